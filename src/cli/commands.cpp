@@ -1,0 +1,14 @@
+#include "command.h"
+
+#include "config_command.h"
+
+namespace vidorel::cli {
+
+// Every subcommand, in the order `vidorel-cli --help` lists them.
+std::vector<std::unique_ptr<Command>> all_commands() {
+  std::vector<std::unique_ptr<Command>> commands;
+  commands.push_back(std::make_unique<ConfigCommand>());
+  return commands;
+}
+
+}  // namespace vidorel::cli

@@ -1,0 +1,20 @@
+#include "config_command.h"
+
+#include <ostream>
+
+#include "app_data.h"
+#include "install_config.h"
+#include "json_io.h"
+#include "resources.h"
+
+namespace vidorel::cli {
+
+int ConfigCommand::execute(const std::vector<std::string>&, CommandIo& io) {
+  Json described = common::describe_install_config(common::install_config());
+  described["app_data_dir"] = common::get_app_data_dir().string();
+  described["resource_dir"] = common::resource_dir().string();
+  io.out << common::dump_json(described, common::INDENTED_LAYOUT) << "\n";
+  return 0;
+}
+
+}  // namespace vidorel::cli

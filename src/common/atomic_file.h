@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vidorel::common {
+
+struct AtomicWriteOptions {
+  bool owner_only = false;  // create the file 0600 on POSIX
+};
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to
+// disk and renames it over the target, so readers see the old file or the new
+// one, never half of either. On failure the target is untouched, the temporary
+// file is removed and error (when given) receives a readable reason.
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* error = nullptr, AtomicWriteOptions options = {});
+
+// A temporary name beside the target, for data streamed in over time and
+// renamed into place by the caller once complete.
+std::filesystem::path temporary_sibling(const std::filesystem::path& target);
+
+// Reads a whole file; false when it cannot be read.
+bool read_file(const std::filesystem::path& file, std::string& bytes);
+
+}  // namespace vidorel::common

@@ -1,0 +1,71 @@
+#pragma once
+
+// The few things that differ between Windows and POSIX. Everything above this
+// layer is the same on both systems; windows.cpp and posix.cpp implement it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vidorel::platform {
+
+// Per-user application data folder: %APPDATA% on Windows; on POSIX APPDATA when
+// set, else $XDG_CONFIG_HOME, else ~/.config. Empty when none can be found.
+std::filesystem::path user_data_root();
+
+// Folder of the running executable.
+std::filesystem::path executable_dir();
+
+// Protects a secret for the current user (DPAPI on Windows; AES-256-GCM with a
+// 0600 key file kept in key_dir on POSIX). The result is printable text.
+std::optional<std::string> protect_secret(std::string_view plain,
+                                          const std::filesystem::path& key_dir);
+std::optional<std::string> unprotect_secret(std::string_view protected_text,
+                                            const std::filesystem::path& key_dir);
+
+// Restricts a file to its owner (0600 on POSIX; nothing to do on Windows).
+void make_private(const std::filesystem::path& file);
+
+// Hides a file in its folder: the hidden/system attributes on Windows, an entry
+// in the folder's ".hidden" list on POSIX.
+bool hide_file(const std::filesystem::path& file);
+
+// Marks a folder as customised so the shell reads its desktop.ini (the
+// read-only attribute on Windows; a ".directory" file naming the icon on
+// POSIX), then tells the shell to redraw it.
+bool mark_folder_customised(const std::filesystem::path& folder,
+                            const std::filesystem::path& icon_file);
+void notify_folder_changed(const std::filesystem::path& folder);
+
+// Finds a program: first the given candidate paths, then the search path.
+std::optional<std::filesystem::path> find_program(
+    std::string_view name, const std::vector<std::filesystem::path>& candidates = {});
+
+// Starts a program detached, without a console and without waiting. The
+// arguments go to the program as they are; no shell is involved.
+bool start_detached(const std::filesystem::path& program,
+                    const std::vector<std::string>& arguments, std::string* error = nullptr);
+
+bool open_url(const std::string& url);
+bool open_folder(const std::filesystem::path& folder);
+
+// Sources of the machine identity. Each is empty when it cannot be read.
+struct MachineIdentitySources {
+  std::string processor_id;
+  std::string board_serial;
+  std::string firmware_serial;
+  std::string installation_guid;
+};
+MachineIdentitySources machine_identity_sources();
+
+// Whether an installer's signature verifies and names the expected signer.
+struct SignatureCheck {
+  bool trusted = false;
+  std::string reason;  // readable, for the error box when not trusted
+};
+SignatureCheck verify_installer_signature(const std::filesystem::path& file,
+                                          std::string_view expected_signer);
+
+}  // namespace vidorel::platform

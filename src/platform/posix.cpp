@@ -1,0 +1,253 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "platform.h"
+
+extern char** environ;
+
+namespace vidorel::platform {
+namespace {
+
+constexpr std::string_view PROTECTED_PREFIX = "enc1:";
+constexpr size_t KEY_SIZE = 32;
+constexpr size_t NONCE_SIZE = 12;
+constexpr size_t TAG_SIZE = 16;
+
+std::string read_small_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string trim(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string base64(const unsigned char* data, size_t size) {
+  std::string out(4 * ((size + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::optional<std::string> unbase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out(3 * text.size() / 4, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
+  out.resize(static_cast<size_t>(n) - padding);
+  return out;
+}
+
+// The per-user key: 32 random bytes in a 0600 file, made on first use.
+std::optional<std::string> secret_key(const std::filesystem::path& key_dir, bool create) {
+  const auto file = key_dir / ".secret_key";
+  std::string key = read_small_file(file);
+  if (key.size() == KEY_SIZE) return key;
+  if (!key.empty() || !create) return std::nullopt;
+  key.resize(KEY_SIZE);
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), KEY_SIZE) != 1) return std::nullopt;
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // Another thread or process made it first: use theirs.
+    key = read_small_file(file);
+    return key.size() == KEY_SIZE ? std::optional(key) : std::nullopt;
+  }
+  bool ok = ::write(fd, key.data(), KEY_SIZE) == static_cast<ssize_t>(KEY_SIZE);
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return key;
+}
+
+}  // namespace
+
+std::filesystem::path user_data_root() {
+  if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) return appdata;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
+  return {};
+}
+
+std::filesystem::path executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::optional<std::string> protect_secret(std::string_view plain, const std::filesystem::path& key_dir) {
+  auto key = secret_key(key_dir, true);
+  if (!key) return std::nullopt;
+  unsigned char nonce[NONCE_SIZE];
+  if (RAND_bytes(nonce, NONCE_SIZE) != 1) return std::nullopt;
+  std::string blob(reinterpret_cast<char*>(nonce), NONCE_SIZE);
+  blob.resize(NONCE_SIZE + plain.size() + TAG_SIZE);
+  auto* out = reinterpret_cast<unsigned char*>(blob.data()) + NONCE_SIZE;
+
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0;
+  bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(key->data()), nonce) == 1 &&
+            EVP_EncryptUpdate(ctx, out, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx, out + len, &len) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TAG_SIZE, out + plain.size()) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return std::nullopt;
+  return std::string(PROTECTED_PREFIX) +
+         base64(reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+}
+
+std::optional<std::string> unprotect_secret(std::string_view text, const std::filesystem::path& key_dir) {
+  if (text.substr(0, PROTECTED_PREFIX.size()) != PROTECTED_PREFIX) return std::nullopt;
+  auto blob = unbase64(text.substr(PROTECTED_PREFIX.size()));
+  if (!blob || blob->size() < NONCE_SIZE + TAG_SIZE) return std::nullopt;
+  auto key = secret_key(key_dir, false);
+  if (!key) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(blob->data());
+  const size_t cipher_size = blob->size() - NONCE_SIZE - TAG_SIZE;
+  std::string plain(cipher_size, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0;
+  bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                      reinterpret_cast<const unsigned char*>(key->data()), bytes) == 1 &&
+            EVP_DecryptUpdate(ctx, out, &len, bytes + NONCE_SIZE, static_cast<int>(cipher_size)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_SIZE,
+                                const_cast<unsigned char*>(bytes + NONCE_SIZE + cipher_size)) == 1 &&
+            EVP_DecryptFinal_ex(ctx, out + len, &len) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return std::nullopt;
+  return plain;
+}
+
+void make_private(const std::filesystem::path& file) { ::chmod(file.c_str(), 0600); }
+
+bool hide_file(const std::filesystem::path& file) {
+  const auto list = file.parent_path() / ".hidden";
+  const auto name = file.filename().string();
+  std::istringstream existing(read_small_file(list));
+  for (std::string line; std::getline(existing, line);)
+    if (line == name) return true;
+  std::ofstream out(list, std::ios::app | std::ios::binary);
+  out << name << '\n';
+  return static_cast<bool>(out);
+}
+
+bool mark_folder_customised(const std::filesystem::path& folder, const std::filesystem::path& icon_file) {
+  std::ofstream out(folder / ".directory", std::ios::binary | std::ios::trunc);
+  out << "[Desktop Entry]\nIcon=./" << icon_file.filename().string() << "\n";
+  return static_cast<bool>(out);
+}
+
+void notify_folder_changed(const std::filesystem::path&) {
+  // File managers on POSIX watch the folder themselves.
+}
+
+std::optional<std::filesystem::path> find_program(std::string_view name,
+                                                  const std::vector<std::filesystem::path>& candidates) {
+  std::error_code ec;
+  for (const auto& candidate : candidates)
+    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::istringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    auto candidate = std::filesystem::path(dir) / std::string(name);
+    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    std::string* error) {
+  std::vector<std::string> argv_storage;
+  argv_storage.push_back(program.string());
+  argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    if (error) *error = std::strerror(rc);
+    return false;
+  }
+  // Reap the child in the background so it does not linger as a zombie.
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+bool open_url(const std::string& url) {
+  auto opener = find_program("xdg-open");
+  return opener && start_detached(*opener, {url});
+}
+
+bool open_folder(const std::filesystem::path& folder) {
+  auto opener = find_program("xdg-open");
+  return opener && start_detached(*opener, {folder.string()});
+}
+
+MachineIdentitySources machine_identity_sources() {
+  MachineIdentitySources sources;
+  std::istringstream cpuinfo(read_small_file("/proc/cpuinfo"));
+  std::string vendor, family, model, stepping, flags;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    auto key = trim(line.substr(0, colon));
+    auto value = trim(line.substr(colon + 1));
+    if (key == "vendor_id" && vendor.empty()) vendor = value;
+    else if (key == "cpu family" && family.empty()) family = value;
+    else if (key == "model" && model.empty()) model = value;
+    else if (key == "stepping" && stepping.empty()) stepping = value;
+    else if ((key == "Serial" || key == "CPU implementer") && vendor.empty()) vendor = value;
+  }
+  if (!vendor.empty()) sources.processor_id = vendor + "-" + family + "-" + model + "-" + stepping;
+  sources.board_serial = trim(read_small_file("/sys/class/dmi/id/board_serial"));
+  if (sources.board_serial.empty()) sources.board_serial = trim(read_small_file("/sys/class/dmi/id/board_name"));
+  sources.firmware_serial = trim(read_small_file("/sys/class/dmi/id/product_uuid"));
+  if (sources.firmware_serial.empty()) sources.firmware_serial = trim(read_small_file("/sys/class/dmi/id/bios_version"));
+  sources.installation_guid = trim(read_small_file("/etc/machine-id"));
+  return sources;
+}
+
+SignatureCheck verify_installer_signature(const std::filesystem::path&, std::string_view) {
+  return {false, "installers are not started on this system; the downloaded file is kept for you to inspect"};
+}
+
+}  // namespace vidorel::platform

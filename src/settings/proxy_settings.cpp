@@ -1,0 +1,76 @@
+#include "proxy_settings.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "log.h"
+#include "settings_store.h"
+#include "translations.h"
+
+namespace vidorel::settings {
+namespace {
+
+std::mutex presenter_mutex;
+std::function<bool(const std::string&, const std::string&)> warning_presenter;
+std::optional<bool> socks_support_override;
+
+// The user's proxy from the settings, or nothing; gives the SOCKS warning.
+std::optional<ProxyConfig> configured_proxy(bool show_message) {
+  const Json settings = load_user_settings();
+  if (!truthy(settings.value("enable_proxy", Json(false)))) return std::nullopt;
+  ProxyConfig proxy{setting_text(settings, "proxy_type", "socks5"), setting_text(settings, "proxy_host"),
+                    setting_text(settings, "proxy_port"), setting_text(settings, "proxy_username"),
+                    setting_text(settings, "proxy_password")};
+  if (proxy.host.empty() || proxy.port.empty()) return std::nullopt;
+  if (proxy.type.rfind("socks", 0) == 0 && !check_socks_support()) {
+    bool shown = false;
+    if (show_message) {
+      std::lock_guard lock(presenter_mutex);
+      if (warning_presenter) shown = warning_presenter(i18n::t("warning"), i18n::t("socks_required"));
+    }
+    if (!shown) common::log_warning(i18n::t("socks_required"));
+    return std::nullopt;
+  }
+  return proxy;
+}
+
+}  // namespace
+
+Json get_proxy_config(bool show_message) {
+  auto proxy = configured_proxy(show_message);
+  if (!proxy) return nullptr;
+  std::string address = proxy->type + "://";
+  if (proxy->has_credentials()) address += proxy->username + ":" + proxy->password + "@";
+  address += proxy->host + ":" + proxy->port;
+  Json mapping = Json::object();
+  mapping["http"] = address;
+  mapping["https"] = address;
+  return mapping;
+}
+
+std::optional<ProxyConfig> get_proxy_settings() { return configured_proxy(false); }
+
+bool check_socks_support() {
+  if (socks_support_override) return *socks_support_override;
+  // A libcurl built without proxy support refuses the proxy options.
+  static const bool supported = [] {
+    CURL* handle = curl_easy_init();
+    if (!handle) return false;
+    bool ok = curl_easy_setopt(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5)) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_PROXY, "socks5://127.0.0.1:1") == CURLE_OK;
+    curl_easy_cleanup(handle);
+    return ok;
+  }();
+  return supported;
+}
+
+void set_socks_support_for_testing(std::optional<bool> supported) { socks_support_override = supported; }
+
+void set_warning_presenter(std::function<bool(const std::string&, const std::string&)> presenter) {
+  std::lock_guard lock(presenter_mutex);
+  warning_presenter = std::move(presenter);
+}
+
+}  // namespace vidorel::settings
+

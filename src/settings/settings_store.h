@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "json_io.h"
+
+namespace vidorel::settings {
+
+// How long the in-memory copy is handed out without reading the file.
+inline constexpr std::chrono::seconds CACHE_TTL{5};
+
+std::filesystem::path USER_SETTINGS_FILE();
+
+// The settings map; never fails (a missing or damaged file gives an empty
+// map). The proxy password comes back unprotected.
+Json load_user_settings();
+
+// Writes the whole map (atomically, the proxy password protected) and makes it
+// the in-memory copy. A value that is not an object is ignored. A file that
+// could not be parsed is kept as "user_settings.json.corrupt" first.
+void save_user_settings(const Json& settings);
+
+// JSON truth value: false, null, 0, "" and empty containers are false.
+bool truthy(const Json& value);
+
+// A text value of the map, or fallback when absent; numbers in decimal form.
+std::string setting_text(const Json& settings, const char* key, const std::string& fallback = "");
+
+// For tests: the clock the in-memory copy is aged by, and forgetting the copy.
+void set_settings_clock_for_testing(std::function<std::chrono::system_clock::time_point()> clock);
+void forget_settings_copy_for_testing();
+
+}  // namespace vidorel::settings
