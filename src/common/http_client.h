@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "proxy_config.h"
+
+namespace vidorel::common {
+
+using HttpFields = std::vector<std::pair<std::string, std::string>>;
+
+enum class HttpErrorKind { none, timeout, refused, proxy, tls, too_large, cancelled, other };
+
+struct HttpRequest {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string url;             // without the query
+  HttpFields query;            // appended, each part URL-encoded
+  HttpFields headers;
+  std::string body;            // POST body, sent as it is
+  std::string content_type;    // e.g. "application/json"
+  // Time to connect, and the longest wait for data once connected; never a
+  // limit on the whole transfer.
+  std::chrono::milliseconds connect_timeout{10000};
+  std::chrono::milliseconds read_timeout{10000};
+  // The user's proxy, taken by the caller from the settings
+  // (settings::get_proxy_settings()); nothing means no proxy of ours.
+  std::optional<ProxyConfig> proxy;
+  std::uint64_t max_body_bytes = 32ull << 20;  // bodies kept in memory
+  bool follow_redirects = true;
+};
+
+struct HttpResponse {
+  long status = 0;  // 0 when no answer came
+  std::string body;
+  HttpFields headers;  // names in lower case
+  std::string effective_url;
+  HttpErrorKind error_kind = HttpErrorKind::none;
+  std::string error;  // readable, empty when an answer came
+
+  bool answered() const { return error_kind == HttpErrorKind::none; }
+  std::string header(std::string_view name) const;  // case-insensitive, "" when absent
+};
+
+// Called as the body arrives; return false to cancel. total is 0 when unknown.
+using HttpProgress = std::function<bool(std::uint64_t received, std::uint64_t total)>;
+
+HttpResponse http_request(const HttpRequest& request);
+
+// Streams the body into file (created or replaced) instead of memory. The
+// response's body stays empty. A failed or cancelled transfer may leave a
+// partial file: callers stream into a temporary name and rename when done.
+HttpResponse http_download(const HttpRequest& request, const std::filesystem::path& file,
+                           const HttpProgress& progress = {});
+
+std::string url_encode(std::string_view text);
+std::string url_decode(std::string_view text);
+
+// For tests and benchmarks: how many TCP connections the shared pool opened,
+// and switching connection reuse off.
+std::uint64_t http_connections_opened();
+void set_http_connection_reuse(bool enabled);
+
+}  // namespace vidorel::common
