@@ -24,7 +24,10 @@ constexpr const char* PASSWORD_KEY = "proxy_password";
 void unprotect_password(Json& map) {
   if (!map.contains(PASSWORD_KEY) || !map[PASSWORD_KEY].is_string()) return;
   const auto stored = map[PASSWORD_KEY].get<std::string>();
-  if (stored.rfind("enc1:", 0) != 0) return;  // a plain password of an older file
+  if (stored.rfind("enc1:", 0) != 0) {  // a plain password of an older file
+    common::register_log_secret(stored);
+    return;
+  }
   if (auto plain = platform::unprotect_secret(stored, common::get_app_data_dir())) {
     map[PASSWORD_KEY] = *plain;
     common::register_log_secret(*plain);

@@ -1,0 +1,50 @@
+#include "app_data.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform.h"
+#include "temp_dir.h"
+
+namespace vidorel::common {
+namespace {
+
+using testing::TempDir;
+
+TEST(AppData, AppdataWinsOverTheXdgFolder) {
+  TempDir appdata, xdg;
+  ::setenv("APPDATA", appdata.path().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", xdg.path().c_str(), 1);
+  EXPECT_EQ(platform::user_data_root(), appdata.path());
+  ::unsetenv("APPDATA");
+  EXPECT_EQ(platform::user_data_root(), xdg.path());
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(AppData, CreatesTheFolderOnceAndReusesIt) {
+  TempDir root;
+  const auto dir = root.path() / "deeper" / ".orvanta";
+  set_app_data_dir_for_testing(dir);
+  EXPECT_EQ(get_app_data_dir(), dir);
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  testing::write_text(dir / "keep", "x");
+  EXPECT_EQ(get_app_data_dir(), dir);
+  EXPECT_TRUE(std::filesystem::exists(dir / "keep"));
+}
+
+TEST(AppData, AFolderThatCannotBeMadeIsOneClearError) {
+  TempDir root;
+  testing::write_text(root / "file", "not a folder");
+  const auto dir = root.path() / "file" / ".orvanta";
+  set_app_data_dir_for_testing(dir);
+  try {
+    get_app_data_dir();
+    FAIL() << "expected an error";
+  } catch (const AppDataError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.string()), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vidorel::common

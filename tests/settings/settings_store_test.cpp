@@ -1,0 +1,139 @@
+#include "settings_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace vidorel::settings {
+namespace {
+
+using std::chrono::seconds;
+using testing::read_text;
+using testing::ScopedAppData;
+using testing::write_text;
+using Clock = std::chrono::system_clock;
+
+// A clock the test moves by hand.
+struct FakeClock {
+  Clock::time_point now = Clock::time_point(seconds(1'000'000));
+  FakeClock() {
+    set_settings_clock_for_testing([this] { return now; });
+  }
+  ~FakeClock() { set_settings_clock_for_testing({}); }
+};
+
+TEST(SettingsStore, MissingOrDamagedFilesLoadAsAnEmptyMap) {
+  const char* contents[] = {nullptr, "[]", "\"text\"", "{ not json", ""};
+  for (const char* content : contents) {
+    ScopedAppData app;
+    if (content) write_text(USER_SETTINGS_FILE(), content);
+    const Json loaded = load_user_settings();
+    EXPECT_TRUE(loaded.is_object() && loaded.empty()) << (content ? content : "(no file)");
+  }
+}
+
+TEST(SettingsStore, FileLayoutKeepsOrderUnknownKeysAndPersianText) {
+  ScopedAppData app;
+  write_text(USER_SETTINGS_FILE(), R"({"zeta": 1, "language": "fa"})");
+  Json map = load_user_settings();
+  map["telegram_channel_link"] = "https://t.me/کانال";
+  map["enable_proxy"] = true;
+  save_user_settings(map);
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()),
+            "{\n  \"zeta\": 1,\n  \"language\": \"fa\",\n  \"telegram_channel_link\": \"https://t.me/کانال\",\n"
+            "  \"enable_proxy\": true\n}");
+}
+
+TEST(SettingsStore, TheCopyIsServedForFiveSeconds) {
+  ScopedAppData app;
+  FakeClock clock;
+  save_user_settings(Json{{"language", "en"}});
+  write_text(USER_SETTINGS_FILE(), R"({"language": "fa"})");  // another program changes it
+  clock.now += seconds(4);
+  EXPECT_EQ(load_user_settings()["language"], "en");
+  clock.now += seconds(1);
+  EXPECT_EQ(load_user_settings()["language"], "fa");
+}
+
+TEST(SettingsStore, NotAnObjectIsIgnoredOnSave) {
+  ScopedAppData app;
+  save_user_settings(Json::array({1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(USER_SETTINGS_FILE()));
+}
+
+TEST(SettingsStore, ADamagedFileIsKeptBeforeASaveReplacesIt) {
+  ScopedAppData app;
+  write_text(USER_SETTINGS_FILE(), "{\"proxy_host\": \"10.0.0.2\", oops");
+  Json map = load_user_settings();
+  map["language"] = "en";
+  save_user_settings(map);
+  auto kept = USER_SETTINGS_FILE();
+  kept += ".corrupt";
+  EXPECT_EQ(read_text(kept), "{\"proxy_host\": \"10.0.0.2\", oops");
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()), "{\n  \"language\": \"en\"\n}");
+}
+
+TEST(SettingsStore, AnInterruptedSaveLeavesTheOldFileIntact) {
+  ScopedAppData app;
+  save_user_settings(Json{{"language", "fa"}});
+  const std::string before = read_text(USER_SETTINGS_FILE());
+  // The folder refuses new files, so the temporary file cannot be written;
+  // root ignores that, so there a non-empty folder stands in the target's place.
+  if (::geteuid() == 0) {
+    // Root ignores permissions: make the target path a folder the rename cannot replace.
+    const auto backup = app / "moved.json";
+    std::filesystem::rename(USER_SETTINGS_FILE(), backup);
+    std::filesystem::create_directory(USER_SETTINGS_FILE());
+    write_text(USER_SETTINGS_FILE() / "x", "x");
+    save_user_settings(Json{{"language", "en"}});
+    std::filesystem::remove_all(USER_SETTINGS_FILE());
+    std::filesystem::rename(backup, USER_SETTINGS_FILE());
+  } else {
+    std::filesystem::permissions(app.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    save_user_settings(Json{{"language", "en"}});
+    std::filesystem::permissions(app.path(), std::filesystem::perms::owner_all);
+  }
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()), before);
+  for (const auto& entry : std::filesystem::directory_iterator(app.path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left behind: " << entry.path();
+}
+
+TEST(SettingsStore, TheProxyPasswordIsStoredProtected) {
+  ScopedAppData app;
+  save_user_settings(Json{{"proxy_password", "p@ss:w/rd"}});
+  const std::string file = read_text(USER_SETTINGS_FILE());
+  EXPECT_EQ(file.find("p@ss:w/rd"), std::string::npos);
+  EXPECT_NE(file.find("\"proxy_password\": \"enc1:"), std::string::npos);
+  forget_settings_copy_for_testing();
+  EXPECT_EQ(load_user_settings()["proxy_password"], "p@ss:w/rd");
+  struct stat info {};
+  ASSERT_EQ(::stat((app / ".secret_key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(SettingsStore, APlainPasswordOfAnOlderFileIsReadAndProtectedAtTheNextSave) {
+  ScopedAppData app;
+  write_text(USER_SETTINGS_FILE(), R"({"proxy_password": "plain-old"})");
+  Json map = load_user_settings();
+  EXPECT_EQ(map["proxy_password"], "plain-old");
+  save_user_settings(map);
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()).find("plain-old"), std::string::npos);
+  forget_settings_copy_for_testing();
+  EXPECT_EQ(load_user_settings()["proxy_password"], "plain-old");
+}
+
+TEST(SettingsStore, TruthValues) {
+  const std::pair<Json, bool> cases[] = {
+      {Json(false), false}, {Json(nullptr), false}, {Json(0), false}, {Json(0.0), false},
+      {Json(""), false},    {Json::array(), false}, {Json::object(), false},
+      {Json(true), true},   {Json(1), true},        {Json("false"), true},
+      {Json::array({0}), true},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(truthy(value), expected) << value.dump();
+}
+
+}  // namespace
+}  // namespace vidorel::settings
