@@ -3,6 +3,7 @@
 // The few things that differ between Windows and POSIX. Everything above this
 // layer is the same on both systems; windows.cpp and posix.cpp implement it.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,12 +52,18 @@ bool start_detached(const std::filesystem::path& program,
 bool open_url(const std::string& url);
 bool open_folder(const std::filesystem::path& folder);
 
-// Sources of the machine identity. Each is empty when it cannot be read.
+// Sources of the machine identity. Each is empty (or 0) when it cannot be read.
 struct MachineIdentitySources {
-  std::string processor_id;
+  std::string processor_id;  // the processor description the system reports
+  int physical_cores = 0;
+  bool board_found = false;  // the board query gave a manufacturer and a product
+  std::string board_manufacturer;
+  std::string board_product;
   std::string board_serial;
-  std::string firmware_serial;
-  std::string installation_guid;
+  std::string firmware_serial;    // firmware (BIOS / DMI system) serial number
+  std::string installation_guid;  // MachineGuid; /etc/machine-id on POSIX
+  std::uint64_t hardware_address = 0;  // a network adapter's MAC as a 48-bit number
+  std::string system_name;  // the system's name followed by its release, e.g. Windows10
 };
 MachineIdentitySources machine_identity_sources();
 

@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -225,24 +228,88 @@ bool open_folder(const std::filesystem::path& folder) {
 MachineIdentitySources machine_identity_sources() {
   MachineIdentitySources sources;
   std::istringstream cpuinfo(read_small_file("/proc/cpuinfo"));
-  std::string vendor, family, model, stepping, flags;
+  std::string model_name, vendor, family, model, stepping, physical_id;
+  std::vector<std::string> cores;  // distinct "physical id/core id" pairs
   for (std::string line; std::getline(cpuinfo, line);) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     auto key = trim(line.substr(0, colon));
     auto value = trim(line.substr(colon + 1));
-    if (key == "vendor_id" && vendor.empty()) vendor = value;
+    if (key == "model name" && model_name.empty()) model_name = value;
+    else if (key == "vendor_id" && vendor.empty()) vendor = value;
     else if (key == "cpu family" && family.empty()) family = value;
     else if (key == "model" && model.empty()) model = value;
     else if (key == "stepping" && stepping.empty()) stepping = value;
-    else if ((key == "Serial" || key == "CPU implementer") && vendor.empty()) vendor = value;
+    else if ((key == "Hardware" || key == "CPU implementer") && vendor.empty()) vendor = value;
+    else if (key == "physical id") physical_id = value;
+    else if (key == "core id") {
+      std::string pair = physical_id + "/" + value;
+      if (std::find(cores.begin(), cores.end(), pair) == cores.end()) cores.push_back(pair);
+    }
   }
-  if (!vendor.empty()) sources.processor_id = vendor + "-" + family + "-" + model + "-" + stepping;
-  sources.board_serial = trim(read_small_file("/sys/class/dmi/id/board_serial"));
-  if (sources.board_serial.empty()) sources.board_serial = trim(read_small_file("/sys/class/dmi/id/board_name"));
-  sources.firmware_serial = trim(read_small_file("/sys/class/dmi/id/product_uuid"));
-  if (sources.firmware_serial.empty()) sources.firmware_serial = trim(read_small_file("/sys/class/dmi/id/bios_version"));
+  if (!model_name.empty()) sources.processor_id = model_name;
+  else if (!vendor.empty()) sources.processor_id = vendor + "-" + family + "-" + model + "-" + stepping;
+  if (cores.empty()) {
+    // No topology in cpuinfo (ARM and others): one core per distinct sibling list.
+    std::vector<std::string> siblings;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu", ec)) {
+      const auto name = entry.path().filename().string();
+      if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
+          name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+      auto list = trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
+      if (!list.empty() && std::find(siblings.begin(), siblings.end(), list) == siblings.end())
+        siblings.push_back(list);
+    }
+    sources.physical_cores = static_cast<int>(siblings.size());
+  } else {
+    sources.physical_cores = static_cast<int>(cores.size());
+  }
+
+  const std::filesystem::path dmi = "/sys/class/dmi/id";
+  std::error_code ec;
+  if (std::filesystem::exists(dmi / "board_vendor", ec) && std::filesystem::exists(dmi / "board_name", ec)) {
+    sources.board_found = true;
+    sources.board_manufacturer = trim(read_small_file(dmi / "board_vendor"));
+    sources.board_product = trim(read_small_file(dmi / "board_name"));
+  }
+  sources.board_serial = trim(read_small_file(dmi / "board_serial"));
+  // The system serial; readable by root only on most systems, then unknown.
+  sources.firmware_serial = trim(read_small_file(dmi / "product_serial"));
   sources.installation_guid = trim(read_small_file("/etc/machine-id"));
+
+  // First adapter, by name, with a universally administered unicast address.
+  std::vector<std::filesystem::path> adapters;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) adapters.push_back(entry.path());
+  std::sort(adapters.begin(), adapters.end());
+  std::uint64_t local_address = 0;
+  for (const auto& adapter : adapters) {
+    const auto text = trim(read_small_file(adapter / "address"));
+    if (text.size() != 17) continue;
+    std::uint64_t value = 0;
+    bool valid = true;
+    for (size_t i = 0; i < text.size() && valid; ++i) {
+      if (i % 3 == 2) { valid = text[i] == ':'; continue; }
+      const char c = text[i];
+      int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (digit < 0) valid = false;
+      else value = (value << 4) | static_cast<std::uint64_t>(digit);
+    }
+    if (!valid || value == 0) continue;
+    const auto first_octet = value >> 40;
+    if (first_octet & 0x01) continue;  // multicast
+    if (first_octet & 0x02) {          // locally administered: only when nothing better
+      if (local_address == 0) local_address = value;
+      continue;
+    }
+    sources.hardware_address = value;
+    break;
+  }
+  if (sources.hardware_address == 0) sources.hardware_address = local_address;
+
+  struct utsname names {};
+  if (::uname(&names) == 0) sources.system_name = std::string(names.sysname) + names.release;
   return sources;
 }
 
