@@ -1,0 +1,147 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "publisher_routes.h"
+
+namespace vidorel::standin {
+
+// A fault injected into the answers of one path.
+struct Fault {
+  // Answered in turn, one per request; 200 is the normal answer and
+  // DROP_STATUS closes the connection without a word. Once the list is used
+  // up, requests get normal answers.
+  std::vector<int> statuses;
+  std::chrono::milliseconds delay{0};  // before every answer
+  bool truncated_body = false;         // headers promise the whole body, half of it comes
+  bool non_json_body = false;          // status 200 with an HTML page
+  bool drop_connection = false;        // every request: connection closed, no answer
+};
+inline constexpr int DROP_STATUS = -1;
+
+// "status=503,503,200;delay=30;truncate;nonjson;drop" ("drop" may also stand
+// in the status list). Nothing on a malformed text; error gets the reason.
+std::optional<Fault> parse_fault(std::string_view spec, std::string* error = nullptr);
+
+struct TlsFiles {
+  std::filesystem::path certificate;  // PEM
+  std::filesystem::path private_key;  // PEM
+};
+
+struct StandinOptions {
+  // Folder with the answers: "3/<path>.<language>.json" or "3/<path>.json"
+  // per API path, "images/<file>" for the image paths, "translate.json"
+  // (source text -> translation), optional "faults.json" ({path: fault}) and
+  // "standin.json" ({"api_key": ...}).
+  std::filesystem::path catalogue;
+  std::string api_key;  // empty: the catalogue's, else any key is accepted
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: a free port
+  std::optional<TlsFiles> tls;
+};
+
+// The in-process server. Built-in routes: GET /3/... (TMDB v3, api_key
+// checked: 401 on a wrong or missing key), GET /t/p/<size>/<file> (images),
+// GET /translate_a/single (machine translation).
+//
+// Other routes (the publisher service) are added with get()/post() before
+// start(); they get the same fault injection and request counting as the
+// built-in ones. Faults are matched by exact path ("*" matches every path).
+class StandinServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  explicit StandinServer(StandinOptions options);
+  ~StandinServer();
+  StandinServer(const StandinServer&) = delete;
+  StandinServer& operator=(const StandinServer&) = delete;
+
+  // pattern is a cpp-httplib path pattern (regular expression).
+  void get(const std::string& pattern, Handler handler);
+  void post(const std::string& pattern, Handler handler);
+
+  // Binds and serves on a background thread; false (with a reason) when the
+  // port cannot be bound or the TLS files are unusable.
+  bool start(std::string* error = nullptr);
+  // Binds and serves on the calling thread until stop() from elsewhere.
+  bool run(std::string* error = nullptr);
+  void stop();
+
+  int port() const { return port_; }
+  std::string base_url() const;  // http(s)://127.0.0.1:<port>
+  const StandinOptions& options() const { return options_; }
+  const std::string& api_key() const { return api_key_; }
+
+  void set_fault(const std::string& path, Fault fault);
+  void clear_faults();
+
+  std::uint64_t connections_accepted() const { return connections_->load(); }
+  std::uint64_t requests(const std::string& path) const;  // answered for this path
+  std::uint64_t requests_total() const;
+  // "GET /path?query" of every request, api_key masked.
+  std::vector<std::string> request_log() const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::string pattern;
+    Handler handler;
+  };
+  struct Decision {
+    int status = 200;
+    std::chrono::milliseconds delay{0};
+    bool truncated = false;
+    bool non_json = false;
+    bool drop = false;
+  };
+
+  bool bind(std::string* error);
+  void add_builtin_routes();
+  Handler with_faults(Handler handler);
+  Decision take_fault(const std::string& path);
+  void record(const httplib::Request& request);
+  bool wait_or_stopped(std::chrono::milliseconds delay);
+  void drop_connection(const httplib::Request& request);
+  void close_client_connections();
+
+  void serve_tmdb(const httplib::Request& request, httplib::Response& response);
+  void serve_image(const httplib::Request& request, httplib::Response& response);
+  void serve_translate(const httplib::Request& request, httplib::Response& response);
+
+  StandinOptions options_;
+  std::string api_key_;
+  std::vector<Route> routes_;
+  bool routes_prepared_ = false;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> connections_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Fault> faults_;
+  std::map<std::string, std::size_t> fault_positions_;
+  std::map<std::string, std::uint64_t> request_counts_;
+  std::vector<std::string> request_log_;
+  std::map<std::string, std::string> translations_;
+
+  std::mutex stop_mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+};
+
+}  // namespace vidorel::standin
