@@ -1,0 +1,223 @@
+#include "title_record.h"
+
+#include <cstdio>
+
+#include "unicode_text.h"
+
+namespace vidorel::metadata {
+namespace {
+
+struct InfoRow {
+  std::string_view label;
+  std::string_view field;
+};
+
+constexpr std::array<InfoRow, 16> INFO_ROWS = {{
+    {"عنوان", "title_fa"},
+    {"امتیاز IMDb", "rating"},
+    {"تعداد رأی‌ها", "vote_count"},
+    {"ژانر", "genres"},
+    {"زبان", "language"},
+    {"کشور", "country"},
+    {"سال", "release_year"},
+    {"بودجه", "budget"},
+    {"درآمد", "revenue"},
+    {"کارگردان", "director"},
+    {"بازیگران", "actors"},
+    {"شرکت سازنده", "production_company"},
+    {"زمان", "runtime"},
+    {"رده سنی", "age_rating"},
+    {"فروش جهانی", "world_sales"},
+    {"فروش هفتگی", "week_sales"},
+}};
+
+constexpr std::string_view GENRE_LABEL = "ژانر";
+
+std::vector<std::string> text_list(const Json& doc, std::string_view field) {
+  std::vector<std::string> items;
+  auto found = doc.find(field);
+  if (found == doc.end() || !found->is_array()) return items;
+  for (const auto& item : *found) {
+    if (item.is_string()) items.push_back(item.get<std::string>());
+  }
+  return items;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string joined;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) joined += separator;
+    joined += items[i];
+  }
+  return joined;
+}
+
+std::optional<std::int64_t> whole_number(const Json& doc, std::string_view field) {
+  auto found = doc.find(field);
+  if (found == doc.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<std::int64_t>();
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (value == static_cast<double>(static_cast<std::int64_t>(value))) return static_cast<std::int64_t>(value);
+  }
+  return std::nullopt;
+}
+
+Json json_texts(const std::vector<std::string>& items) {
+  Json list = Json::array();
+  for (const auto& item : items) list.push_back(item);
+  return list;
+}
+
+}  // namespace
+
+Json number_or_dash(const Json& tmdb_value) {
+  return tmdb_value.is_number() ? tmdb_value : Json("-");
+}
+
+Json make_title_record(const TitleRecordParts& parts) {
+  Json doc = Json::object();
+  doc["title_en"] = parts.title_en;
+  doc["title_fa"] = parts.title_fa;
+  doc["genres"] = json_texts(parts.genres);
+  doc["poster_urls"] = json_texts(parts.poster_urls);
+  doc["trailer_urls"] = json_texts(parts.trailer_urls);
+  doc["release_year"] = parts.release_year;
+  doc["rating"] = parts.rating.is_number() ? parts.rating : Json(0);
+  doc["overview"] = parts.overview;
+  doc["country"] = parts.country;
+  doc["language"] = parts.language;
+  doc["budget"] = number_or_dash(parts.budget);
+  doc["revenue"] = number_or_dash(parts.revenue);
+  doc["runtime"] = number_or_dash(parts.runtime);
+  doc["production_company"] = parts.production_company;
+  doc["vote_count"] = number_or_dash(parts.vote_count);
+  doc["director"] = parts.director;
+  doc["actors"] = parts.actors;
+  if (parts.media_type == "tv") {
+    doc["number_of_seasons"] = parts.number_of_seasons.is_number() ? parts.number_of_seasons : Json(nullptr);
+  }
+  doc["media_type"] = parts.media_type;
+  if (parts.media_type != "tv" && !parts.collection_id.is_null()) {
+    doc["collection_id"] = parts.collection_id;
+    doc["collection_name"] = parts.collection_name;
+    doc["collection_name_fa"] = parts.collection_name_fa;
+  }
+  doc["credits_data"] = parts.credits_data.is_object() ? parts.credits_data : Json::object();
+  return doc;
+}
+
+bool TitleRecord::has(std::string_view field) const {
+  return doc.is_object() && doc.find(field) != doc.end();
+}
+
+std::string TitleRecord::text_or(std::string_view field, std::string_view fallback) const {
+  if (!doc.is_object()) return std::string(fallback);
+  auto found = doc.find(field);
+  if (found == doc.end() || !found->is_string()) return std::string(fallback);
+  return found->get<std::string>();
+}
+
+std::string TitleRecord::title_en() const { return text_or("title_en", UNKNOWN_TITLE); }
+
+std::string TitleRecord::title_fa() const {
+  std::string title = text_or("title_fa", "");
+  return strip_white_space(title).empty() ? title_en() : title;
+}
+
+std::vector<std::string> TitleRecord::genres() const {
+  return doc.is_object() ? text_list(doc, "genres") : std::vector<std::string>{};
+}
+
+std::string TitleRecord::genres_joined() const { return join(genres(), ", "); }
+
+std::vector<std::string> TitleRecord::poster_urls() const {
+  return doc.is_object() ? text_list(doc, "poster_urls") : std::vector<std::string>{};
+}
+
+std::vector<std::string> TitleRecord::trailer_urls() const {
+  return doc.is_object() ? text_list(doc, "trailer_urls") : std::vector<std::string>{};
+}
+
+std::string TitleRecord::release_year() const { return text_or("release_year", ""); }
+
+double TitleRecord::rating() const {
+  if (!has("rating")) return 0;
+  const Json& value = doc.at("rating");
+  return value.is_number() ? value.get<double>() : 0.0;
+}
+
+std::string TitleRecord::rating_text() const {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", rating());
+  return buffer;
+}
+
+std::string TitleRecord::overview() const { return text_or("overview", NO_OVERVIEW_TEXT); }
+std::string TitleRecord::country() const { return text_or("country", "-"); }
+std::string TitleRecord::language() const { return text_or("language", UNKNOWN_TEXT); }
+
+Json TitleRecord::budget() const { return has("budget") ? number_or_dash(doc.at("budget")) : Json("-"); }
+Json TitleRecord::revenue() const { return has("revenue") ? number_or_dash(doc.at("revenue")) : Json("-"); }
+Json TitleRecord::runtime() const { return has("runtime") ? number_or_dash(doc.at("runtime")) : Json("-"); }
+Json TitleRecord::vote_count() const {
+  return has("vote_count") ? number_or_dash(doc.at("vote_count")) : Json("-");
+}
+
+std::string TitleRecord::production_company() const { return text_or("production_company", "-"); }
+std::string TitleRecord::director() const { return text_or("director", "-"); }
+std::string TitleRecord::actors() const { return text_or("actors", "-"); }
+
+std::optional<std::int64_t> TitleRecord::number_of_seasons() const {
+  return doc.is_object() ? whole_number(doc, "number_of_seasons") : std::nullopt;
+}
+
+std::string TitleRecord::media_type() const { return text_or("media_type", "movie"); }
+
+std::optional<std::int64_t> TitleRecord::collection_id() const {
+  return doc.is_object() ? whole_number(doc, "collection_id") : std::nullopt;
+}
+
+std::string TitleRecord::collection_name() const { return text_or("collection_name", ""); }
+std::string TitleRecord::collection_name_fa() const { return text_or("collection_name_fa", ""); }
+
+std::string TitleRecord::collection_display_name() const {
+  std::string name = collection_name_fa();
+  if (!name.empty()) return name;
+  if (!has("collection_name")) return std::string(COLLECTION_FALLBACK_NAME);
+  return collection_name();
+}
+
+const Json& TitleRecord::credits_data() const {
+  static const Json empty = Json::object();
+  if (!has("credits_data")) return empty;
+  const Json& credits = doc.at("credits_data");
+  return credits.is_object() ? credits : empty;
+}
+
+const std::array<std::string_view, 16>& info_dict_keys() {
+  static const std::array<std::string_view, 16> keys = [] {
+    std::array<std::string_view, 16> labels;
+    for (std::size_t i = 0; i < INFO_ROWS.size(); ++i) labels[i] = INFO_ROWS[i].label;
+    return labels;
+  }();
+  return keys;
+}
+
+Json info_dict(const TitleRecord& record) {
+  Json sheet = Json::object();
+  for (const auto& row : INFO_ROWS) {
+    const std::string label(row.label);
+    if (row.label == GENRE_LABEL) {
+      const std::string genres = record.genres_joined();
+      sheet[label] = genres.empty() ? "-" : genres;
+    } else if (record.has(row.field)) {
+      sheet[label] = record.doc.at(std::string(row.field));
+    } else {
+      sheet[label] = "-";
+    }
+  }
+  return sheet;
+}
+
+}  // namespace vidorel::metadata
