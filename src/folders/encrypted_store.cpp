@@ -1,0 +1,148 @@
+#include "encrypted_store.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app_data.h"
+#include "atomic_file.h"
+#include "fernet.h"
+#include "folder_naming.h"
+#include "log.h"
+#include "platform.h"
+#include "unicode_text.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+void fail(std::string* error, const std::string& reason) {
+  common::log_error(reason);
+  if (error) *error = reason;
+}
+
+// A store file lives directly in the app data folder; anything that would
+// name another place is refused.
+std::optional<fs::path> store_path(std::string_view filename) {
+  if (filename.empty() || filename == "." || filename == ".." ||
+      filename.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return common::get_app_data_dir() / utf8_path(filename);
+}
+
+std::optional<std::string> read_key(const fs::path& key_file, std::string* error) {
+  std::string key;
+  if (!common::read_file(key_file, key)) {
+    fail(error, "cannot read the key file " + path_utf8(key_file));
+    return std::nullopt;
+  }
+  if (!decode_fernet_key(key)) {
+    fail(error, "the key file " + path_utf8(key_file) +
+                    " holds no valid key; it is left as it is, and the encrypted files stay unreadable");
+    return std::nullopt;
+  }
+  platform::make_private(key_file);
+  return key;
+}
+
+// Writes a new key without ever replacing one that appeared meanwhile: the
+// temporary file is hard-linked into place, which fails when the name exists.
+bool create_key_file(const fs::path& key_file, std::string* error) {
+  const std::string key = generate_fernet_key();
+  if (key.empty()) {
+    fail(error, "no random bytes for a new key");
+    return false;
+  }
+  const fs::path temp = common::temporary_sibling(key_file);
+  std::string reason;
+  if (!common::write_file_atomically(temp, key, &reason, {.owner_only = true})) {
+    fail(error, "cannot write the key file " + path_utf8(key_file) + ": " + reason);
+    return false;
+  }
+  std::error_code ec;
+  fs::create_hard_link(temp, key_file, ec);
+  if (ec && fs::symlink_status(key_file, ec).type() == fs::file_type::not_found) {
+    fs::rename(temp, key_file, ec);  // file systems without hard links
+  }
+  fs::remove(temp, ec);
+  return true;
+}
+
+std::optional<Json> decrypt_with_key(std::string_view key, std::string_view token) {
+  const auto plaintext = fernet_decrypt(key, token);
+  if (!plaintext || !metadata::is_valid_utf8(*plaintext)) return std::nullopt;
+  return common::parse_json(*plaintext);
+}
+
+}  // namespace
+
+std::optional<std::string> get_encryption_key(std::string* error) {
+  const fs::path key_file = common::get_app_data_dir() / std::string(KEY_FILE);
+  std::error_code ec;
+  const auto status = fs::symlink_status(key_file, ec);
+  const bool present = status.type() != fs::file_type::not_found;
+  if (present && ec) {
+    fail(error, "cannot look for the key file " + path_utf8(key_file) + ": " + ec.message());
+    return std::nullopt;
+  }
+  if (!present && !create_key_file(key_file, error)) return std::nullopt;
+  return read_key(key_file, error);
+}
+
+std::optional<std::string> encrypt_data(const Json& data, std::string* error) {
+  const auto key = get_encryption_key(error);
+  if (!key) return std::nullopt;
+  auto token = fernet_encrypt(*key, common::dump_json(data, common::SPACED_ASCII_LAYOUT));
+  if (!token) fail(error, "encryption failed");
+  return token;
+}
+
+std::optional<Json> decrypt_data(std::string_view encrypted_data) {
+  const auto key = get_encryption_key();
+  if (!key) return std::nullopt;
+  return decrypt_with_key(*key, encrypted_data);
+}
+
+StoreRead read_encrypted_file(std::string_view filename) {
+  const auto file = store_path(filename);
+  if (!file) return {StoreReadStatus::unreadable, std::nullopt};
+  std::error_code ec;
+  const auto status = fs::status(*file, ec);
+  if (status.type() == fs::file_type::not_found) return {StoreReadStatus::missing, std::nullopt};
+  if (ec) return {StoreReadStatus::unreadable, std::nullopt};
+  std::string bytes;
+  if (!fs::is_regular_file(status) || !common::read_file(*file, bytes)) {
+    return {StoreReadStatus::unreadable, std::nullopt};
+  }
+  const auto key = get_encryption_key();
+  if (!key) return {StoreReadStatus::key_unusable, std::nullopt};
+  auto document = decrypt_with_key(*key, bytes);
+  if (!document) return {StoreReadStatus::undecryptable, std::nullopt};
+  return {StoreReadStatus::ok, std::move(document)};
+}
+
+std::optional<Json> load_encrypted_file(std::string_view filename) {
+  return read_encrypted_file(filename).document;
+}
+
+bool save_encrypted_file(std::string_view filename, const Json& data, std::string* error) {
+  const auto file = store_path(filename);
+  if (!file) {
+    fail(error, "not a store file name: \"" + std::string(filename) + "\"");
+    return false;
+  }
+  std::string reason;
+  const auto token = encrypt_data(data, &reason);
+  if (!token) {
+    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    return false;
+  }
+  if (!common::write_file_atomically(*file, *token, &reason, {.owner_only = true})) {
+    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vidorel::folders

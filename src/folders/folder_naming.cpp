@@ -1,0 +1,147 @@
+#include "folder_naming.h"
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include "text_memo.h"
+#include "unicode_text.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view FORBIDDEN_CHARACTERS = "<>:\"/\\|?*";
+constexpr int MAX_NUMBERED_NAMES = 100000;
+
+// Whether something of that name exists; nothing when the system cannot say.
+std::optional<bool> name_taken(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (status.type() == fs::file_type::not_found) return false;
+  if (ec) return std::nullopt;
+  return true;
+}
+
+std::optional<std::string> find_imdb_id(std::string_view text) {
+  for (std::size_t start = text.find("tt"); start != std::string_view::npos;
+       start = text.find("tt", start + 1)) {
+    std::size_t end = start + 2;
+    while (end < text.size()) {
+      std::size_t next = end;
+      if (!metadata::is_unicode_decimal_digit(metadata::next_code_point(text, next))) break;
+      end = next;
+    }
+    if (end > start + 2) return std::string(text.substr(start, end - start));
+  }
+  return std::nullopt;
+}
+
+std::string remove_forbidden(std::string_view name) {
+  std::string clean;
+  clean.reserve(name.size());
+  for (char c : name) {
+    if (FORBIDDEN_CHARACTERS.find(c) == std::string_view::npos) clean += c;
+  }
+  return clean;
+}
+
+std::mutex dubsub_mutex;
+std::optional<std::string> current_dubsub;
+
+}  // namespace
+
+fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string path_utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+std::optional<std::string> extract_imdb_id_from_url(std::string_view url) {
+  static TextMemo<std::optional<std::string>> memo(256);
+  return memo.get(url, find_imdb_id);
+}
+
+std::string sanitize_filename(std::string_view name) {
+  static TextMemo<std::string> memo(512);
+  return memo.get(name, remove_forbidden);
+}
+
+std::optional<std::string> refused_folder_name(std::string_view name) {
+  // Windows drops trailing dots and blanks, so "...", ". ." and ". " all
+  // resolve to the folder itself or its parent there.
+  const bool only_dots_and_blanks = name.find_first_not_of(". ") == std::string_view::npos;
+  const bool has_separator = name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+  if (only_dots_and_blanks || has_separator) {
+    return "نام پوشه معتبر نیست: \"" + std::string(name) + "\"";
+  }
+  return std::nullopt;
+}
+
+std::string get_title_folder_name(const metadata::TitleRecord& record, std::string_view mode) {
+  std::string name = record.title_en();
+  name += " - ";
+  name += record.title_fa();
+  name += " (";
+  name += record.release_year();
+  name += ") ⭐";
+  name += record.rating_text();
+  name += " - [";
+  name += record.genres_joined();
+  name += "] - ";
+  name += get_dubsub_human(mode);
+  return sanitize_filename(name);
+}
+
+std::optional<std::string> get_custom_folder_name(std::string_view custom_name) {
+  const std::string stripped = metadata::strip_white_space(custom_name);
+  if (stripped.empty()) return std::nullopt;
+  return sanitize_filename(stripped);
+}
+
+std::string get_season_folder_name(std::string_view title_en, std::string_view mode, int season_number) {
+  const std::string_view label = mode == "dub" ? "Dub" : mode == "sub" ? "Sub" : "";
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", season_number);
+  std::string name(title_en);
+  name += " ";
+  name += label;
+  name += " S";
+  name += number;
+  return sanitize_filename(name);
+}
+
+FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_view base_name) {
+  if (auto refusal = refused_folder_name(base_name)) return {{}, *refusal};
+  const fs::path first = parent_dir / utf8_path(base_name);
+  const auto first_taken = name_taken(first);
+  if (!first_taken || !*first_taken) return {first, {}};
+  for (int k = 2; k < MAX_NUMBERED_NAMES; ++k) {
+    const std::string numbered = sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
+    const fs::path candidate = parent_dir / utf8_path(numbered);
+    const auto taken = name_taken(candidate);
+    if (!taken) return {first, {}};
+    if (!*taken) return {candidate, {}};
+  }
+  return {{}, "پوشهٔ آزادی برای \"" + std::string(base_name) + "\" پیدا نشد"};
+}
+
+std::string get_dubsub_human(std::optional<std::string_view> value) {
+  return value && metadata::ascii_lower(*value) == "dub" ? "دوبله" : "زیرنویس";
+}
+
+void set_current_dubsub(std::string value) {
+  std::lock_guard lock(dubsub_mutex);
+  current_dubsub = std::move(value);
+}
+
+std::string get_current_dubsub() {
+  std::lock_guard lock(dubsub_mutex);
+  return current_dubsub.value_or("sub");
+}
+
+}  // namespace vidorel::folders

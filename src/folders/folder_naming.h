@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "title_record.h"
+
+// How links become IMDb ids and how title and season folders are named.
+namespace vidorel::folders {
+
+// UTF-8 text to a path and back, the same on every system.
+std::filesystem::path utf8_path(std::string_view text);
+std::string path_utf8(const std::filesystem::path& path);
+
+// The first "tt" (lower case) followed by one or more decimal digits (any
+// Unicode decimal digit), with all the digits that follow; nothing when the
+// text holds no id. A bare id is its own id.
+std::optional<std::string> extract_imdb_id_from_url(std::string_view url);
+
+// The name with each of < > : " / \ | ? * deleted; nothing else changes.
+std::string sanitize_filename(std::string_view name);
+
+// Why a sanitised name cannot be a folder name inside the save folder, or
+// nothing when it can. Refused: empty, separators, and names made only of
+// dots and blanks ("." and ".." and what Windows trims to them).
+std::optional<std::string> refused_folder_name(std::string_view name);
+
+// "title_en - title_fa (year) ⭐rating - [genres] - mode", sanitised; the
+// mode as get_dubsub_human gives it.
+std::string get_title_folder_name(const metadata::TitleRecord& record, std::string_view mode);
+
+// The custom folder name stripped and sanitised; nothing when the stripped
+// text is empty (the composed name is used then).
+std::optional<std::string> get_custom_folder_name(std::string_view custom_name);
+
+// "title_en Dub S01" ("Sub" for "sub", nothing for any other mode), the
+// number zero-padded to two digits, sanitised.
+std::string get_season_folder_name(std::string_view title_en, std::string_view mode, int season_number);
+
+// A free path for a new folder, or a refusal. The batch run shows error as
+// the link's failure.
+struct FolderPathResult {
+  std::filesystem::path path;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// parent_dir / base_name when nothing of that name exists there, else the
+// first free "base_name (2)", "base_name (3)" ... . It only looks; the caller
+// creates the folder. Refuses a base_name that refused_folder_name refuses.
+FolderPathResult get_unique_folder_path(const std::filesystem::path& parent_dir, std::string_view base_name);
+
+// "دوبله" for "dub" in any letter case, "زیرنویس" for anything else.
+std::string get_dubsub_human(std::optional<std::string_view> value);
+
+// The dub/sub mode chosen in the main window ("sub" until one is set). The
+// interface sets it whenever the choice changes; runs read it at any thread.
+void set_current_dubsub(std::string value);
+std::string get_current_dubsub();
+
+}  // namespace vidorel::folders

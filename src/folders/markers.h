@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The marker files that tie a title folder to its IMDb id and dub/sub mode.
+namespace vidorel::folders {
+
+inline constexpr std::string_view IMDB_ID_MARKER = ".imdb_id";
+inline constexpr std::string_view MODE_MARKER = ".mode";
+
+// Writes ".imdb_id" and then ".mode" (UTF-8, no line break, ordinary files),
+// each atomically. When ".imdb_id" fails ".mode" is not tried. False with
+// the reason in error on failure; the caller logs it and goes on.
+bool write_folder_markers(const std::filesystem::path& folder, std::string_view imdb_id,
+                          std::string_view mode, std::string* error = nullptr);
+
+// The folder's ".mode" text, stripped; nothing when missing or unreadable.
+std::optional<std::string> read_mode_from_folder(const std::filesystem::path& folder_path);
+
+// The first folder directly inside base_dir, in listing order, whose
+// ".imdb_id" (stripped) equals imdb_code exactly; nothing when none does,
+// when base_dir is empty or no folder, or when it cannot be listed.
+std::optional<std::filesystem::path> find_existing_folder_by_imdb(const std::filesystem::path& base_dir,
+                                                                  std::string_view imdb_code);
+
+}  // namespace vidorel::folders
