@@ -1,0 +1,57 @@
+#include "idm.h"
+
+#include "log.h"
+#include "platform.h"
+
+namespace vidorel::downloads {
+
+std::vector<std::filesystem::path> idm_install_candidates() {
+#ifdef _WIN32
+  return {std::filesystem::path(L"C:\\Program Files (x86)\\Internet Download Manager\\IDMan.exe"),
+          std::filesystem::path(L"C:\\Program Files\\Internet Download Manager\\IDMan.exe")};
+#else
+  return {};
+#endif
+}
+
+std::optional<std::filesystem::path> find_idm() { return platform::find_program("IDMan.exe", idm_install_candidates()); }
+
+std::vector<std::string> idm_arguments(const std::string& link, const std::filesystem::path& folder,
+                                       const std::string& file_name) {
+  return {"/d", link, "/p", path_text(folder), "/f", file_name, "/n", "/q"};
+}
+
+DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesystem::path& destination,
+                                  const DownloadReporter& reporter) {
+  DownloadOutcome outcome;
+  std::string link = raw_link;
+  const char* blanks = " \t\r\n\f\v";
+  link.erase(0, link.find_first_not_of(blanks) == std::string::npos ? link.size() : link.find_first_not_of(blanks));
+  link.erase(link.find_last_not_of(blanks) + 1);
+  if (!check_download_input(link, destination, reporter, outcome)) return outcome;
+
+  const auto program = find_idm();
+  if (!program) {
+    outcome.error = "لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید.";
+    if (reporter.error) reporter.error("IDM پیدا نشد", outcome.error);
+    return outcome;
+  }
+  const std::string file_name = _guess_filename_from_url(link);
+  const std::string folder = path_text(destination);
+  if (reporter.log) reporter.log("📁 پوشه ذخیره (IDM): " + folder);
+
+  std::string error;
+  if (!platform::start_detached(*program, idm_arguments(link, destination, file_name), &error)) {
+    outcome.error = error.empty() ? "the program could not be started" : error;
+    common::log_error("خطا در ارسال به IDM: " + outcome.error);
+    if (reporter.error) reporter.error("خطا", "ارسال به IDM ناموفق بود:\n" + outcome.error);
+    return outcome;
+  }
+  outcome.ok = true;
+  outcome.file = destination / path_from_text(file_name);
+  if (reporter.log) reporter.log("درخواست به IDM ارسال شد: " + link);
+  if (reporter.info) reporter.info("ارسال شد", "لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder);
+  return outcome;
+}
+
+}  // namespace vidorel::downloads

@@ -1,0 +1,171 @@
+#include "history_store.h"
+
+#include <ctime>
+#include <exception>
+#include <system_error>
+
+#include "app_data.h"
+#include "atomic_file.h"
+#include "log.h"
+#include "translations.h"
+
+namespace vidorel::folders {
+namespace {
+
+std::string local_now_text() {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return buffer;
+}
+
+bool is_history(const Json& value) {
+  if (!value.is_array()) return false;
+  for (const auto& entry : value)
+    if (!entry.is_object()) return false;
+  return true;
+}
+
+// The history as stored, or nothing with the reason when the file is there
+// but does not hold one.
+std::optional<Json> read_history_file(const std::filesystem::path& file, std::string& error) {
+  std::string text;
+  if (!common::read_file(file, text)) {
+    error = "cannot read " + file.filename().string();
+    return std::nullopt;
+  }
+  auto parsed = common::parse_json(text, &error);
+  if (!parsed) return std::nullopt;
+  if (!is_history(*parsed)) {
+    error = "the file does not hold a list of entries";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+// A damaged history is kept aside before it is replaced, so nothing the user
+// had is destroyed without a copy.
+void keep_damaged_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  std::string error;
+  if (read_history_file(file, error)) return;
+  auto kept = file;
+  kept += ".corrupt";
+  std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) common::log_warning("فایل تاریخچه خراب بود و با نام " + kept.filename().string() + " نگه داشته شد");
+}
+
+// A member as the window shows it: text as it is, null as nothing, other
+// values in their JSON form.
+std::string member_text(const Json& entry, const char* key, const std::string& fallback = "") {
+  if (!entry.is_object() || !entry.contains(key)) return fallback;
+  const auto& value = entry[key];
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "";
+  return value.dump();
+}
+
+}  // namespace
+
+std::filesystem::path HISTORY_FILE() { return common::get_app_data_dir() / "film_history.json"; }
+
+Json load_history() {
+  try {
+    const auto file = HISTORY_FILE();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return Json::array();
+    std::string error;
+    if (auto history = read_history_file(file, error)) return *history;
+    common::log_error("خطا در بارگذاری تاریخچه: " + error);
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در بارگذاری تاریخچه: ") + e.what());
+  }
+  return Json::array();
+}
+
+bool save_history(const Json& entries) {
+  try {
+    const auto file = HISTORY_FILE();
+    keep_damaged_file(file);
+    std::string error;
+    const Json list = entries.is_array() ? entries : Json::array();
+    if (common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &error)) return true;
+    common::log_error("خطا در ذخیره تاریخچه: " + error);
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در ذخیره تاریخچه: ") + e.what());
+  }
+  return false;
+}
+
+void save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
+                     const std::optional<std::string>& year) {
+  try {
+    Json history = load_history();
+    Json kept = Json::array();
+    kept.push_back(Json{{"title_fa", title_fa},
+                        {"title_en", title_en},
+                        {"imdb_code", imdb_code},
+                        {"year", year ? Json(*year) : Json(nullptr)},
+                        {"date", local_now_text()}});
+    for (auto& entry : history) {
+      if (kept.size() >= HISTORY_LIMIT) break;
+      if (entry.contains("imdb_code") && entry["imdb_code"] == imdb_code) continue;
+      kept.push_back(std::move(entry));
+    }
+    save_history(kept);
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در ذخیره تاریخچه: ") + e.what());
+  }
+}
+
+std::string format_history_row(std::size_t number, const Json& entry) {
+  std::string row = std::to_string(number) + ". " + member_text(entry, "title_fa", "نامشخص");
+  if (auto title_en = member_text(entry, "title_en"); !title_en.empty()) row += " (" + title_en + ")";
+  if (auto year = member_text(entry, "year"); !year.empty()) row += " [" + year + "]";
+  if (auto date = member_text(entry, "date"); !date.empty()) row += " - " + date;
+  return row;
+}
+
+bool delete_history_entry(Json& entries, std::size_t index) {
+  if (!entries.is_array() || index >= entries.size()) return false;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+  return save_history(entries);
+}
+
+std::size_t remove_from_history(const std::string& imdb_code) {
+  Json history = load_history();
+  Json kept = Json::array();
+  for (auto& entry : history)
+    if (!(entry.contains("imdb_code") && entry["imdb_code"] == imdb_code)) kept.push_back(std::move(entry));
+  const std::size_t removed = history.size() - kept.size();
+  if (removed > 0 && !save_history(kept)) return 0;
+  return removed;
+}
+
+bool clear_history() { return save_history(Json::array()); }
+
+std::optional<std::string> requeue_link(const Json& entry) {
+  const std::string code = member_text(entry, "imdb_code");
+  if (code.empty()) return std::nullopt;
+  return std::string(IMDB_SITE) + "/title/" + code + "/";
+}
+
+std::string added_to_list_message(const Json& entry) {
+  const std::string title = entry.is_object() && entry.contains("title_fa") ? member_text(entry, "title_fa")
+                                                                             : member_text(entry, "title_en");
+  std::string text = i18n::t("added_to_list");
+  const std::string word = "Movie";
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + title.size())) {
+    text.replace(at, word.size(), title);
+  }
+  return text;
+}
+
+}  // namespace vidorel::folders

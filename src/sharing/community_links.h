@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace vidorel::sharing {
+
+// Used when the settings hold no link of their own.
+inline constexpr const char* DEFAULT_TELEGRAM_CHANNEL_LINK = "https://t.me/YourChannelHere";
+inline constexpr const char* DEFAULT_WHATSAPP_GROUP_LINK = "https://chat.whatsapp.com/YourGroupInviteCode";
+
+// The two invitation links that end every post and their switches.
+struct CommunityLinks {
+  std::string telegram_channel_link = DEFAULT_TELEGRAM_CHANNEL_LINK;
+  std::string whatsapp_group_link = DEFAULT_WHATSAPP_GROUP_LINK;
+  bool show_telegram_link = true;
+  bool show_whatsapp_link = true;
+};
+
+// Reads the four values from the settings ("telegram_channel_link",
+// "whatsapp_group_link", "show_telegram_link", "show_whatsapp_link"); absent
+// keys give the defaults. Called once at start.
+void load_community_links();
+
+// The values in force (the defaults until loaded).
+CommunityLinks community_links();
+std::string TELEGRAM_CHANNEL_LINK();
+std::string WHATSAPP_GROUP_LINK();
+bool SHOW_TELEGRAM_LINK();
+bool SHOW_WHATSAPP_LINK();
+
+// Each change holds at once and is written to the settings file; a failed
+// write leaves the change in force for the run. Links are stored trimmed of
+// surrounding blanks; any text, the empty one included, is accepted.
+void set_telegram_channel_link(const std::string& link);
+void set_whatsapp_group_link(const std::string& link);
+void set_show_telegram_link(bool shown);
+void set_show_whatsapp_link(bool shown);
+
+}  // namespace vidorel::sharing

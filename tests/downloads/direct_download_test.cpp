@@ -1,0 +1,237 @@
+#include "direct_download.h"
+
+#include <regex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin_server.h"
+#include "temp_dir.h"
+
+namespace vidorel::downloads {
+namespace {
+
+using testing::ScopedAppData;
+using testing::TempDir;
+using testing::read_text;
+
+const char* const DATED = "<dated>";
+
+bool is_dated(const std::string& name) { return std::regex_match(name, std::regex("download_\\d{8}_\\d{6}")); }
+
+TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
+  struct Case {
+    const char* link;
+    const char* disposition;  // nullptr: no response at hand
+    const char* expected;
+  } cases[] = {
+      {"http://h/files/movie%20one.mkv", nullptr, "movie one.mkv"},
+      {"http://h/files/movie%20one.mkv", "attachment; filename=\"other.zip\"", "movie one.mkv"},
+      {"http://h/dir/a.b?name=x.y#part.z", nullptr, "a.b"},
+      {"http://h/a+b.zip", nullptr, "a+b.zip"},
+      {"http://h/get?id=7", "attachment; filename*=UTF-8''%D9%81%DB%8C%D9%84%D9%85.mkv", "فیلم.mkv"},
+      {"http://h/get", "attachment; filename=\"a:b.zip\"", "ab.zip"},
+      {"http://h/get", "attachment; filename=plain.txt; size=3", "plain.txt"},
+      {"http://h/get", "attachment; filename=\"x.bin\"; filename*=UTF-8''y%20z.bin", "y z.bin"},
+      {"http://h/get", "attachment; filename*=utf-8''lower.bin", DATED},  // charset must be upper case
+      {"http://h/get", "attachment; filename=\"\"", DATED},
+      {"http://h/get", "inline", DATED},
+      {"http://h/get", "", DATED},
+      {"http://h/get", nullptr, DATED},
+      {"http://h", nullptr, DATED},
+      {"http://h/dir/", nullptr, DATED},
+      // Names that would leave the folder or name it stay inside or fall back.
+      {"http://h/%2E%2E", nullptr, DATED},
+      {"http://h/get", "attachment; filename=\"..\"", DATED},
+      {"http://h/get", "attachment; filename*=UTF-8''%2E", DATED},
+      {"http://h/..%2F..%2Fetc%2Fpasswd.txt", nullptr, "....etcpasswd.txt"},
+      {"http://h/get", "attachment; filename*=UTF-8''..%5C..%5Cevil.exe", "....evil.exe"},
+      {"http://h/a%00b.txt", nullptr, "ab.txt"},
+      {"http://h/%FF.bin", nullptr, "\xEF\xBF\xBD.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " | " + (c.disposition ? c.disposition : "(no response)"));
+    common::HttpResponse response;
+    if (c.disposition && *c.disposition) response.headers.emplace_back("content-disposition", c.disposition);
+    const std::string name = _guess_filename_from_url(c.link, c.disposition ? &response : nullptr);
+    if (c.expected == DATED) {
+      EXPECT_TRUE(is_dated(name)) << name;
+    } else {
+      EXPECT_EQ(name, c.expected);
+    }
+  }
+}
+
+TEST(DownloadTargetTest, LastTitleFolderWinsOverSavePath) {
+  EXPECT_EQ(download_target_folder(std::nullopt, "  /media/films \t"), std::filesystem::path("/media/films"));
+  EXPECT_EQ(download_target_folder(std::filesystem::path("/media/films/Title"), "/media/films"),
+            std::filesystem::path("/media/films/Title"));
+}
+
+// What the download told the user, in order.
+struct Recorder {
+  std::vector<std::string> lines;
+  std::vector<std::string> infos;
+  std::vector<std::string> errors;
+
+  DownloadReporter reporter() {
+    DownloadReporter r;
+    r.log = [this](const std::string& line) { lines.push_back(line); };
+    r.info = [this](const std::string& title, const std::string& text) { infos.push_back(title + "|" + text); };
+    r.error = [this](const std::string& title, const std::string& text) { errors.push_back(title + "|" + text); };
+    return r;
+  }
+};
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(path_text(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DirectDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin::StandinOptions options;
+    options.catalogue = catalogue_.path();
+    server_ = std::make_unique<standin::StandinServer>(options);
+    server_->get("/files/.*", [this](const httplib::Request& request, httplib::Response& response) {
+      if (request.path == "/files/missing.bin") {
+        response.status = 404;
+        response.set_content("not here", "text/plain");
+      } else if (request.path == "/files/stream") {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [this](std::size_t offset, httplib::DataSink& sink) {
+                                                if (offset < body_.size()) sink.write(body_.data(), body_.size());
+                                                else sink.done();
+                                                return true;
+                                              });
+      } else {
+        response.set_content(body_, "application/octet-stream");
+        if (request.path == "/files/get") response.set_header("Content-Disposition", disposition_);
+      }
+    });
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+  }
+
+  std::string url(const std::string& path) const { return server_->base_url() + path; }
+
+  ScopedAppData app_data_;
+  TempDir catalogue_;
+  TempDir folder_;
+  std::unique_ptr<standin::StandinServer> server_;
+  std::string body_ = std::string(200 * 1024, 'x');
+  std::string disposition_ = "attachment; filename*=UTF-8''%D9%81%DB%8C%D9%84%D9%85.mkv";
+};
+
+TEST_F(DirectDownloadTest, StreamsIntoTheFolderWithOneShareLinePerPiece) {
+  Recorder seen;
+  const auto outcome = download_file_internal(url("/files/movie%20one.mkv"), folder_.path(), seen.reporter());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  const auto file = folder_ / "movie one.mkv";
+  EXPECT_EQ(outcome.file, file);
+  EXPECT_EQ(read_text(file), body_);
+  EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"movie one.mkv"});  // no temporary left
+
+  const std::string folder = path_text(folder_.path());
+  const std::vector<std::string> expected = {
+      "در حال دانلود به این پوشه: " + folder,
+      "📁 پوشه ذخیره: " + folder,
+      "شروع دانلود: " + url("/files/movie%20one.mkv"),
+      "دانلود داخلی: 32.0%",
+      "دانلود داخلی: 64.0%",
+      "دانلود داخلی: 96.0%",
+      "دانلود داخلی: 100.0%",
+      "دانلود داخلی کامل شد ✅",
+      "دانلود کامل شد: " + path_text(file),
+  };
+  EXPECT_EQ(seen.lines, expected);
+  EXPECT_EQ(seen.infos, std::vector<std::string>{"موفق|دانلود کامل شد:\n" + path_text(file)});
+  EXPECT_TRUE(seen.errors.empty());
+}
+
+TEST_F(DirectDownloadTest, ServerNameAndReplacementOfAnEarlierFile) {
+  Recorder first, second;
+  ASSERT_TRUE(download_file_internal(url("/files/get"), folder_.path(), first.reporter()).ok);
+  body_ = "second version";
+  const auto outcome = download_file_internal(url("/files/get"), folder_.path(), second.reporter());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"فیلم.mkv"});
+  EXPECT_EQ(read_text(folder_ / "فیلم.mkv"), "second version");
+}
+
+TEST_F(DirectDownloadTest, UnknownSizeGivesNoShareLines) {
+  Recorder seen;
+  ASSERT_TRUE(download_file_internal(url("/files/stream"), folder_.path(), seen.reporter()).ok);
+  for (const auto& line : seen.lines) EXPECT_EQ(line.find("دانلود داخلی: "), std::string::npos) << line;
+  const auto names = folder_names(folder_.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(is_dated(names[0])) << names[0];
+  EXPECT_EQ(read_text(folder_.path() / names[0]), body_);
+}
+
+TEST_F(DirectDownloadTest, FailedTransfersLeaveNoFile) {
+  struct Case {
+    const char* what;
+    std::string link;
+    std::string error_start;
+  } cases[] = {
+      {"404", url("/files/missing.bin"), "404 Client Error for url: " + url("/files/missing.bin")},
+      {"cut off", url("/files/cut.bin"), ""},
+      {"refused", "http://127.0.0.1:1/files/a.bin", ""},
+  };
+  standin::Fault cut;
+  cut.truncated_body = true;
+  server_->set_fault("/files/cut.bin", cut);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder seen;
+    const auto outcome = download_file_internal(c.link, folder_.path(), seen.reporter());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.error.empty());
+    if (!c.error_start.empty()) {
+      EXPECT_EQ(outcome.error, c.error_start);
+    }
+    EXPECT_EQ(seen.errors, std::vector<std::string>{"خطا|دانلود ناموفق بود:\n" + outcome.error});
+    EXPECT_TRUE(seen.infos.empty());
+    EXPECT_TRUE(folder_names(folder_.path()).empty());
+    for (const auto& line : seen.lines) EXPECT_EQ(line.find("100.0%"), std::string::npos);
+    EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در دانلود داخلی: " + outcome.error),
+              std::string::npos);
+  }
+}
+
+TEST_F(DirectDownloadTest, StoppingFromTheProgressCallbackLeavesNoFile) {
+  Recorder seen;
+  auto reporter = seen.reporter();
+  reporter.progress = [](std::uint64_t, std::uint64_t, const std::string&) { return false; };
+  EXPECT_FALSE(download_file_internal(url("/files/a.bin"), folder_.path(), reporter).ok);
+  EXPECT_TRUE(folder_names(folder_.path()).empty());
+}
+
+TEST_F(DirectDownloadTest, InputErrorsAreReportedBeforeAnythingElse) {
+  testing::write_text(folder_ / "a file", "x");
+  struct Case {
+    std::string link;
+    std::filesystem::path destination;
+    std::string error;
+  } cases[] = {
+      {"  ", folder_.path(), "خطا|لطفاً آدرس دانلود را وارد کنید."},
+      {url("/files/a.bin"), "", "خطا|مسیر ذخیره معتبر نیست."},
+      {url("/files/a.bin"), folder_ / "a file", "خطا|مسیر ذخیره معتبر نیست."},
+      {url("/files/a.bin"), folder_ / "missing", "خطا|مسیر ذخیره معتبر نیست."},
+  };
+  for (const auto& c : cases) {
+    Recorder seen;
+    EXPECT_FALSE(download_file_internal(c.link, c.destination, seen.reporter()).ok);
+    EXPECT_EQ(seen.errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(seen.lines.empty());
+  }
+  EXPECT_EQ(server_->requests_total(), 0u);
+  EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"a file"});
+}
+
+}  // namespace
+}  // namespace vidorel::downloads
