@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json_io.h"
+#include "proxy_config.h"
+
+// The films of a TMDB collection, with just enough to look each one up.
+namespace vidorel::metadata {
+
+struct CollectionMovie {
+  std::optional<std::string> imdb_id;  // nothing when TMDB has none: the batch run skips it
+  std::int64_t tmdb_id = 0;
+  std::string title_en;                // "Unknown" when TMDB lacks it
+  std::string title_fa;                // title_en when blank
+  std::string release_year;            // "" when unknown
+  Json rating = 0;                     // TMDB's vote_average as given
+
+  Json to_json() const;  // the entry as a map: imdb_id (text or null), tmdb_id, titles, year, rating
+};
+
+// In the order of TMDB's parts; empty when the collection cannot be read.
+// proxies nothing: the user's proxy from the settings. Never throws.
+std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
+                                                   const std::optional<ProxyConfig>& proxies = std::nullopt);
+
+}  // namespace vidorel::metadata

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "proxy_config.h"
+#include "title_record.h"
+
+// The title lookup: one IMDb id to one title record, through the memo, the
+// response cache and TMDB.
+namespace vidorel::metadata {
+
+inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
+
+// The record, or nothing when the title cannot be looked up (the reason is in
+// the log). proxies nothing: the user's proxy from the settings. Never throws.
+std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
+                                                const std::optional<ProxyConfig>& proxies = std::nullopt);
+
+// Workers for the four parallel requests: min(4, processors), 2 when the
+// number of processors is unknown.
+unsigned lookup_worker_count();
+void set_lookup_worker_count_for_testing(std::optional<unsigned> count);
+
+// Empties the in-process memo (tests, and the reset of the program).
+void clear_title_memo();
+
+// image base + "/t/p/w500" + file_path.
+std::string tmdb_poster_url(const std::string& file_path);
+
+}  // namespace vidorel::metadata

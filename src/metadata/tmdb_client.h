@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json_io.h"
+#include "proxy_config.h"
+
+// TMDB API v3 requests with retries, and the on-disk response cache.
+namespace vidorel::metadata {
+
+inline constexpr std::chrono::seconds TMDB_REQUEST_TIMEOUT{20};
+inline constexpr int TMDB_REQUEST_RETRIES = 2;
+inline constexpr int CACHE_EXPIRY_HOURS = 24;
+inline constexpr std::chrono::hours CACHE_EXPIRY{CACHE_EXPIRY_HOURS};
+
+// The address of a TMDB API path: base + path + "?api_key=" + key, then
+// "&name=value" for each further query key in order.
+std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::string, std::string>>& query = {});
+
+// One GET with retries: the parsed answer of status 200, or nothing. Never
+// throws; writes its progress to the log, each line starting with context.
+// Safe to call from several threads at once.
+std::optional<Json> fetch_tmdb_json(const std::string& url, const std::optional<ProxyConfig>& proxies = std::nullopt,
+                                    std::chrono::milliseconds timeout = TMDB_REQUEST_TIMEOUT,
+                                    int retries = TMDB_REQUEST_RETRIES, std::string_view context = "TMDB");
+
+// The wait between attempts. Tests install one that records instead of
+// sleeping; an empty function restores the real wait.
+using TmdbSleeper = std::function<void(std::chrono::seconds)>;
+void set_tmdb_sleeper(TmdbSleeper sleeper);
+
+// The response cache: app data folder / "cache" / md5(key) + ".json".
+std::filesystem::path cache_dir();
+std::filesystem::path get_cache_path(std::string_view key);
+void setup_cache();      // creates the folder, then clear_old_cache()
+void clear_old_cache();  // removes files modified more than CACHE_EXPIRY ago
+void save_to_cache(std::string_view key, const Json& value);
+std::optional<Json> get_from_cache(std::string_view key);  // nothing when absent, expired or unreadable
+
+// "YYYY-MM-DDTHH:MM:SS[.ffffff]" in local time, the layout of a cache entry.
+std::string format_cache_timestamp(std::chrono::system_clock::time_point time);
+std::optional<std::chrono::system_clock::time_point> parse_cache_timestamp(std::string_view text);
+
+std::string md5_hex(std::string_view bytes);
+
+}  // namespace vidorel::metadata
