@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json_io.h"
+
+namespace vidorel::services {
+
+// The usage database in the app data folder.
+inline constexpr const char* DB_FILE = "orvanta.db";
+inline constexpr int USAGE_BATCH_SIZE = 50;
+
+std::filesystem::path usage_db_path();
+
+// Records one usage event ("app_start", "app_close", "movie_saved") and then
+// sends what is waiting. Never reports a failure; nothing is stored when the
+// machine identifier is empty or the database cannot be written.
+void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details = std::nullopt,
+                    const std::optional<std::string>& imdb_id = std::nullopt);
+
+// Sends up to USAGE_BATCH_SIZE waiting events of the last 30 days, oldest id
+// first, and marks exactly those sent once the service confirms them. Without
+// a configured publisher service nothing is sent and the events wait.
+void send_logs_to_server();
+
+// Waiting events that a send would still offer (not sent, not older than 30 days).
+std::int64_t count_waiting_usage_events();
+
+// The details of a "movie_saved" event from a title record, with the
+// defaults for missing fields.
+Json movie_saved_details(const Json& title_record);
+
+// USERNAME, else USER, else the login name; nothing when none is found.
+std::optional<std::string> windows_username();
+
+}  // namespace vidorel::services
