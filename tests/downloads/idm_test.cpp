@@ -1,0 +1,123 @@
+#include "idm.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace vidorel::downloads {
+namespace {
+
+using testing::ScopedAppData;
+using testing::TempDir;
+using testing::read_text;
+using testing::write_text;
+
+struct Recorder {
+  std::vector<std::string> lines, infos, errors;
+  DownloadReporter reporter() {
+    DownloadReporter r;
+    r.log = [this](const std::string& line) { lines.push_back(line); };
+    r.info = [this](const std::string& title, const std::string& text) { infos.push_back(title + "|" + text); };
+    r.error = [this](const std::string& title, const std::string& text) { errors.push_back(title + "|" + text); };
+    return r;
+  }
+};
+
+// Puts a stand-in "IDMan.exe" first on the search path for the test's life.
+class IdmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    ::setenv("PATH", (bin_.path().string() + ":/usr/bin:/bin").c_str(), 1);
+    folder_ = target_.path() / path_from_text("پوشه فیلم");
+    std::filesystem::create_directory(folder_);
+  }
+  void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
+
+  // A program that writes its arguments, one per line, to args.txt.
+  void install_recording_program() {
+    const auto args = bin_ / "args.txt";
+    write_text(bin_ / "IDMan.exe", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                       args.string() + ".part' && mv '" + args.string() + ".part' '" +
+                                       args.string() + "'\n");
+    ::chmod((bin_ / "IDMan.exe").c_str(), 0755);
+  }
+
+  std::string wait_for_arguments() {
+    const auto args = bin_ / "args.txt";
+    for (int i = 0; i < 1000 && !std::filesystem::exists(args); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return read_text(args);
+  }
+
+  ScopedAppData app_data_;
+  TempDir bin_;
+  TempDir target_;
+  std::filesystem::path folder_;
+  std::string saved_path_;
+};
+
+TEST_F(IdmTest, StartsTheProgramWithTheExactArguments) {
+  install_recording_program();
+  ASSERT_EQ(find_idm(), bin_ / "IDMan.exe");
+  const std::string link = "http://127.0.0.1:9/files/movie%20one.mkv?token=a b&x=\"1\"";
+  Recorder seen;
+  const auto outcome = download_with_idm(link, folder_, seen.reporter());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  const std::string folder = path_text(folder_);
+  EXPECT_EQ(wait_for_arguments(), "/d\n" + link + "\n/p\n" + folder + "\n/f\nmovie one.mkv\n/n\n/q\n");
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + folder, "درخواست به IDM ارسال شد: " + link}));
+  EXPECT_EQ(seen.infos, std::vector<std::string>{"ارسال شد|لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder});
+  EXPECT_TRUE(seen.errors.empty());
+}
+
+TEST_F(IdmTest, LinkWithoutADotGetsTheDatedName) {
+  install_recording_program();
+  Recorder seen;
+  ASSERT_TRUE(download_with_idm("http://127.0.0.1:9/get?id=1.5", folder_, seen.reporter()).ok);
+  const std::string args = wait_for_arguments();
+  const auto name_at = args.find("/f\n") + 3;
+  const std::string name = args.substr(name_at, args.find('\n', name_at) - name_at);
+  EXPECT_EQ(name.rfind("download_", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("download_20240131_235959").size());
+}
+
+TEST_F(IdmTest, MissingOrBrokenProgram) {
+  Recorder missing;
+  EXPECT_EQ(find_idm(), std::nullopt);
+  EXPECT_FALSE(download_with_idm("http://127.0.0.1:9/a.mkv", folder_, missing.reporter()).ok);
+  EXPECT_EQ(missing.errors,
+            std::vector<std::string>{"IDM پیدا نشد|لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید."});
+  EXPECT_TRUE(missing.lines.empty());
+
+  // Executable but not a program: the start fails and is reported.
+  write_text(bin_ / "IDMan.exe", "not a program");
+  ::chmod((bin_ / "IDMan.exe").c_str(), 0755);
+  Recorder broken;
+  const auto outcome = download_with_idm("http://127.0.0.1:9/a.mkv", folder_, broken.reporter());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(broken.errors, std::vector<std::string>{"خطا|ارسال به IDM ناموفق بود:\n" + outcome.error});
+  EXPECT_TRUE(broken.infos.empty());
+  EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در ارسال به IDM: "), std::string::npos);
+}
+
+TEST_F(IdmTest, InputErrorsStartNothing) {
+  install_recording_program();
+  Recorder seen;
+  EXPECT_FALSE(download_with_idm("", folder_, seen.reporter()).ok);
+  EXPECT_FALSE(download_with_idm("http://127.0.0.1:9/a.mkv", folder_ / "missing", seen.reporter()).ok);
+  EXPECT_EQ(seen.errors, (std::vector<std::string>{"خطا|لطفاً آدرس دانلود را وارد کنید.", "خطا|مسیر ذخیره معتبر نیست."}));
+  EXPECT_TRUE(seen.lines.empty());
+  EXPECT_FALSE(std::filesystem::exists(bin_ / "args.txt"));
+}
+
+}  // namespace
+}  // namespace vidorel::downloads

@@ -1,0 +1,66 @@
+#include "community_links.h"
+
+#include <gtest/gtest.h>
+
+#include "settings_store.h"
+#include "social_post.h"
+#include "temp_dir.h"
+
+namespace vidorel::sharing {
+namespace {
+
+using testing::ScopedAppData;
+using testing::write_text;
+
+class CommunityLinksTest : public ::testing::Test {
+ protected:
+  ScopedAppData app_data_;
+};
+
+TEST_F(CommunityLinksTest, AbsentKeysGiveDefaults) {
+  write_text(settings::USER_SETTINGS_FILE(), R"({"theme": "dark"})");
+  settings::forget_settings_copy_for_testing();
+  load_community_links();
+  EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), DEFAULT_TELEGRAM_CHANNEL_LINK);
+  EXPECT_EQ(WHATSAPP_GROUP_LINK(), DEFAULT_WHATSAPP_GROUP_LINK);
+  EXPECT_TRUE(SHOW_TELEGRAM_LINK());
+  EXPECT_TRUE(SHOW_WHATSAPP_LINK());
+}
+
+TEST_F(CommunityLinksTest, StoredValuesCountByTheirTruth) {
+  write_text(settings::USER_SETTINGS_FILE(),
+             R"({"telegram_channel_link": "https://t.me/Mine", "whatsapp_group_link": "", "show_telegram_link": 0, "show_whatsapp_link": "yes"})");
+  settings::forget_settings_copy_for_testing();
+  load_community_links();
+  EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "https://t.me/Mine");
+  EXPECT_EQ(WHATSAPP_GROUP_LINK(), "");
+  EXPECT_FALSE(SHOW_TELEGRAM_LINK());
+  EXPECT_TRUE(SHOW_WHATSAPP_LINK());
+}
+
+TEST_F(CommunityLinksTest, ChangesHoldAtOnceAndSurviveARestart) {
+  load_community_links();
+  set_telegram_channel_link("  https://t.me/Trimmed \t");
+  set_whatsapp_group_link("");
+  set_show_whatsapp_link(false);
+  EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "https://t.me/Trimmed");
+
+  const Json stored = settings::load_user_settings();
+  EXPECT_EQ(stored["telegram_channel_link"], "https://t.me/Trimmed");
+  EXPECT_EQ(stored["whatsapp_group_link"], "");
+  EXPECT_EQ(stored["show_whatsapp_link"], false);
+
+  settings::forget_settings_copy_for_testing();
+  set_show_telegram_link(true);
+  load_community_links();  // as at the next start
+  const CommunityLinks links = community_links();
+  EXPECT_EQ(links.telegram_channel_link, "https://t.me/Trimmed");
+  EXPECT_FALSE(links.show_whatsapp_link);
+
+  const std::string post = format_movie_info_for_social(Json{{"عنوان", "ت"}});
+  EXPECT_NE(post.find("📣 عضویت در کانال تلگرام:\nhttps://t.me/Trimmed\n"), std::string::npos);
+  EXPECT_EQ(post.find("واتساپ"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vidorel::sharing
