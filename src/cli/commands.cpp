@@ -1,6 +1,9 @@
 #include "command.h"
 
 #include "config_command.h"
+#include "download_command.h"
+#include "history_command.h"
+#include "post_command.h"
 
 namespace vidorel::cli {
 
@@ -8,6 +11,9 @@ namespace vidorel::cli {
 std::vector<std::unique_ptr<Command>> all_commands() {
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(std::make_unique<ConfigCommand>());
+  commands.push_back(std::make_unique<PostCommand>());
+  commands.push_back(std::make_unique<HistoryCommand>());
+  commands.push_back(std::make_unique<DownloadCommand>());
   return commands;
 }
 

@@ -1,0 +1,64 @@
+#include "download_command.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "direct_download.h"
+#include "idm.h"
+
+namespace vidorel::cli {
+
+int DownloadCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
+  std::optional<std::string> link;
+  std::string dir;
+  bool use_idm = false;
+  bool usage_error = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir" && i + 1 < args.size()) {
+      dir = args[++i];
+    } else if (args[i] == "--idm") {
+      use_idm = true;
+    } else if (args[i].rfind("--", 0) != 0 && !link) {
+      link = args[i];
+    } else {
+      usage_error = true;
+    }
+  }
+  if (usage_error || !link) {
+    io.err << "usage: vidorel-cli download URL [--dir DIR] [--idm]\n";
+    return 2;
+  }
+
+  std::error_code ec;
+  const std::filesystem::path destination =
+      dir.empty() ? std::filesystem::current_path(ec) : downloads::download_target_folder(std::nullopt, dir);
+
+  bool progress_shown = false;
+  downloads::DownloadReporter reporter;
+  reporter.log = [&](const std::string& line) { io.out << line << "\n"; };
+  reporter.info = [&](const std::string&, const std::string& text) { io.out << text << "\n"; };
+  reporter.error = [&](const std::string& title, const std::string& text) {
+    if (progress_shown) io.out << "\n";
+    progress_shown = false;
+    io.err << title << ": " << text << "\n";
+  };
+  // One line rewritten in place on a terminal; nothing when the output is kept.
+  reporter.progress = [&](std::uint64_t received, std::uint64_t total, const std::string& line) {
+    if (io.interactive) {
+      io.out << "\r" << line << std::flush;
+      progress_shown = true;
+      if (received >= total) {
+        io.out << "\n";
+        progress_shown = false;
+      }
+    }
+    return true;
+  };
+
+  const auto outcome = use_idm ? downloads::download_with_idm(*link, destination, reporter)
+                               : downloads::download_file_internal(*link, destination, reporter);
+  return outcome.ok ? 0 : 1;
+}
+
+}  // namespace vidorel::cli

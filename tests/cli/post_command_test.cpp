@@ -1,0 +1,62 @@
+#include "post_command.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "last_movie_store.h"
+#include "settings_store.h"
+#include "social_post.h"
+#include "temp_dir.h"
+
+namespace vidorel::cli {
+namespace {
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+CommandRun run(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err, false};
+  PostCommand command;
+  const int code = command.execute(args, io);
+  return {code, out.str(), err.str()};
+}
+
+TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
+  testing::ScopedAppData app_data;
+  settings::save_user_settings(Json{{"show_whatsapp_link", false}, {"telegram_channel_link", "https://t.me/Mine"}});
+  const Json last = {{"info_dict", {{"عنوان", "تلقین"}, {"سال", "2010"}}},
+                     {"summary", "خلاصه"},
+                     {"credits_data", nullptr},
+                     {"media_type", "movie"},
+                     {"mode", "dub"},
+                     {"number_of_seasons", nullptr},
+                     {"title_en", "Inception"}};
+  ASSERT_TRUE(sharing::save_last_movie_info(last));
+  EXPECT_EQ(sharing::load_last_movie_info(), last);
+
+  const CommandRun result = run({"--status", "🎙️ دوبله شد"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  sharing::load_community_links();
+  EXPECT_EQ(result.out, sharing::format_post_for_last_movie(last, "🎙️ دوبله شد") + "\n");
+  EXPECT_EQ(result.out.rfind("🎙️ دوبله شد\n\nفیلم *تلقین*\n🇬🇧 Inception\n", 0), 0u);
+  EXPECT_NE(result.out.find("https://t.me/Mine"), std::string::npos);
+  EXPECT_EQ(result.out.find("واتساپ"), std::string::npos);
+}
+
+TEST(PostCommandTest, NothingFiledOrDamagedFile) {
+  testing::ScopedAppData app_data;
+  EXPECT_EQ(run({}).code, 1);
+  testing::write_text(sharing::LAST_MOVIE_INFO_FILE(), "[1, 2");
+  const CommandRun damaged = run({});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_EQ(damaged.err, "لطفاً ابتدا یک فیلم را پردازش کنید.\n");
+  EXPECT_EQ(run({"--status"}).code, 2);
+}
+
+}  // namespace
+}  // namespace vidorel::cli
