@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -28,6 +30,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   log_panel_ = new QPlainTextEdit(central);
   log_panel_->setReadOnly(true);
+  // Persian lines read from the right even when they start with the time stamp.
+  QTextOption option = log_panel_->document()->defaultTextOption();
+  option.setAlignment(Qt::AlignRight);
+  option.setTextDirection(Qt::RightToLeft);
+  log_panel_->document()->setDefaultTextOption(option);
   layout->addWidget(log_panel_, 1);
   setCentralWidget(central);
 
