@@ -234,10 +234,12 @@ void StandinServer::record(const httplib::Request& request) {
   request_log_.push_back(request.method + " " + mask_key(request.target, api_key_));
 }
 
-StandinServer::Decision StandinServer::take_fault(const std::string& path) {
+StandinServer::Decision StandinServer::take_fault(const httplib::Request& request) {
   std::lock_guard lock(mutex_);
   Decision decision;
-  for (const std::string& key : {std::string("*"), path}) {
+  const std::string& path = request.path;
+  const std::string by_language = path + "?language=" + request.get_param_value("language");
+  for (const std::string& key : {std::string("*"), path, by_language}) {
     auto it = faults_.find(key);
     if (it == faults_.end()) continue;
     const Fault& fault = it->second;
@@ -280,7 +282,7 @@ void StandinServer::close_client_connections() {
 StandinServer::Handler StandinServer::with_faults(Handler handler) {
   return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
     record(request);
-    const Decision decision = take_fault(request.path);
+    const Decision decision = take_fault(request);
     if (decision.delay.count() > 0 && !wait_or_stopped(decision.delay)) {
       response.status = 503;
       return;
@@ -400,6 +402,7 @@ bool StandinServer::bind(std::string* error) {
   }
   auto counter = connections_;
   server_->new_task_queue = [counter] { return new CountingQueue(32, counter); };
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(10000);
   server_->set_keep_alive_timeout(30);
 

@@ -61,7 +61,8 @@ struct StandinOptions {
 //
 // Other routes (the publisher service) are added with get()/post() before
 // start(); they get the same fault injection and request counting as the
-// built-in ones. Faults are matched by exact path ("*" matches every path).
+// built-in ones. Faults are matched by exact path, by path + "?language=xx"
+// (only requests with that language), and "*" matches every path.
 class StandinServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -113,7 +114,7 @@ class StandinServer {
   bool bind(std::string* error);
   void add_builtin_routes();
   Handler with_faults(Handler handler);
-  Decision take_fault(const std::string& path);
+  Decision take_fault(const httplib::Request& request);
   void record(const httplib::Request& request);
   bool wait_or_stopped(std::chrono::milliseconds delay);
   void drop_connection(const httplib::Request& request);

@@ -1,0 +1,190 @@
+#include "http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "install_config.h"
+#include "proxy_fixtures.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+namespace vidorel::common {
+namespace {
+
+using testing::StandinFixture;
+using testing::StandinFixtureOptions;
+
+HttpRequest get(const std::string& url) {
+  HttpRequest request;
+  request.url = url;
+  request.connect_timeout = std::chrono::seconds(5);
+  request.read_timeout = std::chrono::seconds(5);
+  return request;
+}
+
+TEST(HttpClient, GetsAnswerWithEncodedQueryAndHeaders) {
+  StandinFixture standin;
+  auto request = get(standin.base_url() + "/translate_a/single");
+  request.query = {{"tl", "fa"}, {"q", "Silent Harbor"}};
+  const auto response = http_request(request);
+  ASSERT_TRUE(response.answered()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_NE(response.body.find("بندر خاموش"), std::string::npos);
+  EXPECT_NE(response.header("CONTENT-TYPE").find("application/json"), std::string::npos);
+}
+
+TEST(HttpClient, NonSuccessStatusIsAnAnswerNotAnError) {
+  StandinFixture standin;
+  const auto response = http_request(get(standin.base_url() + "/3/find/tt1000001?api_key=wrong"));
+  EXPECT_TRUE(response.answered());
+  EXPECT_EQ(response.status, 401);
+}
+
+TEST(HttpClient, TransportFaultsBecomeErrorValues) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    HttpErrorKind kind;
+  };
+  const Case cases[] = {
+      {"delay beyond the read time-out", "delay=2500", HttpErrorKind::timeout},
+      {"dropped connection", "drop", HttpErrorKind::other},
+      {"truncated body", "truncate", HttpErrorKind::other},
+  };
+  StandinFixture standin;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin.server().clear_faults();
+    standin.server().set_fault("/3/find/tt1000001", *standin::parse_fault(c.fault));
+    auto request = get(standin.base_url() + "/3/find/tt1000001?api_key=" + testing::TEST_TMDB_API_KEY);
+    request.read_timeout = std::chrono::seconds(1);
+    const auto response = http_request(request);
+    EXPECT_FALSE(response.answered());
+    EXPECT_EQ(response.error_kind, c.kind) << response.error;
+    EXPECT_FALSE(response.error.empty());
+    EXPECT_EQ(response.status, 0);
+  }
+}
+
+TEST(HttpClient, RefusedConnectionIsReadable) {
+  // A port that was free a moment ago: nothing listens there.
+  int port = 0;
+  {
+    standin::StandinServer server(testing::test_standin_options());
+    ASSERT_TRUE(server.start());
+    port = server.port();
+  }
+  const auto response = http_request(get("http://127.0.0.1:" + std::to_string(port) + "/"));
+  EXPECT_EQ(response.error_kind, HttpErrorKind::refused);
+  EXPECT_NE(response.error.find("connection failed"), std::string::npos) << response.error;
+}
+
+TEST(HttpClient, BodyAboveTheCapIsRefused) {
+  StandinFixture standin;
+  auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
+  request.max_body_bytes = 1000;
+  const auto response = http_request(request);
+  EXPECT_EQ(response.error_kind, HttpErrorKind::too_large) << response.error;
+  EXPECT_TRUE(response.body.empty());
+}
+
+TEST(HttpClient, FollowsRedirects) {
+  standin::StandinServer server(testing::test_standin_options());
+  server.get("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/t/p/w185/fa1.jpg");
+  });
+  ASSERT_TRUE(server.start());
+  const auto response = http_request(get(server.base_url() + "/moved"));
+  ASSERT_TRUE(response.answered()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.effective_url, server.base_url() + "/t/p/w185/fa1.jpg");
+  EXPECT_GT(response.body.size(), 1024u);
+}
+
+TEST(HttpClient, DownloadStreamsToFileWithProgressAndCanBeCancelled) {
+  StandinFixture standin;
+  testing::TempDir dir;
+  const auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
+  std::uint64_t last_received = 0;
+  auto response = http_download(request, dir / "poster.jpg", [&](std::uint64_t received, std::uint64_t) {
+    last_received = received;
+    return true;
+  });
+  ASSERT_TRUE(response.answered()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.body.empty());
+  const auto size = std::filesystem::file_size(dir / "poster.jpg");
+  EXPECT_EQ(size, std::filesystem::file_size(testing::standin_test_catalogue() / "images" / "fa1.jpg"));
+  EXPECT_EQ(last_received, size);
+
+  response = http_download(request, dir / "cancelled.jpg", [](std::uint64_t, std::uint64_t) { return false; });
+  EXPECT_EQ(response.error_kind, HttpErrorKind::cancelled);
+}
+
+TEST(HttpClient, ReusesConnectionsUnlessSwitchedOff) {
+  StandinFixture standin;
+  const auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
+  for (bool reuse : {true, false}) {
+    SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+    set_http_connection_reuse(reuse);
+    const auto server_before = standin.server().connections_accepted();
+    const auto client_before = http_connections_opened();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(http_request(request).status, 200);
+    const auto expected = reuse ? 1u : 5u;
+    EXPECT_EQ(standin.server().connections_accepted() - server_before, expected);
+    EXPECT_EQ(http_connections_opened() - client_before, expected);
+  }
+  set_http_connection_reuse(true);
+}
+
+TEST(HttpClient, ParallelRequestsShareThePool) {
+  StandinFixture standin;
+  const auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i)
+        if (http_request(request).status == 200) ++ok;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ok.load(), 40);
+  EXPECT_LE(standin.server().connections_accepted(), 4u);
+}
+
+TEST(HttpClient, HttpsNeedsTheTestCa) {
+  for (bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "test CA configured" : "no CA configured");
+    StandinFixtureOptions options;
+    options.tls = true;
+    options.trust_certificate = trusted;
+    StandinFixture standin(options);
+    ASSERT_EQ(standin.base_url().rfind("https://127.0.0.1:", 0), 0u);
+    const auto response = http_request(get(standin.base_url() + "/t/p/w500/fa1.jpg"));
+    if (trusted) {
+      EXPECT_TRUE(response.answered()) << response.error;
+      EXPECT_EQ(response.status, 200);
+    } else {
+      EXPECT_EQ(response.error_kind, HttpErrorKind::tls) << response.error;
+      EXPECT_NE(response.error.find("TLS"), std::string::npos);
+    }
+  }
+}
+
+TEST(HttpClient, UnknownProxyTypeIsRefused) {
+  auto request = get("http://127.0.0.1:1/");
+  request.proxy = ProxyConfig{"ftp", "127.0.0.1", "21", "", ""};
+  const auto response = http_request(request);
+  EXPECT_EQ(response.error_kind, HttpErrorKind::proxy);
+}
+
+TEST(HttpClient, UrlEncodingRoundTrips) {
+  const std::string text = "a b&c=d/é؟‌";
+  EXPECT_EQ(url_encode("a b&c"), "a%20b%26c");
+  EXPECT_EQ(url_decode(url_encode(text)), text);
+  EXPECT_EQ(url_decode("%zz+"), "%zz ");
+}
+
+}  // namespace
+}  // namespace vidorel::common
