@@ -1,0 +1,189 @@
+#include "folder_naming.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+#include "text_memo.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+using metadata::TitleRecord;
+
+TEST(FolderNamingTest, ExtractImdbId) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://www.imdb.com/title/tt0111161/?ref_=tt_ov", "tt0111161"},
+      {"tt0111161", "tt0111161"},
+      {"  tt0111161\n", "tt0111161"},
+      {"TT0111161", std::nullopt},
+      {"https://www.imdb.com/title/tt/?ref_=tt", std::nullopt},
+      {"tt0111161 then tt0068646", "tt0111161"},
+      {"https://x/ttt42", "tt42"},
+      {"https://x/tt12a3", "tt12"},
+      {"att99", "tt99"},
+      {"https://m.imdb.com/title/tt۰۱۱۱۱۶۱/", "tt۰۱۱۱۱۶۱"},  // Persian digits are digits
+      {"tt٣٤x", "tt٣٤"},
+      {"tt", std::nullopt},
+      {"", std::nullopt},
+      {"فیلم بدون شناسه", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) {
+    EXPECT_EQ(extract_imdb_id_from_url(text), id) << text;
+    EXPECT_EQ(extract_imdb_id_from_url(text), id) << text << " (remembered)";
+  }
+}
+
+TEST(FolderNamingTest, SanitizeDeletesTheNineCharactersOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Mission: Impossible", "Mission Impossible"},
+      {"AC/DC", "ACDC"},
+      {"a<b>c:d\"e/f\\g|h?i*j", "abcdefghij"},
+      {"  blanks and dots... ", "  blanks and dots... "},
+      {"فیلم\u200cها 🎬 👨\u200d💻", "فیلم\u200cها 🎬 👨\u200d💻"},
+      {"full width ＜＞：", "full width ＜＞："},
+      {"", ""},
+      {"/..", ".."},
+  };
+  for (const auto& [name, clean] : cases) EXPECT_EQ(sanitize_filename(name), clean) << name;
+}
+
+TEST(FolderNamingTest, TitleFolderName) {
+  struct Case {
+    Json record;
+    const char* mode;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{{"title_en", "Heat"}, {"title_fa", "مخمصه"}, {"release_year", "1995"}, {"rating", 7.9},
+        {"genres", {"اکشن", "جنایی"}}},
+       "sub", "Heat - مخمصه (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس"},
+      {{{"title_en", "Nameless"}, {"title_fa", "بی\u200cنام"}, {"release_year", ""}, {"rating", 0},
+        {"genres", Json::array()}},
+       "dub", "Nameless - بی\u200cنام () ⭐0.0 - [] - دوبله"},
+      {{{"title_en", "Mission: Impossible"}, {"title_fa", "ماموریت: غیرممکن"}, {"release_year", "1996"},
+        {"rating", 6.456}, {"genres", {"علمی\u200cتخیلی"}}},
+       "DUB", "Mission Impossible - ماموریت غیرممکن (1996) ⭐6.5 - [علمی\u200cتخیلی] - دوبله"},
+      {{{"title_en", "AC/DC: Live?"}, {"title_fa", "*"}, {"rating", 8}}, "sub",
+       "ACDC Live -  () ⭐8.0 - [] - زیرنویس"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(get_title_folder_name(TitleRecord(c.record), c.mode), c.name);
+}
+
+TEST(FolderNamingTest, CustomFolderName) {
+  EXPECT_EQ(get_custom_folder_name("  My Films: Part 1 \t"), "My Films Part 1");
+  EXPECT_EQ(get_custom_folder_name(" کالکشن من "), "کالکشن من");
+  EXPECT_FALSE(get_custom_folder_name(" \t\n"));
+  EXPECT_FALSE(get_custom_folder_name(""));
+}
+
+TEST(FolderNamingTest, SeasonFolderName) {
+  struct Case {
+    const char* title;
+    const char* mode;
+    int season;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Dark", "sub", 1, "Dark Sub S01"},  {"Dark", "dub", 7, "Dark Dub S07"},
+      {"Dark", "sub", 12, "Dark Sub S12"}, {"Dark", "sub", 123, "Dark Sub S123"},
+      {"Dark", "DUB", 1, "Dark  S01"},     {"Dark", "", 2, "Dark  S02"},
+      {"AC/DC", "sub", 3, "ACDC Sub S03"}, {"تاریکی", "dub", 10, "تاریکی Dub S10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(get_season_folder_name(c.title, c.mode, c.season), c.name);
+}
+
+TEST(FolderNamingTest, DubSubHumanName) {
+  const std::pair<std::optional<std::string_view>, const char*> cases[] = {
+      {"dub", "دوبله"}, {"DUB", "دوبله"}, {"Dub", "دوبله"}, {"sub", "زیرنویس"},
+      {"", "زیرنویس"},  {std::nullopt, "زیرنویس"}, {" dub", "زیرنویس"}, {"dubbed", "زیرنویس"},
+  };
+  for (const auto& [value, human] : cases) EXPECT_EQ(get_dubsub_human(value), human);
+}
+
+TEST(FolderNamingTest, CurrentDubSubIsSubUntilChosen) {
+  EXPECT_EQ(get_current_dubsub(), "sub");
+  set_current_dubsub("dub");
+  EXPECT_EQ(get_current_dubsub(), "dub");
+  set_current_dubsub("sub");
+  EXPECT_EQ(get_current_dubsub(), "sub");
+}
+
+TEST(FolderNamingTest, UniquePathNumbersTakenNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"X", {}, {}, "X"},
+      {"X", {"X"}, {}, "X (2)"},
+      {"X", {"X", "X (2)"}, {}, "X (3)"},
+      {"X", {}, {"X"}, "X (2)"},  // a file counts as taken
+      {"X", {"X", "X (3)"}, {}, "X (2)"},
+      {"X", {"X (2)"}, {}, "X"},
+      {"فیلم\u200cها 🎬", {"فیلم\u200cها 🎬"}, {}, "فیلم\u200cها 🎬 (2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    testing::TempDir save;
+    for (const auto& folder : c.folders) fs::create_directory(save / folder);
+    for (const auto& file : c.files) testing::write_text(save / file, "");
+    const auto result = get_unique_folder_path(save.path(), c.name);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.path, save / c.expected);
+    EXPECT_FALSE(fs::exists(result.path));  // it only looks
+  }
+}
+
+TEST(FolderNamingTest, DanglingLinkCountsAsTakenAndMissingParentIsFree) {
+  testing::TempDir save;
+  fs::create_symlink(save / "nowhere", save / "X");
+  EXPECT_EQ(get_unique_folder_path(save.path(), "X").path, save / "X (2)");
+  EXPECT_EQ(get_unique_folder_path(save / "new", "X").path, save / "new" / "X");
+}
+
+TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
+  testing::TempDir save;
+  const std::string refused[] = {
+      "", ".", "..", "...", ". .", ".. ", " ", sanitize_filename("/.."), sanitize_filename("\\..\\"),
+      *get_custom_folder_name("  ..  "), "a/b", "..\\up", std::string("nul\0byte", 8)};
+  for (const auto& name : refused) {
+    const auto result = get_unique_folder_path(save.path(), name);
+    EXPECT_FALSE(result.ok()) << name;
+    EXPECT_NE(result.error.find("نام پوشه معتبر نیست"), std::string::npos);
+    EXPECT_TRUE(result.path.empty());
+  }
+  // Titles made of dots still give a name inside the save folder.
+  const TitleRecord dots(Json{{"title_en", ".."}, {"title_fa", "/.."}, {"genres", {"../.."}}});
+  const auto result = get_unique_folder_path(save.path(), get_title_folder_name(dots, "sub"));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.path.parent_path(), save.path());
+  EXPECT_EQ(path_utf8(result.path.filename()), ".. - .. () ⭐0.0 - [....] - زیرنویس");
+}
+
+TEST(FolderNamingTest, Utf8PathsRoundTrip) {
+  const std::string text = "/کتابخانه/فیلم\u200cها 🎬";
+  EXPECT_EQ(path_utf8(utf8_path(text)), text);
+}
+
+TEST(FolderNamingTest, MemoKeepsTheMostRecentlyUsed) {
+  TextMemo<int> memo(2);
+  int computed = 0;
+  auto length = [&](std::string_view text) { ++computed; return static_cast<int>(text.size()); };
+  EXPECT_EQ(memo.get("a", length), 1);
+  EXPECT_EQ(memo.get("bb", length), 2);
+  EXPECT_EQ(memo.get("a", length), 1);    // remembered, now most recent
+  EXPECT_EQ(memo.get("ccc", length), 3);  // drops "bb"
+  EXPECT_EQ(computed, 3);
+  EXPECT_EQ(memo.get("a", length), 1);
+  EXPECT_EQ(memo.get("bb", length), 2);
+  EXPECT_EQ(computed, 4);
+  EXPECT_EQ(memo.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vidorel::folders

@@ -1,0 +1,156 @@
+#include "imdb_index.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "encrypted_store.h"
+#include "fernet.h"
+#include "folder_naming.h"
+#include "temp_dir.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+Json entry(const std::string& path, const Json& mode) { return Json{{"path", path}, {"mode", mode}}; }
+
+// One scenario per row: steps on a fresh app data folder, then the index as
+// stored afterwards.
+struct IndexCase {
+  const char* name;
+  std::function<void(const testing::ScopedAppData&)> steps;
+  Json expected;
+};
+
+TEST(ImdbIndexTest, EdgeCases) {
+  const IndexCase cases[] = {
+      {"no file reads as empty", [](const auto&) {}, Json::object()},
+      {"random bytes read as empty and are replaced by the next add",
+       [](const auto& app) {
+         write_text(app / "imdb_index.json", "\x13\x37 not a token \xff");
+         EXPECT_EQ(load_imdb_index(), Json::object());
+         add_imdb_to_index("tt0111161", "/lib/A", "sub");
+       },
+       Json{{"tt0111161", {entry("/lib/A", "sub")}}}},
+      {"same path twice keeps one entry; a mode updates it, no mode keeps it",
+       [](const auto&) {
+         add_imdb_to_index("tt1", "/lib/A");
+         add_imdb_to_index("tt1", "/lib/A", "dub");
+         add_imdb_to_index("tt1", "/lib/A");
+         add_imdb_to_index("tt1", "/lib/A", "");
+       },
+       Json{{"tt1", {entry("/lib/A", "dub")}}}},
+      {"paths compare as exact text",
+       [](const auto&) {
+         add_imdb_to_index("tt1", "/lib/A", "sub");
+         add_imdb_to_index("tt1", "/lib/a", "dub");
+         add_imdb_to_index("tt1", "/lib/A/", "dub");
+         add_imdb_to_index("tt2", "/lib/A", "dub");
+       },
+       Json{{"tt1", {entry("/lib/A", "sub"), entry("/lib/a", "dub"), entry("/lib/A/", "dub")}},
+            {"tt2", {entry("/lib/A", "dub")}}}},
+      {"a non-object document is not saved",
+       [](const auto&) {
+         add_imdb_to_index("tt1", "/lib/A", "sub");
+         EXPECT_TRUE(save_imdb_index(Json::array({1, 2})));
+       },
+       Json{{"tt1", {entry("/lib/A", "sub")}}}},
+      {"a stored array reads as empty",
+       [](const auto&) {
+         ASSERT_TRUE(save_encrypted_file("imdb_index.json", Json::array({"tt1"})));
+         EXPECT_EQ(load_imdb_index(), Json::object());
+         add_imdb_to_index("tt1", "/lib/B", "dub");
+       },
+       Json{{"tt1", {entry("/lib/B", "dub")}}}},
+      {"deleting .key orphans the index and update notice",
+       [](const auto& app) {
+         add_imdb_to_index("tt1", "/lib/A", "sub");
+         ASSERT_TRUE(save_encrypted_file("update_info.json", Json{{"available", true}}));
+         fs::remove(app / ".key");
+         EXPECT_EQ(load_imdb_index(), Json::object());
+         EXPECT_FALSE(load_encrypted_file("update_info.json"));
+         add_imdb_to_index("tt2", "/lib/B", "dub");
+       },
+       Json{{"tt2", {entry("/lib/B", "dub")}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedAppData app;
+    c.steps(app);
+    EXPECT_EQ(load_imdb_index(), c.expected);
+  }
+}
+
+TEST(ImdbIndexTest, BareTextEntriesTakeTheFolderModeAndAreRewrittenAsObjects) {
+  testing::ScopedAppData app;
+  testing::TempDir library;
+  const fs::path folder = library / "Heat - مخمصه";
+  fs::create_directory(folder);
+  write_text(folder / ".mode", "dub\n");
+  const std::string folder_text = path_utf8(folder);
+  ASSERT_TRUE(save_imdb_index(Json{{"tt0113277", {folder_text, entry("/gone", nullptr), 42}},
+                                   {"tt9", {"/elsewhere"}}}));
+
+  const auto items = get_imdb_items(load_imdb_index(), "tt0113277");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].path, folder_text);
+  EXPECT_EQ(items[0].mode, "dub");
+  EXPECT_EQ(items[1].path, "/gone");
+  EXPECT_FALSE(items[1].mode);
+
+  add_imdb_to_index("tt0113277", "/lib/new", "sub");
+  EXPECT_EQ(load_imdb_index(),
+            (Json{{"tt0113277", {entry(folder_text, "dub"), entry("/gone", nullptr), entry("/lib/new", "sub")}},
+                  {"tt9", {"/elsewhere"}}}));
+}
+
+TEST(ImdbIndexTest, ItemsOfMissingIdsAndOddDocuments) {
+  const Json index = {{"tt1", {Json{{"mode", "sub"}}}}, {"tt2", "not a list"}};
+  EXPECT_TRUE(get_imdb_items(index, "tt3").empty());
+  EXPECT_TRUE(get_imdb_items(index, "tt2").empty());
+  EXPECT_TRUE(get_imdb_items(Json::array(), "tt1").empty());
+  const auto items = get_imdb_items(index, "tt1");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_FALSE(items[0].path);
+  EXPECT_EQ(items[0].mode, "sub");
+}
+
+TEST(ImdbIndexTest, PlaintextLayoutIsSpacedAndEscaped) {
+  testing::ScopedAppData app;
+  add_imdb_to_index("tt1", "/کتابخانه/فیلم", "dub");
+  add_imdb_to_index("tt1", "/کتابخانه/فیلم");
+  EXPECT_EQ(fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
+            R"({"tt1": [{"path": "/\u06a9\u062a\u0627\u0628\u062e\u0627\u0646\u0647/\u0641\u06cc\u0644\u0645", "mode": "dub"}]})");
+}
+
+TEST(ImdbIndexTest, AnIndexThatCannotBeSavedIsNotReplaced) {
+  testing::ScopedAppData app;
+  add_imdb_to_index("tt1", "/lib/A", "sub");
+  const std::string stored = read_text(app / "imdb_index.json");
+
+  write_text(app / ".key", "broken");
+  add_imdb_to_index("tt2", "/lib/B", "dub");  // silent
+  EXPECT_EQ(read_text(app / "imdb_index.json"), stored);
+  std::string error;
+  EXPECT_FALSE(save_imdb_index(Json{{"tt3", Json::array()}}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(read_text(app / "imdb_index.json"), stored);
+  EXPECT_EQ(read_text(app / ".key"), "broken");
+}
+
+TEST(ImdbIndexTest, AnUnreadableIndexIsLeftAlone) {
+  testing::ScopedAppData app;
+  fs::create_directory(app / "imdb_index.json");
+  write_text(app / "imdb_index.json" / "inside", "x");
+  add_imdb_to_index("tt1", "/lib/A", "sub");
+  EXPECT_TRUE(fs::is_directory(app / "imdb_index.json"));
+  EXPECT_EQ(read_text(app / "imdb_index.json" / "inside"), "x");
+}
+
+}  // namespace
+}  // namespace vidorel::folders
