@@ -24,10 +24,10 @@ std::vector<std::string> idm_arguments(const std::string& link, const std::files
 DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesystem::path& destination,
                                   const DownloadReporter& reporter) {
   DownloadOutcome outcome;
-  std::string link = raw_link;
   const char* blanks = " \t\r\n\f\v";
-  link.erase(0, link.find_first_not_of(blanks) == std::string::npos ? link.size() : link.find_first_not_of(blanks));
-  link.erase(link.find_last_not_of(blanks) + 1);
+  const auto first = raw_link.find_first_not_of(blanks);
+  const std::string link =
+      first == std::string::npos ? "" : raw_link.substr(first, raw_link.find_last_not_of(blanks) - first + 1);
   if (!check_download_input(link, destination, reporter, outcome)) return outcome;
 
   const auto program = find_idm();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "standin_fixture.h"
 #include "standin_server.h"
 #include "temp_dir.h"
 
@@ -231,6 +232,28 @@ TEST_F(DirectDownloadTest, InputErrorsAreReportedBeforeAnythingElse) {
   }
   EXPECT_EQ(server_->requests_total(), 0u);
   EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"a file"});
+}
+
+// Over HTTPS the server's certificate is checked: trusted, the file arrives;
+// not trusted, the download fails and leaves nothing.
+TEST(DirectDownloadTlsTest, CertificateIsVerified) {
+  for (const bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "trusted" : "not trusted");
+    ScopedAppData app_data;
+    testing::StandinFixtureOptions options;
+    options.tls = true;
+    options.trust_certificate = trusted;
+    testing::StandinFixture standin(options);
+    TempDir folder;
+    Recorder seen;
+    const auto outcome = download_file_internal(standin.base_url() + "/t/p/w500/fa1.jpg", folder.path(), seen.reporter());
+    EXPECT_EQ(outcome.ok, trusted) << outcome.error;
+    if (trusted) {
+      EXPECT_EQ(read_text(folder / "fa1.jpg"), read_text(testing::standin_test_catalogue() / "images" / "fa1.jpg"));
+    } else {
+      EXPECT_TRUE(folder_names(folder.path()).empty());
+    }
+  }
 }
 
 }  // namespace
