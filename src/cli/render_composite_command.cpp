@@ -1,0 +1,117 @@
+#include "render_composite_command.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "atomic_file.h"
+#include "composite_poster.h"
+#include "decorations.h"
+#include "json_io.h"
+#include "raster.h"
+#include "title_record.h"
+
+namespace vidorel::cli {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: vidorel-cli render-composite --record FILE.json --poster A.jpg --poster2 B.jpg --out OUT.jpg\n"
+    "       [--thumbnail FILE]... [--cast NAME=FILE]... [--fetch]\n";
+
+std::optional<QImage> read_image(const std::string& file, CommandIo& io) {
+  std::string error;
+  auto image = imaging::load_image(std::filesystem::u8path(file), &error);
+  if (!image) io.err << "render-composite: cannot open image " << file << ": " << error << "\n";
+  return image;
+}
+
+}  // namespace
+
+int RenderCompositeCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
+  std::string record_file, poster_file, poster2_file, out_file;
+  std::vector<std::string> thumbnail_files;
+  std::vector<std::pair<std::string, std::string>> cast_files;
+  bool fetch = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--fetch") {
+      fetch = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      io.err << "render-composite: " << option << " needs a value\n" << USAGE;
+      return 2;
+    }
+    const std::string& value = args[++i];
+    if (option == "--record") record_file = value;
+    else if (option == "--poster") poster_file = value;
+    else if (option == "--poster2") poster2_file = value;
+    else if (option == "--out") out_file = value;
+    else if (option == "--thumbnail") thumbnail_files.push_back(value);
+    else if (option == "--cast" && value.find('=') != std::string::npos)
+      cast_files.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
+    else {
+      io.err << "render-composite: unknown option " << option << "\n" << USAGE;
+      return 2;
+    }
+  }
+  if (record_file.empty() || poster_file.empty() || poster2_file.empty() || out_file.empty()) {
+    io.err << USAGE;
+    return 2;
+  }
+
+  std::string text, error;
+  if (!common::read_file(std::filesystem::u8path(record_file), text)) {
+    io.err << "render-composite: cannot read " << record_file << "\n";
+    return 1;
+  }
+  auto record = common::parse_json(text, &error);
+  if (!record || !record->is_object()) {
+    io.err << "render-composite: " << record_file << " is not a title record: " << error << "\n";
+    return 1;
+  }
+  const metadata::TitleRecord title(*record);
+
+  auto poster = read_image(poster_file, io);
+  auto poster2 = read_image(poster2_file, io);
+  if (!poster || !poster2) return 1;
+
+  imaging::CompositeInputs inputs;
+  inputs.poster1 = imaging::add_neon_border(
+      imaging::add_logo_and_text(*poster, imaging::logo_file(), imaging::publisher_caption(), "top-right", {60, 60}));
+  inputs.poster2 = *poster2;
+  inputs.info_dict = metadata::info_dict(title);
+  inputs.summary = title.overview();
+  inputs.site_caption = imaging::publisher_caption();
+  if (fetch) {
+    const auto urls = title.poster_urls();
+    inputs.thumbnails = imaging::fetch_thumbnails(std::vector<std::string>(urls.begin() + std::min<size_t>(1, urls.size()), urls.end()));
+    inputs.cast = imaging::fetch_cast_photos(title.credits_data());
+  }
+  for (const auto& file : thumbnail_files) {
+    auto image = read_image(file, io);
+    if (!image) return 1;
+    inputs.thumbnails.emplace_back(std::move(*image));
+  }
+  for (const auto& [name, file] : cast_files) {
+    auto image = read_image(file, io);
+    if (!image) return 1;
+    inputs.cast.push_back({std::move(*image), name});
+  }
+
+  try {
+    const QImage picture = imaging::render_composite_poster(inputs);
+    if (!imaging::save_jpeg(picture, std::filesystem::u8path(out_file), &error)) {
+      io.err << "render-composite: cannot write " << out_file << ": " << error << "\n";
+      return 1;
+    }
+    io.out << out_file << " " << picture.width() << "x" << picture.height() << "\n";
+  } catch (const std::exception& e) {
+    io.err << "render-composite: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vidorel::cli

@@ -1,0 +1,279 @@
+#include "composite_poster.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+#include "decorations.h"
+#include "image_fetch.h"
+#include "install_config.h"
+#include "log.h"
+#include "persian_text.h"
+#include "proxy_settings.h"
+#include "raster.h"
+
+namespace vidorel::imaging {
+namespace {
+
+constexpr int TEXT_RIGHT = 1278;  // 1300 − 12 − 10
+constexpr int TEXT_TOP = 72;      // 50 + 12 + 10
+constexpr int SUMMARY_WIDTH = 1260;
+constexpr int THUMB_W = 220, THUMB_H = 330, THUMB_FRAME = 8, THUMB_Y = 1055, THUMB_GAP = 30;
+constexpr int CAST_SIZE = 80, CAST_Y = 1380, CAST_GAP = 20, CAST_NAME_Y = 1465;
+constexpr Rgb FRAME_BASE{100, 200, 255};
+
+constexpr Rgb THUMB_COLOURS[] = {{255, 140, 0}, {128, 0, 255}, {255, 0, 80}, {255, 220, 0}, {0, 150, 255}};
+constexpr Rgb SITE_ACCENTS[] = {{150, 200, 255}, {200, 150, 255}, {150, 255, 150}, {255, 255, 150}};
+constexpr Rgb SYSTEM_ACCENTS[] = {{255, 180, 180}, {255, 200, 150}, {255, 220, 150}, {255, 150, 150}};
+
+struct FactRow {
+  const char* label;
+  const char* key;
+};
+constexpr FactRow FACT_ROWS[] = {
+    {"امتیاز IMDb", "امتیاز IMDb"}, {"تعداد رأی‌ها", "تعداد رأی‌ها"}, {"ژانر", "ژانر"},
+    {"زبان", "زبان"},               {"کشور سازنده", "کشور"},          {"سال ساخت", "سال"},
+    {"بودجه", "بودجه"},             {"درآمد", "درآمد"},               {"کارگردان", "کارگردان"},
+    {"بازیگران", "بازیگران"},       {"شرکت سازنده", "شرکت سازنده"},   {"مدت زمان", "زمان"},
+    {"رده سنی", "رده سنی"},         {"فروش جهانی", "فروش جهانی"},     {"فروش هفتگی", "فروش هفتگی"},
+};
+
+int floor_div(int a, int b) { return static_cast<int>(std::floor(static_cast<double>(a) / b)); }
+
+// Colour of the k-th of the 18 frame outlines: full, then two fading ramps.
+Rgb frame_colour(int k) {
+  double f = 255.0;
+  if (k >= 12) f = 100.0 * (1.0 - (k - 12) / 6.0);
+  else if (k >= 6) f = 250.0 * (1.0 - k / 12.0);
+  auto scale = [f](std::uint8_t c) { return static_cast<std::uint8_t>(c * f / 255.0); };
+  return {scale(FRAME_BASE.r), scale(FRAME_BASE.g), scale(FRAME_BASE.b)};
+}
+
+void draw_frame(QImage& canvas, int x0, int y0, int x1, int y1) {
+  for (int k = 0; k < 18; ++k)
+    draw_rounded_rect_outline(canvas, QRect(QPoint(x0 + k, y0 + k), QPoint(x1 - k, y1 - k)), 20, 1, frame_colour(k));
+}
+
+// The value as the line shows it; nothing for empty, zero, "-" or null.
+std::optional<std::string> fact_text(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_string()) {
+    const auto& s = value.get_ref<const std::string&>();
+    if (s.empty() || s == "-") return std::nullopt;
+    return s;
+  }
+  if (value.is_number()) {
+    if (value.get<double>() == 0.0) return std::nullopt;
+    return value.dump();
+  }
+  if (value.is_boolean()) return value.get<bool>() ? std::optional<std::string>("True") : std::nullopt;
+  if (value.empty()) return std::nullopt;
+  return value.dump();
+}
+
+void shadow_line_right(QImage& canvas, const std::string& text, int y, const Font& font, Rgba shadow, double radius) {
+  const auto display = display_form(text);
+  const int x = static_cast<int>(std::lround(TEXT_RIGHT - font.width(display)));
+  draw_text_with_soft_shadow(canvas, display, {x, y}, font, {255, 255, 255}, shadow, {2, 2}, radius);
+}
+
+bool safe_profile_path(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.find("..") != std::string::npos) return false;
+  return std::all_of(path.begin() + 1, path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
+}
+
+bool http_address(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+
+QImage decoded_colour(const QImage& image) { return image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image); }
+
+}  // namespace
+
+QImage render_composite_poster(const CompositeInputs& in) {
+  if (in.poster1.isNull() || in.poster2.isNull()) throw std::invalid_argument("a poster image is empty");
+  const int F = COMPOSITE_FRAME;
+  QImage framed(COMPOSITE_WIDTH + 2 * F, COMPOSITE_HEIGHT + 2 * F, QImage::Format_RGB32);
+  if (framed.isNull()) throw std::runtime_error("out of memory");
+  // Drawn straight into the framed picture so the frame step copies nothing.
+  QImage canvas(framed.bits() + F * framed.bytesPerLine() + 4 * F, COMPOSITE_WIDTH, COMPOSITE_HEIGHT,
+                framed.bytesPerLine(), QImage::Format_RGB32);
+
+  // 1. Background: the centre of poster 1, enlarged and darkened.
+  const QRect centre(floor_div(in.poster1.width() - 500, 2), floor_div(in.poster1.height() - 325, 2), 500, 325);
+  resize_lanczos_into(crop(in.poster1, centre), canvas);
+  overlay_colour(canvas, {0, 0, 0, 180});
+
+  // 2–4. Second poster with rounded corners, both frames.
+  paste_with_mask(canvas, resize_lanczos(in.poster2, 650, 975), {1300, 50}, rounded_rect_mask(650, 975, 20));
+  draw_frame(canvas, 1300, 50, 1950, 1025);
+  draw_frame(canvas, 10, 50, 1300, 1025);
+
+  // 5–7. Title, facts, summary.
+  const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
+  int y = TEXT_TOP;
+  if (const auto title = fact_text(in.info_dict.value("عنوان", Json()))) {
+    shadow_line_right(canvas, *title, y, title_font, {0, 0, 0, 80}, 3);
+    y += 70;
+  }
+  for (const auto& row : FACT_ROWS) {
+    const auto value = fact_text(in.info_dict.value(row.key, Json()));
+    if (!value) continue;
+    shadow_line_right(canvas, std::string(row.label) + ": " + *value, y, fact_font, {0, 0, 0, 70}, 2);
+    y += 45;
+  }
+  if (!in.summary.empty()) {
+    y += 30;
+    shadow_line_right(canvas, "خلاصه داستان:", y, title_font, {0, 0, 0, 80}, 3);
+    y += 60;
+    for (const auto& line : wrap_text(in.summary, summary_font, SUMMARY_WIDTH)) {
+      shadow_line_right(canvas, line, y, summary_font, {0, 0, 0, 60}, 2);
+      y += 40;
+    }
+  }
+
+  // 8–9. Logo and captions; without a site caption the second one moves up.
+  std::error_code ec;
+  if (const auto logo = logo_file(); std::filesystem::exists(logo, ec)) {
+    if (auto image = load_image(logo)) paste_over(canvas, resize_lanczos(to_rgba(*image), 100, 100), {60, 60});
+  }
+  const Font caption_font = Font::load(32);
+  int caption_y = 70;
+  if (in.site_caption && !in.site_caption->empty()) {
+    draw_outlined_caption(canvas, display_form(*in.site_caption), {180, caption_y}, caption_font,
+                          pick_accent(SITE_ACCENTS), {255, 255, 255});
+    caption_y = 120;
+  }
+  draw_outlined_caption(canvas, display_form(SYSTEM_CAPTION), {180, caption_y}, caption_font,
+                        pick_accent(SYSTEM_ACCENTS), {255, 255, 255});
+
+  // 10. Thumbnail strip, centred; a failed slot stays empty.
+  const int n = std::min<int>(MAX_THUMBNAILS, static_cast<int>(in.thumbnails.size()));
+  if (n > 0) {
+    const int framed_w = THUMB_W + 2 * THUMB_FRAME, framed_h = THUMB_H + 2 * THUMB_FRAME;
+    const int start = floor_div(COMPOSITE_WIDTH - (framed_w * n + THUMB_GAP * (n - 1)), 2);
+    const QImage mask = rounded_rect_mask(framed_w, framed_h, 20);
+    for (int i = 0; i < n; ++i) {
+      if (!in.thumbnails[i]) continue;
+      const int x = start + (framed_w + THUMB_GAP) * i;
+      const Rgb colour = THUMB_COLOURS[i % 5];
+      const QImage thumb = add_neon_border(resize_lanczos(*in.thumbnails[i], THUMB_W, THUMB_H), THUMB_FRAME, colour);
+      paste_with_mask(canvas, thumb, {x, THUMB_Y}, mask);
+      draw_rounded_rect_outline(canvas, QRect(QPoint(x, THUMB_Y), QPoint(x + framed_w, THUMB_Y + framed_h)), 20, 3,
+                                colour);
+    }
+  }
+
+  // 11. Cast strip, closed up over the photos kept.
+  const int m = std::min<int>(MAX_CAST, static_cast<int>(in.cast.size()));
+  if (m > 0) {
+    const Font name_font = Font::load(16);
+    const int start = floor_div(COMPOSITE_WIDTH - (CAST_SIZE * m + CAST_GAP * (m - 1)), 2);
+    const QImage disc = ellipse_mask(CAST_SIZE, CAST_SIZE);
+    for (int j = 0; j < m; ++j) {
+      const int x = start + (CAST_SIZE + CAST_GAP) * j;
+      fill_ellipse_over(canvas, QRect(QPoint(x, CAST_Y), QPoint(x + CAST_SIZE, CAST_Y + CAST_SIZE)), {0, 0, 0, 100});
+      paste_with_mask(canvas, resize_lanczos(in.cast[j].photo, CAST_SIZE, CAST_SIZE), {x, CAST_Y}, disc);
+      const auto name = display_form(in.cast[j].name);
+      const TextMask mask = name_font.render(name);
+      const int nx = x + static_cast<int>(std::floor((CAST_SIZE - name_font.width(name)) / 2));
+      draw_mask(canvas, mask, {nx + 1, CAST_NAME_Y + 1}, {40, 40, 40});
+      draw_mask(canvas, mask, {nx, CAST_NAME_Y}, {255, 255, 255});
+    }
+  }
+
+  // 12. The final frame around the canvas already in place.
+  paint_neon_frame(framed, F, NEON_BLUE);
+  return framed;
+}
+
+std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls) {
+  const size_t n = std::min<size_t>(MAX_THUMBNAILS, urls.size());
+  std::vector<std::optional<QImage>> thumbs(n);
+  if (n == 0) return thumbs;
+  const auto proxy = settings::get_proxy_settings();
+  std::vector<DeferredLog> logs(n);
+  run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
+    try {
+      if (!http_address(urls[i])) throw std::runtime_error("not a web address: " + urls[i]);
+      const auto response = fetch_url(urls[i], std::chrono::seconds(15), proxy);
+      if (!response.answered()) throw std::runtime_error(response.error);
+      if (response.body.size() <= 1024) {
+        logs[i].add(common::LogLevel::warning, "پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
+        return;
+      }
+      std::string error;
+      auto image = decode_image(response.body, &error);
+      if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
+      thumbs[i] = decoded_colour(*image);
+    } catch (const std::exception& e) {
+      logs[i].add(common::LogLevel::error, std::string("خطا در باز کردن یا تبدیل عکس کوچک: ") + e.what());
+    }
+  });
+  for (const auto& log : logs) log.flush();
+  return thumbs;
+}
+
+std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data) {
+  std::vector<CastPhoto> kept;
+  if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array()) return kept;
+  const Json& cast = credits_data["cast"];
+  const size_t n = std::min<size_t>(MAX_CAST, cast.size());
+  if (n == 0) return kept;
+  const auto proxy = settings::get_proxy_settings();
+  const std::string base = common::install_config().tmdb_image_base + "/t/p/w185";
+  std::vector<std::optional<CastPhoto>> photos(n);
+  std::vector<DeferredLog> logs(n);
+  run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
+    const Json& entry = cast[i];
+    const std::string name = entry.is_object() && entry.value("name", Json()).is_string()
+                                 ? entry["name"].get<std::string>()
+                                 : std::string();
+    try {
+      if (!entry.is_object()) return;
+      const Json profile = entry.value("profile_path", Json());
+      if (!profile.is_string() || profile.get_ref<const std::string&>().empty()) return;
+      const std::string path = profile.get<std::string>();
+      if (!safe_profile_path(path)) throw std::runtime_error("unexpected profile path " + path);
+      const auto response = fetch_url(base + path, std::chrono::seconds(10), proxy);
+      if (!response.answered()) throw std::runtime_error(response.error);
+      if (response.body.size() <= 1024) return;
+      std::string error;
+      auto image = decode_image(response.body, &error);
+      if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
+      photos[i] = CastPhoto{decoded_colour(*image), name};
+    } catch (const std::exception& e) {
+      logs[i].add(common::LogLevel::error, "خطا در دریافت عکس بازیگر " + name + ": " + e.what());
+    }
+  });
+  for (const auto& log : logs) log.flush();
+  for (auto& photo : photos)
+    if (photo) kept.push_back(std::move(*photo));
+  return kept;
+}
+
+QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
+                               const std::string& summary, const std::filesystem::path& output_path,
+                               const std::vector<std::string>& extra_posters_urls, const Json& credits_data) {
+  CompositeInputs inputs;
+  inputs.poster1 = poster1_img;
+  inputs.poster2 = poster2_img;
+  inputs.info_dict = info_dict.is_object() ? info_dict : Json::object();
+  inputs.summary = summary;
+  inputs.site_caption = publisher_caption();
+  inputs.thumbnails = fetch_thumbnails(extra_posters_urls);
+  inputs.cast = fetch_cast_photos(credits_data);
+  QImage image = render_composite_poster(inputs);
+  std::string error;
+  if (!save_jpeg(image, output_path, &error)) {
+    common::log_error("خطا در ذخیره پوستر ترکیبی: " + error + " | مسیر: " + output_path.string() +
+                      " | حالت تصویر: RGB");
+    throw std::runtime_error(error);
+  }
+  return image;
+}
+
+}  // namespace vidorel::imaging

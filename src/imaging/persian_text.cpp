@@ -1,0 +1,387 @@
+#include "persian_text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+
+#include "resources.h"
+
+namespace vidorel::imaging {
+namespace {
+
+struct Glyph {
+  int advance = 0;  // 26.6
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::uint8_t> bitmap;
+};
+
+// Joiners, marks and controls that have no ink and must not show as a box.
+bool is_invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x061C || c == 0xAD;
+}
+
+bool is_space(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 || c == 0xA0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::filesystem::path default_font_file() {
+  std::error_code ec;
+  for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "C:/Windows/Fonts/arialbd.ttf",
+                                "C:/Windows/Fonts/arial.ttf"}) {
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+struct Font::Impl {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  int size = 0;
+  int ascender = 0;
+  bool kerning = false;
+  std::filesystem::path file;
+  std::unordered_map<char32_t, FT_UInt> indices;
+  std::unordered_map<FT_UInt, Glyph> glyphs;
+
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+
+  FT_UInt index(char32_t c) {
+    auto it = indices.find(c);
+    if (it != indices.end()) return it->second;
+    return indices[c] = FT_Get_Char_Index(face, c);
+  }
+
+  const Glyph& glyph(FT_UInt gi) {
+    auto it = glyphs.find(gi);
+    if (it != glyphs.end()) return it->second;
+    Glyph g;
+    if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_GlyphSlot slot = face->glyph;
+      g.advance = static_cast<int>(slot->advance.x);
+      g.left = slot->bitmap_left;
+      g.top = slot->bitmap_top;
+      g.width = static_cast<int>(slot->bitmap.width);
+      g.height = static_cast<int>(slot->bitmap.rows);
+      g.bitmap.resize(static_cast<size_t>(g.width) * g.height);
+      for (int y = 0; y < g.height; ++y)
+        std::memcpy(&g.bitmap[static_cast<size_t>(y) * g.width], slot->bitmap.buffer + y * slot->bitmap.pitch, g.width);
+    }
+    return glyphs.emplace(gi, std::move(g)).first->second;
+  }
+
+  // Calls place(glyph, x, y) for each visible glyph; gives the advance in 26.6.
+  template <typename Place>
+  long layout(std::u32string_view text, Place&& place) {
+    long pen = 0;
+    FT_UInt previous = 0;
+    for (char32_t c : text) {
+      if (is_invisible(c)) continue;
+      const FT_UInt gi = index(c);
+      if (kerning && previous && gi) {
+        FT_Vector delta{};
+        if (FT_Get_Kerning(face, previous, gi, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+      }
+      const Glyph& g = glyph(gi);
+      place(g, static_cast<int>((pen + 32) >> 6) + g.left, ascender - g.top);
+      pen += g.advance;
+      previous = gi;
+    }
+    return pen;
+  }
+};
+
+Font Font::from_file(const std::filesystem::path& file, int size_px) {
+  Font font;
+  auto impl = std::make_shared<Impl>();
+  if (FT_Init_FreeType(&impl->library) != 0) return font;
+  if (FT_New_Face(impl->library, file.string().c_str(), 0, &impl->face) != 0 ||
+      FT_Set_Pixel_Sizes(impl->face, 0, static_cast<FT_UInt>(std::max(size_px, 1))) != 0)
+    return font;
+  impl->size = size_px;
+  impl->ascender = static_cast<int>((impl->face->size->metrics.ascender + 32) >> 6);
+  impl->kerning = FT_HAS_KERNING(impl->face);
+  impl->file = file;
+  font.impl_ = std::move(impl);
+  return font;
+}
+
+Font Font::load(int size_px) {
+  std::error_code ec;
+  for (auto name : {PREFERRED_FONT, BUNDLED_FONT}) {
+    const auto file = common::resource_path(name);
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    Font font = from_file(file, size_px);
+    if (font.valid()) return font;
+  }
+  if (const auto fallback = default_font_file(); !fallback.empty()) return from_file(fallback, DEFAULT_FONT_SIZE);
+  return Font();
+}
+
+bool Font::valid() const { return impl_ != nullptr; }
+int Font::size() const { return impl_ ? impl_->size : 0; }
+const std::filesystem::path& Font::file() const {
+  static const std::filesystem::path none;
+  return impl_ ? impl_->file : none;
+}
+
+double Font::width(std::u32string_view text) const {
+  if (!impl_) return 0.0;
+  return impl_->layout(text, [](const Glyph&, int, int) {}) / 64.0;
+}
+
+TextMask Font::render(std::u32string_view text) const {
+  TextMask mask;
+  if (!impl_) return mask;
+  struct Placed {
+    const Glyph* glyph;
+    int x, y;
+  };
+  std::vector<Placed> placed;
+  QRect box;
+  impl_->layout(text, [&](const Glyph& g, int x, int y) {
+    if (g.width == 0 || g.height == 0) return;
+    placed.push_back({&g, x, y});
+    box = box.united(QRect(x, y, g.width, g.height));
+  });
+  if (box.isEmpty()) return mask;
+  mask.box = box;
+  mask.coverage.assign(static_cast<size_t>(box.width()) * box.height(), 0);
+  for (const auto& p : placed) {
+    for (int y = 0; y < p.glyph->height; ++y) {
+      const std::uint8_t* src = &p.glyph->bitmap[static_cast<size_t>(y) * p.glyph->width];
+      std::uint8_t* dst = &mask.coverage[static_cast<size_t>(p.y - box.top() + y) * box.width() + (p.x - box.left())];
+      for (int x = 0; x < p.glyph->width; ++x) dst[x] = std::max(dst[x], src[x]);
+    }
+  }
+  return mask;
+}
+
+std::u32string utf8_to_u32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::string u32_to_utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u32string display_form(std::string_view text) {
+  const std::u32string logical = utf8_to_u32(text);
+  const auto n = static_cast<FriBidiStrIndex>(logical.size());
+  if (n == 0) return {};
+  std::vector<FriBidiChar> str(logical.begin(), logical.end());
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiBracketType> brackets(n);
+  std::vector<FriBidiLevel> levels(n);
+  std::vector<FriBidiArabicProp> joining(n);
+  fribidi_get_bidi_types(str.data(), n, types.data());
+  fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+    return logical;
+  fribidi_get_joining_types(str.data(), n, joining.data());
+  fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
+  fribidi_shape(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, levels.data(), n, joining.data(), str.data());
+  if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, types.data(), n, 0, direction,
+                           levels.data(), str.data(), nullptr) == 0)
+    return logical;
+  std::u32string visual;
+  visual.reserve(str.size());
+  for (FriBidiChar c : str)
+    if (c != 0xFEFF) visual.push_back(static_cast<char32_t>(c));
+  return visual;
+}
+
+double text_width(std::string_view text, const Font& font) { return font.width(utf8_to_u32(text)); }
+double text_width(std::u32string_view display, const Font& font) { return font.width(display); }
+
+std::vector<std::string> wrap_text(std::string_view text, const Font& font, double max_width) {
+  const std::u32string all = utf8_to_u32(text);
+  std::vector<std::u32string> words;
+  std::u32string word;
+  for (char32_t c : all) {
+    if (is_space(c)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+
+  std::vector<std::string> lines;
+  std::u32string line;
+  double line_width = 0.0;
+  for (const auto& w : words) {
+    const double width = font.width(w + U" ");
+    if (!line.empty() && line_width + width > max_width) {
+      lines.push_back(u32_to_utf8(line));
+      line = w;
+      line_width = width;
+    } else {
+      if (!line.empty()) line += U' ';
+      line += w;
+      line_width += width;
+    }
+  }
+  if (!line.empty()) lines.push_back(u32_to_utf8(line));
+  return lines;
+}
+
+void draw_mask(QImage& canvas, const TextMask& mask, QPoint position, Rgb colour, std::uint8_t alpha) {
+  if (mask.empty()) return;
+  const QRect target = mask.box.translated(position).intersected(canvas.rect());
+  if (target.isEmpty()) return;
+  const bool premultiplied = canvas.format() == QImage::Format_ARGB32_Premultiplied;
+  const int ox = position.x() + mask.box.left(), oy = position.y() + mask.box.top();
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    const std::uint8_t* cov = &mask.coverage[static_cast<size_t>(y - oy) * mask.box.width()];
+    auto* p = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    for (int x = target.left(); x <= target.right(); ++x) {
+      std::uint32_t a = cov[x - ox];
+      if (a == 0) continue;
+      if (alpha != 255) a = (a * alpha + 127) / 255;
+      const std::uint32_t keep = 255 - a;
+      const QRgb d = p[x];
+      p[x] = qRgba((colour.r * a + qRed(d) * keep + 127) / 255, (colour.g * a + qGreen(d) * keep + 127) / 255,
+                   (colour.b * a + qBlue(d) * keep + 127) / 255,
+                   premultiplied ? a + (qAlpha(d) * keep + 127) / 255 : 255);
+    }
+  }
+}
+
+void draw_text(QImage& canvas, std::u32string_view display, QPoint position, const Font& font, Rgb colour) {
+  draw_mask(canvas, font.render(display), position, colour);
+}
+
+QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, QPoint position, const Font& font,
+                                   Rgb text_colour, Rgba shadow_colour, QPoint offset, double blur_radius,
+                                   ShadowLayer layer) {
+  const TextMask mask = font.render(display);
+  if (mask.empty()) return canvas;
+  const QPoint at = position + offset;
+  const int ox = at.x() + mask.box.left(), oy = at.y() + mask.box.top();
+
+  if (layer == ShadowLayer::whole_canvas) {
+    QImage shadow(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    const QRect ink = mask.box.translated(at).intersected(shadow.rect());
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+      auto* p = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+      for (int x = ink.left(); x <= ink.right(); ++x) {
+        const std::uint32_t a = (mask.coverage[static_cast<size_t>(y - oy) * mask.box.width() + (x - ox)] *
+                                     shadow_colour.a + 127) / 255;
+        p[x] = qRgba((shadow_colour.r * a + 127) / 255, (shadow_colour.g * a + 127) / 255,
+                     (shadow_colour.b * a + 127) / 255, a);
+      }
+    }
+    gaussian_blur(shadow, blur_radius);
+    paste_over(canvas, shadow, {0, 0});
+  } else {
+    // A blur moves ink at most ceil(3 sigma) pixels, so nothing outside this
+    // region changes; at the canvas edges the region ends where the canvas
+    // does, and the blur extends its edge as it would on the whole canvas.
+    const int grow = static_cast<int>(std::ceil(3.0 * blur_radius)) + 1;
+    const QRect region = mask.box.translated(at).adjusted(-grow, -grow, grow, grow).intersected(canvas.rect());
+    if (!region.isEmpty()) {
+      const int w = region.width(), h = region.height();
+      std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h, 0);
+      const QRect ink = mask.box.translated(at).intersected(region);
+      for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        const std::uint8_t* cov = &mask.coverage[static_cast<size_t>(y - oy) * mask.box.width()];
+        std::uint8_t* dst = &plane[static_cast<size_t>(y - region.top()) * w];
+        for (int x = ink.left(); x <= ink.right(); ++x)
+          dst[x - region.left()] = static_cast<std::uint8_t>((cov[x - ox] * shadow_colour.a + 127) / 255);
+      }
+      gaussian_blur_plane(plane.data(), w, h, w, blur_radius);
+      const bool premultiplied = canvas.format() == QImage::Format_ARGB32_Premultiplied;
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a_row = &plane[static_cast<size_t>(y) * w];
+        auto* p = reinterpret_cast<QRgb*>(canvas.scanLine(region.top() + y)) + region.left();
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t a = a_row[x];
+          if (a == 0) continue;
+          const std::uint32_t keep = 255 - a;
+          const QRgb d = p[x];
+          // Premultiplied shadow (colour × a) over the canvas, rounded like paste_over.
+          auto channel = [&](std::uint32_t c, std::uint32_t dc) { return (c * a + 127) / 255 + div255(dc * keep); };
+          p[x] = qRgba(channel(shadow_colour.r, qRed(d)), channel(shadow_colour.g, qGreen(d)),
+                       channel(shadow_colour.b, qBlue(d)), premultiplied ? channel(255, qAlpha(d)) : 255);
+        }
+      }
+    }
+  }
+  draw_mask(canvas, mask, position, text_colour);
+  return canvas;
+}
+
+void draw_outlined_caption(QImage& canvas, std::u32string_view display, QPoint position, const Font& font, Rgb accent,
+                           Rgb fill) {
+  const TextMask mask = font.render(display);
+  if (mask.empty()) return;
+  static constexpr QPoint around[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  for (QPoint d : around) draw_mask(canvas, mask, position + d, {0, 0, 0});
+  for (QPoint d : around) draw_mask(canvas, mask, position + d, accent);
+  draw_mask(canvas, mask, position, fill);
+}
+
+}  // namespace vidorel::imaging

@@ -1,0 +1,543 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include <QBuffer>
+#include <QColor>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "atomic_file.h"
+
+namespace vidorel::imaging {
+namespace {
+
+constexpr int PRECISION = 14;  // fixed-point bits of every filter weight
+
+inline std::uint8_t clamp_byte(std::int32_t value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+bool is_premultiplied(const QImage& image) { return image.format() == QImage::Format_ARGB32_Premultiplied; }
+
+double lanczos3(double x) {
+  if (x == 0.0) return 1.0;
+  if (x <= -3.0 || x >= 3.0) return 0.0;
+  const double px = std::numbers::pi * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// For every output position: the first source index, the number of taps and
+// their weights, which sum to exactly 1 << PRECISION.
+struct Coefficients {
+  int taps = 0;
+  std::vector<int> first;
+  std::vector<int> count;
+  std::vector<std::int32_t> weights;  // taps per output position
+};
+
+Coefficients lanczos_coefficients(int in_size, int out_size) {
+  const double scale = static_cast<double>(in_size) / out_size;
+  const double filter_scale = std::max(scale, 1.0);
+  const double support = 3.0 * filter_scale;
+  Coefficients c;
+  c.taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+  c.first.resize(out_size);
+  c.count.resize(out_size);
+  c.weights.assign(static_cast<size_t>(out_size) * c.taps, 0);
+  std::vector<double> w(c.taps);
+  for (int i = 0; i < out_size; ++i) {
+    const double center = (i + 0.5) * scale;
+    const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
+    const int hi = std::min(static_cast<int>(center + support + 0.5), in_size);
+    const int n = std::min(hi - lo, c.taps);
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+      w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
+      sum += w[k];
+    }
+    std::int32_t* out = &c.weights[static_cast<size_t>(i) * c.taps];
+    std::int32_t total = 0;
+    int biggest = 0;
+    for (int k = 0; k < n; ++k) {
+      out[k] = static_cast<std::int32_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
+      total += out[k];
+      if (out[k] > out[biggest]) biggest = k;
+    }
+    out[biggest] += (1 << PRECISION) - total;
+    c.first[i] = lo;
+    c.count[i] = n;
+  }
+  return c;
+}
+
+// Rows of 32-bit pixels, channel by channel.
+void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
+  const int width = dst.width();
+  for (int y = 0; y < src.height(); ++y) {
+    const std::uint8_t* in = src.constScanLine(y);
+    std::uint8_t* out = dst.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const std::int32_t* w = &c.weights[static_cast<size_t>(x) * c.taps];
+      const std::uint8_t* p = in + 4 * c.first[x];
+      std::int32_t a0 = 1 << (PRECISION - 1), a1 = a0, a2 = a0, a3 = a0;
+      for (int k = 0, n = c.count[x]; k < n; ++k, p += 4) {
+        a0 += w[k] * p[0];
+        a1 += w[k] * p[1];
+        a2 += w[k] * p[2];
+        a3 += w[k] * p[3];
+      }
+      out[4 * x + 0] = clamp_byte(a0 >> PRECISION);
+      out[4 * x + 1] = clamp_byte(a1 >> PRECISION);
+      out[4 * x + 2] = clamp_byte(a2 >> PRECISION);
+      out[4 * x + 3] = clamp_byte(a3 >> PRECISION);
+    }
+  }
+}
+
+// Whole rows at a time, so the inner loop runs over contiguous bytes.
+void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c) {
+  const int n_bytes = dst.width() * 4;
+  std::vector<std::int32_t> acc(n_bytes);
+  for (int y = 0; y < dst.height(); ++y) {
+    std::fill(acc.begin(), acc.end(), 1 << (PRECISION - 1));
+    const std::int32_t* w = &c.weights[static_cast<size_t>(y) * c.taps];
+    for (int k = 0; k < c.count[y]; ++k) {
+      const std::uint8_t* in = src.constScanLine(c.first[y] + k);
+      const std::int32_t wk = w[k];
+      std::int32_t* a = acc.data();
+      for (int i = 0; i < n_bytes; ++i) a[i] += wk * in[i];
+    }
+    std::uint8_t* out = dst.scanLine(y);
+    for (int i = 0; i < n_bytes; ++i) out[i] = clamp_byte(acc[i] >> PRECISION);
+  }
+}
+
+void fix_channels(QImage& image) {
+  const bool premultiplied = is_premultiplied(image);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (!premultiplied) {
+        p[x] |= 0xff000000u;
+        continue;
+      }
+      // Ringing may push a colour above its alpha, which premultiplied data forbids.
+      const int a = qAlpha(p[x]);
+      p[x] = qRgba(std::min(qRed(p[x]), a), std::min(qGreen(p[x]), a), std::min(qBlue(p[x]), a), a);
+    }
+  }
+}
+
+std::vector<std::int32_t> gaussian_weights(double sigma, int& radius) {
+  radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+  std::vector<double> w(2 * radius + 1);
+  double sum = 0.0;
+  for (int i = -radius; i <= radius; ++i) {
+    w[i + radius] = std::exp(-(i * i) / (2.0 * sigma * sigma));
+    sum += w[i + radius];
+  }
+  std::vector<std::int32_t> fixed(w.size());
+  std::int32_t total = 0;
+  for (size_t i = 0; i < w.size(); ++i) {
+    fixed[i] = static_cast<std::int32_t>(std::lround(w[i] / sum * (1 << PRECISION)));
+    total += fixed[i];
+  }
+  fixed[radius] += (1 << PRECISION) - total;
+  return fixed;
+}
+
+// Interleaved channels: a horizontal pass into 8.8 fixed-point rows, then a
+// vertical pass; both add whole shifted rows so the loops vectorise.
+void blur_interleaved(std::uint8_t* data, int width, int height, int stride, int channels, double sigma) {
+  if (width <= 0 || height <= 0 || sigma <= 0.0) return;
+  int radius = 0;
+  const auto weights = gaussian_weights(sigma, radius);
+  const int taps = 2 * radius + 1;
+  const int n = width * channels;
+  std::vector<std::uint16_t> rows(static_cast<size_t>(n) * height);
+  std::vector<std::uint8_t> padded(static_cast<size_t>(width + 2 * radius) * channels);
+  std::vector<std::int32_t> acc(n);
+
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = data + static_cast<size_t>(y) * stride;
+    for (int x = -radius; x < width + radius; ++x) {
+      const int sx = std::clamp(x, 0, width - 1);
+      std::memcpy(&padded[static_cast<size_t>(x + radius) * channels], in + sx * channels, channels);
+    }
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int k = 0; k < taps; ++k) {
+      const std::int32_t wk = weights[k];
+      const std::uint8_t* p = &padded[static_cast<size_t>(k) * channels];
+      std::int32_t* a = acc.data();
+      for (int i = 0; i < n; ++i) a[i] += wk * p[i];
+    }
+    std::uint16_t* out = &rows[static_cast<size_t>(y) * n];
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>((acc[i] + 32) >> 6);
+  }
+
+  for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 1 << 21);
+    for (int k = 0; k < taps; ++k) {
+      const int sy = std::clamp(y + k - radius, 0, height - 1);
+      const std::int32_t wk = weights[k];
+      const std::uint16_t* t = &rows[static_cast<size_t>(sy) * n];
+      std::int32_t* a = acc.data();
+      for (int i = 0; i < n; ++i) a[i] += wk * t[i];
+    }
+    std::uint8_t* out = data + static_cast<size_t>(y) * stride;
+    for (int i = 0; i < n; ++i) out[i] = clamp_byte(acc[i] >> 22);
+  }
+}
+
+// The columns [left, right] of row y that lie inside the rounded rectangle;
+// false when the row is outside it. Pixel centres decide.
+bool rounded_span(const QRect& rect, int radius, int y, int& left, int& right) {
+  if (y < rect.top() || y > rect.bottom() || rect.width() <= 0 || rect.height() <= 0) return false;
+  const double r = std::clamp(radius, 0, std::min(rect.width(), rect.height()) / 2);
+  left = rect.left();
+  right = rect.right();
+  if (r <= 0) return true;
+  const double py = y + 0.5;
+  const double top_centre = rect.top() + r;
+  const double bottom_centre = rect.bottom() + 1 - r;
+  double dy = 0.0;
+  if (py < top_centre) dy = top_centre - py;
+  else if (py > bottom_centre) dy = py - bottom_centre;
+  else return true;
+  if (dy > r) return false;
+  const double dx = std::sqrt(r * r - dy * dy);
+  left = static_cast<int>(std::ceil(rect.left() + r - dx - 0.5));
+  right = static_cast<int>(std::floor(rect.right() + 1 - r + dx - 0.5));
+  return left <= right;
+}
+
+bool ellipse_span(const QRect& rect, int y, int& left, int& right) {
+  if (y < rect.top() || y > rect.bottom() || rect.width() <= 0 || rect.height() <= 0) return false;
+  const double rx = rect.width() / 2.0, ry = rect.height() / 2.0;
+  const double cx = rect.left() + rx, cy = rect.top() + ry;
+  const double dy = (y + 0.5 - cy) / ry;
+  if (dy * dy > 1.0) return false;
+  const double dx = rx * std::sqrt(1.0 - dy * dy);
+  left = static_cast<int>(std::ceil(cx - dx - 0.5));
+  right = static_cast<int>(std::floor(cx + dx - 0.5));
+  return left <= right;
+}
+
+// Source and target rectangles clipped to both images.
+bool clip_paste(const QImage& target, const QImage& source, QPoint at, QRect& src_rect) {
+  src_rect = QRect(QPoint(0, 0), source.size())
+                 .intersected(QRect(-at, target.size()));
+  return !src_rect.isEmpty();
+}
+
+QImage matching(const QImage& target, const QImage& source) {
+  return target.format() == QImage::Format_ARGB32_Premultiplied ? to_rgba(source) : to_rgb(source);
+}
+
+void fill_span(QImage& image, int y, int left, int right, Rgb colour) {
+  left = std::max(left, 0);
+  right = std::min(right, image.width() - 1);
+  if (y < 0 || y >= image.height() || left > right) return;
+  if (image.format() == QImage::Format_Grayscale8) {
+    std::memset(image.scanLine(y) + left, colour.r, right - left + 1);
+    return;
+  }
+  auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+  std::fill(p + left, p + right + 1, to_qrgb(colour));
+}
+
+}  // namespace
+
+bool has_alpha(const QImage& image) { return image.hasAlphaChannel(); }
+
+QImage to_rgb(const QImage& image) {
+  if (image.format() == QImage::Format_RGB32) return image;
+  QImage source = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                          : image.convertToFormat(QImage::Format_RGB32);
+  if (source.format() == QImage::Format_RGB32) return source;
+  QImage out(source.size(), QImage::Format_RGB32);
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) o[x] = in[x] | 0xff000000u;
+  }
+  return out;
+}
+
+QImage to_rgba(const QImage& image) {
+  if (image.format() == QImage::Format_ARGB32_Premultiplied) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage resize_lanczos(const QImage& image, int width, int height) {
+  if (image.isNull() || width <= 0 || height <= 0) return {};
+  QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  if (source.width() == width && source.height() == height) return source;
+  if (source.width() != width) {
+    QImage wide(width, source.height(), source.format());
+    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
+    source = std::move(wide);
+  }
+  if (source.height() != height) {
+    QImage tall(width, height, source.format());
+    resize_vertical(source, tall, lanczos_coefficients(source.height(), height));
+    source = std::move(tall);
+  }
+  fix_channels(source);
+  return source;
+}
+
+void resize_lanczos_into(const QImage& image, QImage& target) {
+  QImage source = target.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  const int width = target.width(), height = target.height();
+  if (source.width() != width) {
+    QImage wide(width, source.height(), source.format());
+    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
+    source = std::move(wide);
+  }
+  if (source.height() != height) {
+    resize_vertical(source, target, lanczos_coefficients(source.height(), height));
+  } else {
+    for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
+  }
+  fix_channels(target);
+}
+
+void gaussian_blur(QImage& image, double sigma) {
+  if (image.depth() != 32) image = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  blur_interleaved(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4, sigma);
+  if (!is_premultiplied(image)) fix_channels(image);
+}
+
+void gaussian_blur_plane(std::uint8_t* data, int width, int height, int stride, double sigma) {
+  blur_interleaved(data, width, height, stride, 1, sigma);
+}
+
+QImage crop(const QImage& image, const QRect& rect) {
+  const QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  QImage out(rect.size(), source.format());
+  out.fill(source.hasAlphaChannel() ? QColor(Qt::transparent) : QColor(Qt::black));
+  QRect src;
+  if (clip_paste(out, source, -rect.topLeft(), src)) {
+    for (int y = src.top(); y <= src.bottom(); ++y)
+      std::memcpy(out.scanLine(y - rect.top()) + 4 * (src.left() - rect.left()),
+                  source.constScanLine(y) + 4 * src.left(), 4 * src.width());
+  }
+  return out;
+}
+
+void overlay_colour(QImage& image, Rgba colour) {
+  if (image.depth() != 32) image = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  const std::uint32_t a = colour.a, keep = 255 - a;
+  const std::uint32_t r = colour.r * a, g = colour.g * a, b = colour.b * a;
+  const bool premultiplied = is_premultiplied(image);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb d = p[x];
+      const std::uint32_t da = premultiplied ? a + div255(qAlpha(d) * keep) : 255;
+      p[x] = qRgba(div255(r + qRed(d) * keep), div255(g + qGreen(d) * keep), div255(b + qBlue(d) * keep), da);
+    }
+  }
+}
+
+void paste(QImage& target, const QImage& source, QPoint position) {
+  const QImage s = to_rgb(source);
+  QRect src;
+  if (!clip_paste(target, s, position, src)) return;
+  for (int y = src.top(); y <= src.bottom(); ++y)
+    std::memcpy(target.scanLine(y + position.y()) + 4 * (src.left() + position.x()),
+                s.constScanLine(y) + 4 * src.left(), 4 * src.width());
+}
+
+void paste_over(QImage& target, const QImage& source, QPoint position) {
+  const QImage s = to_rgba(source);
+  QRect src;
+  if (!clip_paste(target, s, position, src)) return;
+  const bool opaque_target = !is_premultiplied(target);
+  for (int y = src.top(); y <= src.bottom(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y + position.y())) + position.x();
+    for (int x = src.left(); x <= src.right(); ++x) {
+      const QRgb p = in[x];
+      const std::uint32_t keep = 255 - qAlpha(p);
+      if (keep == 0) {
+        out[x] = p;
+        continue;
+      }
+      const QRgb d = out[x];
+      out[x] = qRgba(qRed(p) + div255(qRed(d) * keep), qGreen(p) + div255(qGreen(d) * keep),
+                     qBlue(p) + div255(qBlue(d) * keep),
+                     opaque_target ? 255 : qAlpha(p) + div255(qAlpha(d) * keep));
+    }
+  }
+}
+
+void paste_with_mask(QImage& target, const QImage& source, QPoint position, const QImage& mask) {
+  const QImage s = matching(target, source);
+  const QImage m = mask.format() == QImage::Format_Grayscale8 ? mask : mask.convertToFormat(QImage::Format_Grayscale8);
+  QRect src;
+  if (!clip_paste(target, s, position, src)) return;
+  src = src.intersected(QRect(QPoint(0, 0), m.size()));
+  for (int y = src.top(); y <= src.bottom(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(y));
+    const std::uint8_t* mk = m.constScanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y + position.y())) + position.x();
+    for (int x = src.left(); x <= src.right(); ++x) {
+      const std::uint32_t w = mk[x];
+      if (w == 0) continue;
+      if (w == 255) {
+        out[x] = in[x];
+        continue;
+      }
+      const std::uint32_t keep = 255 - w;
+      const QRgb p = in[x], d = out[x];
+      out[x] = qRgba(div255(qRed(p) * w + qRed(d) * keep), div255(qGreen(p) * w + qGreen(d) * keep),
+                     div255(qBlue(p) * w + qBlue(d) * keep), div255(qAlpha(p) * w + qAlpha(d) * keep));
+    }
+  }
+}
+
+QImage rounded_rect_mask(int width, int height, int radius) {
+  QImage mask(width, height, QImage::Format_Grayscale8);
+  mask.fill(0);
+  fill_rounded_rect(mask, QRect(0, 0, width, height), radius, {255, 255, 255});
+  return mask;
+}
+
+QImage ellipse_mask(int width, int height) {
+  QImage mask(width, height, QImage::Format_Grayscale8);
+  mask.fill(0);
+  const QRect rect(0, 0, width, height);
+  for (int y = 0; y < height; ++y) {
+    int left = 0, right = 0;
+    if (ellipse_span(rect, y, left, right)) std::memset(mask.scanLine(y) + left, 255, right - left + 1);
+  }
+  return mask;
+}
+
+void fill_rounded_rect(QImage& image, const QRect& rect, int radius, Rgb colour) {
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    int left = 0, right = 0;
+    if (rounded_span(rect, radius, y, left, right)) fill_span(image, y, left, right, colour);
+  }
+}
+
+void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour) {
+  const QRect inner = rect.adjusted(width, width, -width, -width);
+  const int inner_radius = std::max(radius - width, 0);
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    int left = 0, right = 0;
+    if (!rounded_span(rect, radius, y, left, right)) continue;
+    int in_left = 0, in_right = 0;
+    if (inner.isValid() && rounded_span(inner, inner_radius, y, in_left, in_right)) {
+      fill_span(image, y, left, in_left - 1, colour);
+      fill_span(image, y, in_right + 1, right, colour);
+    } else {
+      fill_span(image, y, left, right, colour);
+    }
+  }
+}
+
+void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour) {
+  const std::uint32_t a = colour.a, keep = 255 - a;
+  const bool premultiplied = is_premultiplied(image);
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    int left = 0, right = 0;
+    if (!ellipse_span(rect, y, left, right)) continue;
+    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = std::max(left, 0); x <= std::min(right, image.width() - 1); ++x) {
+      const QRgb d = p[x];
+      p[x] = qRgba(div255(colour.r * a + qRed(d) * keep), div255(colour.g * a + qGreen(d) * keep),
+                   div255(colour.b * a + qBlue(d) * keep), premultiplied ? a + div255(qAlpha(d) * keep) : 255);
+    }
+  }
+}
+
+QImage circular_crop(const QImage& image) {
+  QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  paste_with_mask(out, image, {0, 0}, ellipse_mask(image.width(), image.height()));
+  return out;
+}
+
+QByteArray encode_jpeg(const QImage& image, int quality) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(quality);
+  if (!writer.write(image.hasAlphaChannel() ? to_rgb(image) : image)) return {};
+  return bytes;
+}
+
+QByteArray encode_png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) return {};
+  return bytes;
+}
+
+namespace {
+bool save_bytes(const QByteArray& bytes, const std::filesystem::path& file, std::string* error) {
+  if (bytes.isEmpty()) {
+    if (error) *error = "the image could not be encoded";
+    return false;
+  }
+  return common::write_file_atomically(file, std::string_view(bytes.constData(), bytes.size()), error);
+}
+}  // namespace
+
+bool save_jpeg(const QImage& image, const std::filesystem::path& file, std::string* error) {
+  return save_bytes(encode_jpeg(image), file, error);
+}
+
+bool save_png(const QImage& image, const std::filesystem::path& file, std::string* error) {
+  return save_bytes(encode_png(image), file, error);
+}
+
+bool looks_like_image(std::string_view b) {
+  auto starts = [&](std::string_view prefix, size_t at = 0) { return b.size() >= at + prefix.size() && b.substr(at, prefix.size()) == prefix; };
+  using namespace std::string_view_literals;
+  if (starts("\xFF\xD8\xFF"sv) || starts("\x89PNG\r\n\x1A\n"sv) || starts("GIF87a"sv) || starts("GIF89a"sv)) return true;
+  if (starts("RIFF"sv) && starts("WEBP"sv, 8)) return true;
+  if (starts("BM"sv) && b.size() >= 26) return true;
+  if (starts("II*\0"sv) || starts("MM\0*"sv) || starts("\0\0\1\0"sv)) return true;
+  if (starts("\xFF\x0A"sv) || starts("\0\0\0\x0CJXL \r\n\x87\n"sv)) return true;
+  if (starts("ftyp"sv, 4)) {
+    for (auto brand : {"avif"sv, "avis"sv, "heic"sv, "heix"sv, "mif1"sv, "msf1"sv})
+      if (starts(brand, 8)) return true;
+  }
+  return false;
+}
+
+std::optional<QImage> decode_image(std::string_view bytes, std::string* error) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    if (error) *error = reader.errorString().toStdString();
+    return std::nullopt;
+  }
+  return image;
+}
+
+std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error) {
+  std::string bytes;
+  if (!common::read_file(file, bytes)) {
+    if (error) *error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  return decode_image(bytes, error);
+}
+
+}  // namespace vidorel::imaging
