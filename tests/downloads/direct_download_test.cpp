@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "proxy_fixtures.h"
+#include "settings_store.h"
 #include "standin_fixture.h"
 #include "standin_server.h"
 #include "temp_dir.h"
@@ -201,6 +203,28 @@ TEST_F(DirectDownloadTest, FailedTransfersLeaveNoFile) {
     for (const auto& line : seen.lines) EXPECT_EQ(line.find("100.0%"), std::string::npos);
     EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در دانلود داخلی: " + outcome.error),
               std::string::npos);
+  }
+}
+
+// The user's proxy from the settings carries the download: with its
+// credentials the file arrives, with a wrong password nothing does.
+TEST_F(DirectDownloadTest, GoesThroughTheConfiguredProxy) {
+  std::string skip_reason;
+  auto proxy = testing::ProxyProcess::tinyproxy("user", "secret", skip_reason);
+  if (!proxy) GTEST_SKIP() << skip_reason;
+  for (const char* password : {"secret", "wrong"}) {
+    SCOPED_TRACE(password);
+    settings::save_user_settings(Json{{"enable_proxy", true},
+                                      {"proxy_type", "http"},
+                                      {"proxy_host", "127.0.0.1"},
+                                      {"proxy_port", std::to_string(proxy->port())},
+                                      {"proxy_username", "user"},
+                                      {"proxy_password", password}});
+    Recorder seen;
+    const std::string name = std::string("via-") + password + ".bin";
+    const auto outcome = download_file_internal(url("/files/" + name), folder_.path(), seen.reporter());
+    EXPECT_EQ(outcome.ok, std::string(password) == "secret") << outcome.error;
+    EXPECT_EQ(std::filesystem::exists(folder_ / name), outcome.ok);
   }
 }
 
