@@ -3,6 +3,7 @@
 #include "config_command.h"
 #include "download_command.h"
 #include "history_command.h"
+#include "index_command.h"
 #include "post_command.h"
 #include "render_composite_command.h"
 
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<Command>> all_commands() {
   commands.push_back(std::make_unique<HistoryCommand>());
   commands.push_back(std::make_unique<DownloadCommand>());
   commands.push_back(std::make_unique<RenderCompositeCommand>());
+  commands.push_back(std::make_unique<IndexCommand>());
   return commands;
 }
 
