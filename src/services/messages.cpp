@@ -114,7 +114,8 @@ std::vector<Json> open_inbox() {
   {
     std::lock_guard lock(inbox_mutex);
     for (const auto& message : fetched) {
-      if (!message.is_object()) continue;
+      // A message without text would be an empty card.
+      if (!message.is_object() || message_text(message).empty()) continue;
       const Json* id = message_id(message);
       if (id && has_id(inbox, *id)) continue;
       inbox.push_back(message);
