@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 #include "app_data.h"
@@ -11,6 +12,9 @@
 
 namespace vidorel::folders {
 namespace {
+
+// Recording is a read-modify-write of the whole file; one at a time.
+std::recursive_mutex history_mutex;
 
 std::string local_now_text() {
   const std::time_t seconds = std::time(nullptr);
@@ -77,6 +81,7 @@ std::string member_text(const Json& entry, const char* key, const std::string& f
 std::filesystem::path HISTORY_FILE() { return common::get_app_data_dir() / "film_history.json"; }
 
 Json load_history() {
+  std::lock_guard lock(history_mutex);
   try {
     const auto file = HISTORY_FILE();
     std::error_code ec;
@@ -91,6 +96,7 @@ Json load_history() {
 }
 
 bool save_history(const Json& entries) {
+  std::lock_guard lock(history_mutex);
   try {
     const auto file = HISTORY_FILE();
     keep_damaged_file(file);
@@ -106,6 +112,7 @@ bool save_history(const Json& entries) {
 
 void save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
                      const std::optional<std::string>& year) {
+  std::lock_guard lock(history_mutex);
   try {
     Json history = load_history();
     Json kept = Json::array();
@@ -134,12 +141,14 @@ std::string format_history_row(std::size_t number, const Json& entry) {
 }
 
 bool delete_history_entry(Json& entries, std::size_t index) {
+  std::lock_guard lock(history_mutex);
   if (!entries.is_array() || index >= entries.size()) return false;
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
   return save_history(entries);
 }
 
 std::size_t remove_from_history(const std::string& imdb_code) {
+  std::lock_guard lock(history_mutex);
   Json history = load_history();
   Json kept = Json::array();
   for (auto& entry : history)
