@@ -5,14 +5,22 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "temp_dir.h"
 
 namespace vidorel::downloads {
 namespace {
+
+#ifdef _WIN32
+// The stand-in program below is a shell script; the Windows start-up path is
+// covered by the platform layer's own tests.
+TEST(IdmTest, StandInNeedsPosix) { GTEST_SKIP(); }
+#else
 
 using testing::ScopedAppData;
 using testing::TempDir;
@@ -118,6 +126,8 @@ TEST_F(IdmTest, InputErrorsStartNothing) {
   EXPECT_TRUE(seen.lines.empty());
   EXPECT_FALSE(std::filesystem::exists(bin_ / "args.txt"));
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace vidorel::downloads
