@@ -6,6 +6,8 @@
 #include "index_command.h"
 #include "post_command.h"
 #include "render_composite_command.h"
+#include "services_command.h"
+#include "update_command.h"
 
 namespace vidorel::cli {
 
@@ -18,6 +20,8 @@ std::vector<std::unique_ptr<Command>> all_commands() {
   commands.push_back(std::make_unique<DownloadCommand>());
   commands.push_back(std::make_unique<RenderCompositeCommand>());
   commands.push_back(std::make_unique<IndexCommand>());
+  commands.push_back(std::make_unique<ServicesCommand>());
+  commands.push_back(std::make_unique<UpdateCommand>());
   return commands;
 }
 
