@@ -1,0 +1,61 @@
+#include "services_command.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "machine_id.h"
+#include "publisher_standin.h"
+#include "temp_dir.h"
+#include "update_notice.h"
+#include "usage_log.h"
+
+namespace vidorel::cli {
+namespace {
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+Run run(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err};
+  ServicesCommand command;
+  const int code = command.execute(args, io);
+  return {code, out.str(), err.str()};
+}
+
+TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
+  testing::ScopedAppData app_data;
+  testing::PublisherStandin standin;
+  standin.configure(false, false);
+  services::save_usage_log("app_start");
+  services::save_usage_log("app_close");
+
+  auto result = run({"status"});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_NE(result.out.find("machine_id: " + services::get_cpu_and_motherboard_id() + "\n"), std::string::npos);
+  EXPECT_NE(result.out.find("waiting_usage_events: 2 "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("update_notice: none\n"), std::string::npos);
+
+  services::save_update_notice("7.1.0", "7.2.0");
+  standin.configure(true, true);
+  services::send_logs_to_server();
+  result = run({"status"});
+  EXPECT_NE(result.out.find("waiting_usage_events: 0\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("update_notice: 7.2.0 available (current 7.1.0, checked "), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("window_title: Vidorel 🎬 🔄\n"), std::string::npos);
+}
+
+TEST(ServicesCommand, UnknownSubcommandIsAUsageError) {
+  testing::ScopedAppData app_data;
+  const auto result = run({"restart"});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_NE(result.err.find("usage"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vidorel::cli
