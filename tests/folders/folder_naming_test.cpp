@@ -73,7 +73,7 @@ TEST(FolderNamingTest, TitleFolderName) {
 }
 
 TEST(FolderNamingTest, CustomFolderName) {
-  EXPECT_EQ(get_custom_folder_name("  My Films: Part 1 \t"), "My Films Part 1");
+  EXPECT_EQ(get_custom_folder_name("  My Films: Vol 1 \t"), "My Films Vol 1");
   EXPECT_EQ(get_custom_folder_name(" کالکشن من "), "کالکشن من");
   EXPECT_FALSE(get_custom_folder_name(" \t\n"));
   EXPECT_FALSE(get_custom_folder_name(""));
