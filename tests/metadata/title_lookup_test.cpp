@@ -1,0 +1,237 @@
+#include "title_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "standin_fixture.h"
+#include "temp_dir.h"
+#include "tmdb_client.h"
+
+namespace vidorel::metadata {
+namespace {
+
+using testing::ScopedAppData;
+using testing::StandinFixture;
+
+std::vector<std::string> log_lines(const ScopedAppData& app) {
+  std::vector<std::string> lines;
+  std::string text = testing::read_text(app / "orvanta.log");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    lines.push_back(line.substr(std::min(line.size(), line.find(" - ") + 3)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class TitleLookup : public ::testing::Test {
+ protected:
+  void SetUp() override { setup_cache(); }
+  ScopedAppData app_;
+  StandinFixture standin_;
+};
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
+  const auto record = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(record);
+  const std::string expected_text = R"({
+    "title_en": "Test Film", "title_fa": "فیلم آزمایشی",
+    "genres": ["اکشن", "علمی‌تخیلی", "Kids"],
+    "poster_urls": ["{base}/t/p/w500/fa1.jpg", "{base}/t/p/w500/shared.jpg", "{base}/t/p/w500/en1.jpg"],
+    "trailer_urls": ["https://www.youtube.com/watch?v=abc123", "https://www.youtube.com/watch?v=def456"],
+    "release_year": "2001", "rating": 7.853, "overview": "خلاصه‌ای فارسی از فیلم.",
+    "country": "انگلستان, Hong Kong", "language": "انگلیسی",
+    "budget": 1000000, "revenue": 0, "runtime": 121,
+    "production_company": "Alpha Pictures, -", "vote_count": 1234,
+    "director": "کارگردان اول, کارگردان دوم",
+    "actors": "بازیگر یک, بازیگر دو, بازیگر سه, بازیگر چهار, بازیگر پنج",
+    "media_type": "movie", "collection_id": 900, "collection_name": "Test Collection",
+    "collection_name_fa": "مجموعه آزمایشی"})";
+  Json expected = *common::parse_json(replace_all(expected_text, "{base}", standin_.base_url()));
+  Json credits = *common::parse_json(testing::read_text(testing::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
+  expected["credits_data"] = credits;
+  EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT), common::dump_json(expected, common::COMPACT_LAYOUT));
+
+  // find, four parallel, videos, Persian images; with the query keys in order.
+  const auto log = standin_.server().request_log();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[0], "GET /3/find/tt1000001?api_key=****&language=fa&external_source=imdb_id");
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{"GET /3/movie/101/videos?api_key=****&language=en",
+                                      "GET /3/movie/101/images?api_key=****&language=fa"}));
+  std::vector<std::string> parallel(log.begin() + 1, log.begin() + 5);
+  std::sort(parallel.begin(), parallel.end());
+  EXPECT_EQ(parallel, (std::vector<std::string>{"GET /3/movie/101/credits?api_key=****&language=fa",
+                                                "GET /3/movie/101/images?api_key=****&language=en",
+                                                "GET /3/movie/101?api_key=****&language=en",
+                                                "GET /3/movie/101?api_key=****&language=fa"}));
+  EXPECT_EQ(log_lines(app_), (std::vector<std::string>{"INFO - اطلاعات فیلم tt1000001 در کش ذخیره شد"}));
+}
+
+TEST_F(TitleLookup, MemoThenCacheSpareTheNetwork) {
+  const auto first = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(first);
+  const auto requests = standin_.server().requests_total();
+  std::filesystem::remove(get_cache_path("movie_info_tt1000001"));
+  const auto again = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->doc, first->doc);
+  EXPECT_EQ(standin_.server().requests_total(), requests);
+  EXPECT_FALSE(std::filesystem::exists(get_cache_path("movie_info_tt1000001")));
+
+  // A new process: the memo is empty, the cache answers.
+  save_to_cache("movie_info_tt1000001", first->doc);
+  clear_title_memo();
+  const auto cached = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(common::dump_json(cached->doc, common::COMPACT_LAYOUT), common::dump_json(first->doc, common::COMPACT_LAYOUT));
+  EXPECT_EQ(standin_.server().requests_total(), requests);
+  EXPECT_TRUE(has_line(log_lines(app_), "INFO - اطلاعات فیلم tt1000001 از کش بازیابی شد"));
+}
+
+TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
+  struct Case {
+    const char* name;
+    const char* imdb_id;
+    const char* fault_path;
+    const char* fault;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"find fails", "tt1000001", "/3/find/tt1000001", "status=500,500,500",
+       "ERROR - دریافت اطلاعات اولیه TMDB برای tt1000001 ناموفق بود"},
+      {"unknown id", "tt9999999", "", "", "ERROR - دریافت اطلاعات اولیه TMDB برای tt9999999 ناموفق بود"},
+      {"episode only", "tt1000006", "", "", "WARNING - فیلم یا سریالی با کد tt1000006 پیدا نشد"},
+      {"both details fail", "tt1000001", "/3/movie/101", "status=404,404", "ERROR - دریافت جزئیات TMDB برای tt1000001 ناموفق بود"},
+      {"poster without file_path", "tt1000007", "", "",
+       "ERROR - خطای غیرمنتظره در دریافت اطلاعات فیلم tt1000007: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin_.server().clear_faults();
+    if (*c.fault_path) standin_.server().set_fault(c.fault_path, *standin::parse_fault(c.fault));
+    const auto before = log_lines(app_).size();
+    EXPECT_FALSE(get_movie_or_tv_info(c.imdb_id));
+    const auto lines = log_lines(app_);
+    ASSERT_GT(lines.size(), before);
+    EXPECT_EQ(lines.back().rfind(c.line, 0), 0u) << lines.back();
+    EXPECT_FALSE(std::filesystem::exists(get_cache_path(std::string("movie_info_") + c.imdb_id)));
+  }
+  // No failure is memoised.
+  standin_.server().clear_faults();
+  EXPECT_TRUE(get_movie_or_tv_info("tt1000001"));
+}
+
+TEST_F(TitleLookup, FailedLookupIsAskedAgainOnceTheNetworkIsBack) {
+  standin_.server().set_fault("*", *standin::parse_fault("drop"));
+  EXPECT_FALSE(get_movie_or_tv_info("tt1000001"));
+  standin_.server().clear_faults();
+  EXPECT_TRUE(get_movie_or_tv_info("tt1000001"));
+}
+
+TEST_F(TitleLookup, FilmWinsOverSeries) {
+  const auto record = get_movie_or_tv_info("tt1000005");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->media_type(), "movie");
+  EXPECT_EQ(record->title_en(), "Test Film");
+}
+
+TEST_F(TitleLookup, SeriesRecord) {
+  const auto record = get_movie_or_tv_info("tt1000002");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->media_type(), "tv");
+  EXPECT_EQ(record->title_en(), "Test Series");
+  EXPECT_EQ(record->title_fa(), "سریال آزمایشی");
+  EXPECT_EQ(record->number_of_seasons(), 3);
+  EXPECT_EQ(record->release_year(), "2015");
+  EXPECT_EQ(record->genres(), (std::vector<std::string>{"علمی‌تخیلی و فانتزی", "War & Politics"}));
+  EXPECT_EQ(record->budget(), "-");
+  EXPECT_EQ(record->runtime(), "-");
+  EXPECT_EQ(record->language(), "کره‌ای");
+  EXPECT_EQ(record->country(), "ایالات متحده آمریکا");
+  EXPECT_EQ(record->production_company(), "-");
+  EXPECT_EQ(record->director(), "-");
+  EXPECT_TRUE(record->trailer_urls().empty());  // the videos request failed with 404
+  EXPECT_FALSE(record->has("collection_id"));
+}
+
+TEST_F(TitleLookup, MissingPersianDataIsTranslated) {
+  const auto record = get_movie_or_tv_info("tt1000003");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->title_en(), "Silent Harbor");
+  EXPECT_EQ(record->title_fa(), "بندر خاموش");
+  EXPECT_EQ(record->overview(), "شهری آرام رازی را نگه می‌دارد.");
+  EXPECT_EQ(record->release_year(), "");
+  EXPECT_FALSE(record->has("collection_id"));
+  const auto lines = log_lines(app_);
+  EXPECT_TRUE(has_line(lines, "INFO - خلاصه داستان انگلیسی به فارسی ترجمه شد: tt1000003"));
+  EXPECT_TRUE(has_line(lines, "INFO - نام فارسی برای tt1000003 یافت نشد، از نام انگلیسی استفاده می‌شود: Silent Harbor"));
+  EXPECT_TRUE(has_line(lines, "INFO - عنوان tt1000003 به فارسی ترجمه شد: بندر خاموش"));
+}
+
+TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
+  standin_.server().set_fault("/3/movie/101?language=fa", *standin::parse_fault("status=404"));
+  auto record = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->title_fa(), "Test Film");  // the stand-in's translation echoes unknown text
+  EXPECT_EQ(record->overview(), "An English overview.");
+  EXPECT_EQ(record->collection_name_fa(), "");
+
+  clear_title_memo();
+  std::filesystem::remove(get_cache_path("movie_info_tt1000001"));
+  standin_.server().clear_faults();
+  standin_.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=404"));
+  record = get_movie_or_tv_info("tt1000001");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->title_en(), "Unknown");
+  EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
+  EXPECT_TRUE(record->genres().empty());
+  EXPECT_EQ(record->release_year(), "");
+  EXPECT_EQ(record->rating(), 0);
+  EXPECT_EQ(record->country(), "-");
+  EXPECT_FALSE(record->has("collection_id"));
+}
+
+TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
+  const auto record = get_movie_or_tv_info("tt1000004");
+  ASSERT_TRUE(record);
+  const std::string base = standin_.base_url() + "/t/p/w500/";
+  EXPECT_EQ(record->poster_urls(), (std::vector<std::string>{base + "bd1.jpg", base + "bd2.jpg", base + "bd3.jpg"}));
+
+  standin_.server().set_fault("/3/movie/104/images", *standin::parse_fault("status=404"));
+  clear_title_memo();
+  std::filesystem::remove(get_cache_path("movie_info_tt1000004"));
+  const auto bare = get_movie_or_tv_info("tt1000004");
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->poster_urls().empty());
+  EXPECT_TRUE(has_line(log_lines(app_), "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده می‌شود"));
+}
+
+TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {
+  set_lookup_worker_count_for_testing(1u);
+  const auto record = get_movie_or_tv_info("tt1000001");
+  set_lookup_worker_count_for_testing(std::nullopt);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->poster_urls().size(), 3u);
+  EXPECT_EQ(standin_.server().requests_total(), 7u);
+}
+
+TEST(TitleLookupWorkers, AtMostFour) {
+  EXPECT_GE(lookup_worker_count(), 1u);
+  EXPECT_LE(lookup_worker_count(), 4u);
+}
+
+}  // namespace
+}  // namespace vidorel::metadata

@@ -1,0 +1,101 @@
+// Lookups through real proxy servers on loopback.
+#include <gtest/gtest.h>
+
+
+#include "http_client.h"
+#include "proxy_fixtures.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+#include "title_lookup.h"
+#include "tmdb_client.h"
+
+namespace vidorel::metadata {
+namespace {
+
+using testing::ProxyProcess;
+
+const char* USER = "vidorel";
+// ":" and "@" must not break anything (tinyproxy's configuration takes letters and digits only).
+const char* SOCKS_PASSWORD = "s3cr:t@pass";
+const char* HTTP_PASSWORD = "tinyPass42";
+
+struct ProxyCase {
+  const char* name;
+  const char* type;
+  bool with_credentials;
+  const char* password = "";
+};
+
+std::unique_ptr<ProxyProcess> start_proxy(const ProxyCase& c, std::string& skip) {
+  const std::string type = c.type;
+  if (type == "http") return ProxyProcess::tinyproxy(USER, c.password, skip);
+  if (type == "socks5") return ProxyProcess::microsocks(USER, c.password, skip);
+  return ProxyProcess::dante(skip);
+}
+
+class ThroughProxy : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ThroughProxy, LookupReachesTheStandin) {
+  const auto& c = GetParam();
+  std::string skip;
+  auto proxy = start_proxy(c, skip);
+  if (!proxy) GTEST_SKIP() << skip;
+  testing::ScopedAppData app;
+  testing::StandinFixture standin;
+  setup_cache();
+  const auto config = c.with_credentials ? proxy->config(c.type, USER, c.password) : proxy->config(c.type);
+  const auto record = get_movie_or_tv_info("tt1000001", config);
+  ASSERT_TRUE(record) << testing::read_text(app / "orvanta.log");
+  EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
+  EXPECT_EQ(standin.server().requests_total(), 7u);
+  const std::string log = testing::read_text(app / "orvanta.log");
+  if (c.with_credentials) {
+    EXPECT_EQ(log.find(c.password), std::string::npos);
+  }
+}
+
+class WrongProxyPassword : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(WrongProxyPassword, FailsWithAReadableError) {
+  const auto& c = GetParam();
+  std::string skip;
+  auto proxy = start_proxy(c, skip);
+  if (!proxy) GTEST_SKIP() << skip;
+  testing::StandinFixture standin;
+  common::HttpRequest request;
+  request.url = tmdb_url("/3/find/tt1000001");
+  request.proxy = proxy->config(c.type, USER, "wrong");
+  const auto response = common::http_request(request);
+  EXPECT_EQ(response.error_kind, common::HttpErrorKind::proxy) << response.error;
+  EXPECT_NE(response.error.find("proxy"), std::string::npos) << response.error;
+  EXPECT_EQ(standin.server().requests_total(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealProxies, ThroughProxy,
+                         ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
+                                           ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD},
+                                           ProxyCase{"dante_socks4", "socks4", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(RealProxies, WrongProxyPassword,
+                         ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
+                                           ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ThroughProxyTls, HttpsTargetThroughHttpProxy) {
+  std::string skip;
+  auto proxy = ProxyProcess::tinyproxy(USER, HTTP_PASSWORD, skip);
+  if (!proxy) GTEST_SKIP() << skip;
+  testing::StandinFixtureOptions options;
+  options.tls = true;
+  testing::StandinFixture standin(options);
+  common::HttpRequest request;
+  request.url = tmdb_url("/3/find/tt1000001");
+  request.proxy = proxy->config("http", USER, HTTP_PASSWORD);
+  const auto response = common::http_request(request);
+  ASSERT_TRUE(response.answered()) << response.error;
+  EXPECT_EQ(response.status, 200);
+}
+
+}  // namespace
+}  // namespace vidorel::metadata
