@@ -4,6 +4,7 @@
 #include "download_command.h"
 #include "history_command.h"
 #include "index_command.h"
+#include "lookup_command.h"
 #include "post_command.h"
 #include "render_composite_command.h"
 #include "services_command.h"
@@ -22,6 +23,7 @@ std::vector<std::unique_ptr<Command>> all_commands() {
   commands.push_back(std::make_unique<IndexCommand>());
   commands.push_back(std::make_unique<ServicesCommand>());
   commands.push_back(std::make_unique<UpdateCommand>());
+  commands.push_back(std::make_unique<LookupCommand>());
   return commands;
 }
 

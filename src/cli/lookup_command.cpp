@@ -1,0 +1,66 @@
+#include "lookup_command.h"
+
+#include <ostream>
+#include <regex>
+
+#include "json_io.h"
+#include "title_lookup.h"
+#include "tmdb_client.h"
+
+namespace vidorel::cli {
+namespace {
+
+std::string value_text(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) {
+    std::string out;
+    for (const auto& item : value) {
+      if (!out.empty()) out += ", ";
+      out += value_text(item);
+    }
+    return out;
+  }
+  return common::dump_json(value, common::COMPACT_LAYOUT);
+}
+
+}  // namespace
+
+int LookupCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
+  bool as_json = false;
+  std::string id;
+  for (const auto& arg : args) {
+    if (arg == "--json") {
+      as_json = true;
+    } else if (id.empty() && arg.rfind("--", 0) != 0) {
+      id = arg;
+    } else {
+      io.err << "usage: vidorel-cli lookup IMDB_ID [--json]\n";
+      return 2;
+    }
+  }
+  // An id, or a link that holds one.
+  std::smatch match;
+  if (!std::regex_search(id, match, std::regex("tt[0-9]+"))) {
+    io.err << "usage: vidorel-cli lookup IMDB_ID [--json]   (an IMDb id such as tt0111161, or its link)\n";
+    return 2;
+  }
+  const std::string imdb_id = match.str();
+
+  metadata::setup_cache();
+  const auto record = metadata::get_movie_or_tv_info(imdb_id);
+  if (!record) {
+    io.err << "vidorel-cli: no record for " << imdb_id << " (the log file orvanta.log says why)\n";
+    return 1;
+  }
+  if (as_json) {
+    io.out << common::dump_json(record->doc, common::INDENTED_LAYOUT) << "\n";
+    return 0;
+  }
+  for (const auto& [field, value] : record->doc.items()) {
+    if (field == "credits_data") continue;
+    io.out << field << ": " << value_text(value) << "\n";
+  }
+  return 0;
+}
+
+}  // namespace vidorel::cli

@@ -1,0 +1,66 @@
+#include "lookup_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "json_io.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+namespace vidorel::cli {
+namespace {
+
+struct Run {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Run run(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err};
+  LookupCommand command;
+  const int code = command.execute(args, io);
+  return {code, out.str(), err.str()};
+}
+
+TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
+  testing::ScopedAppData app;
+  testing::StandinFixture standin;
+  const auto json = run({"tt1000001", "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const auto record = common::parse_json(json.out);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->at("title_fa"), "فیلم آزمایشی");
+  EXPECT_EQ(record->at("collection_id"), 900);
+  EXPECT_TRUE(record->at("credits_data").contains("cast"));
+
+  // A link works as well as an id; the second run is answered from the memo.
+  const auto lines = run({"https://www.imdb.com/title/tt1000001/"});
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  EXPECT_NE(lines.out.find("title_en: Test Film\n"), std::string::npos) << lines.out;
+  EXPECT_NE(lines.out.find("genres: اکشن, علمی‌تخیلی, Kids\n"), std::string::npos) << lines.out;
+  EXPECT_EQ(lines.out.find("credits_data"), std::string::npos);
+  EXPECT_EQ(standin.server().requests_total(), 7u);
+}
+
+TEST(LookupCommand, FailuresAndBadArguments) {
+  testing::ScopedAppData app;
+  testing::StandinFixture standin;
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {{{"tt1000006"}, 1}, {{}, 2}, {{"nonsense"}, 2}, {{"tt1", "tt2"}, 2}, {{"tt1", "--xml"}, 2}};
+  for (const auto& c : cases) {
+    const auto result = run(c.args);
+    EXPECT_EQ(result.code, c.code) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vidorel::cli
