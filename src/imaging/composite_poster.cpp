@@ -93,6 +93,30 @@ QImage decoded_colour(const QImage& image) { return image.hasAlphaChannel() ? to
 
 }  // namespace
 
+void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary) {
+  const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
+  int y = TEXT_TOP;
+  if (const auto title = fact_text(info_dict.value("عنوان", Json()))) {
+    shadow_line_right(canvas, *title, y, title_font, {0, 0, 0, 80}, 3);
+    y += 70;
+  }
+  for (const auto& row : FACT_ROWS) {
+    const auto value = fact_text(info_dict.value(row.key, Json()));
+    if (!value) continue;
+    shadow_line_right(canvas, std::string(row.label) + ": " + *value, y, fact_font, {0, 0, 0, 70}, 2);
+    y += 45;
+  }
+  if (!summary.empty()) {
+    y += 30;
+    shadow_line_right(canvas, "خلاصه داستان:", y, title_font, {0, 0, 0, 80}, 3);
+    y += 60;
+    for (const auto& line : wrap_text(summary, summary_font, SUMMARY_WIDTH)) {
+      shadow_line_right(canvas, line, y, summary_font, {0, 0, 0, 60}, 2);
+      y += 40;
+    }
+  }
+}
+
 QImage render_composite_poster(const CompositeInputs& in) {
   if (in.poster1.isNull() || in.poster2.isNull()) throw std::invalid_argument("a poster image is empty");
   const int F = COMPOSITE_FRAME;
@@ -113,27 +137,7 @@ QImage render_composite_poster(const CompositeInputs& in) {
   draw_frame(canvas, 10, 50, 1300, 1025);
 
   // 5–7. Title, facts, summary.
-  const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
-  int y = TEXT_TOP;
-  if (const auto title = fact_text(in.info_dict.value("عنوان", Json()))) {
-    shadow_line_right(canvas, *title, y, title_font, {0, 0, 0, 80}, 3);
-    y += 70;
-  }
-  for (const auto& row : FACT_ROWS) {
-    const auto value = fact_text(in.info_dict.value(row.key, Json()));
-    if (!value) continue;
-    shadow_line_right(canvas, std::string(row.label) + ": " + *value, y, fact_font, {0, 0, 0, 70}, 2);
-    y += 45;
-  }
-  if (!in.summary.empty()) {
-    y += 30;
-    shadow_line_right(canvas, "خلاصه داستان:", y, title_font, {0, 0, 0, 80}, 3);
-    y += 60;
-    for (const auto& line : wrap_text(in.summary, summary_font, SUMMARY_WIDTH)) {
-      shadow_line_right(canvas, line, y, summary_font, {0, 0, 0, 60}, 2);
-      y += 40;
-    }
-  }
+  draw_info_column(canvas, in.info_dict, in.summary);
 
   // 8–9. Logo and captions; without a site caption the second one moves up.
   std::error_code ec;

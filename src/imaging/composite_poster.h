@@ -36,6 +36,9 @@ struct CompositeInputs {
   std::optional<std::string> site_caption;
 };
 
+// The title, fact lines and summary of the text column, on the 2000 × 1500 canvas.
+void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary);
+
 // Draws the 2024 × 1524 composite (no network, no files). Throws on failure.
 QImage render_composite_poster(const CompositeInputs& inputs);
 

@@ -12,11 +12,12 @@
 #include <QImageWriter>
 
 #include "atomic_file.h"
+#include "simd_kernels.h"
 
 namespace vidorel::imaging {
 namespace {
 
-constexpr int PRECISION = 14;  // fixed-point bits of every filter weight
+constexpr int PRECISION = kernels::PRECISION;  // fixed-point bits of every filter weight
 
 inline std::uint8_t clamp_byte(std::int32_t value) {
   return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
@@ -37,7 +38,7 @@ struct Coefficients {
   int taps = 0;
   std::vector<int> first;
   std::vector<int> count;
-  std::vector<std::int32_t> weights;  // taps per output position
+  std::vector<std::int16_t> weights;  // taps per output position
 };
 
 Coefficients lanczos_coefficients(int in_size, int out_size) {
@@ -60,15 +61,15 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
       w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
       sum += w[k];
     }
-    std::int32_t* out = &c.weights[static_cast<size_t>(i) * c.taps];
+    std::int16_t* out = &c.weights[static_cast<size_t>(i) * c.taps];
     std::int32_t total = 0;
     int biggest = 0;
     for (int k = 0; k < n; ++k) {
-      out[k] = static_cast<std::int32_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
+      out[k] = static_cast<std::int16_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
       total += out[k];
       if (out[k] > out[biggest]) biggest = k;
     }
-    out[biggest] += (1 << PRECISION) - total;
+    out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
     c.first[i] = lo;
     c.count[i] = n;
   }
@@ -77,63 +78,39 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
 
 // Rows of 32-bit pixels, channel by channel.
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
-  const int width = dst.width();
-  for (int y = 0; y < src.height(); ++y) {
-    const std::uint8_t* in = src.constScanLine(y);
-    std::uint8_t* out = dst.scanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const std::int32_t* w = &c.weights[static_cast<size_t>(x) * c.taps];
-      const std::uint8_t* p = in + 4 * c.first[x];
-      std::int32_t a0 = 1 << (PRECISION - 1), a1 = a0, a2 = a0, a3 = a0;
-      for (int k = 0, n = c.count[x]; k < n; ++k, p += 4) {
-        a0 += w[k] * p[0];
-        a1 += w[k] * p[1];
-        a2 += w[k] * p[2];
-        a3 += w[k] * p[3];
-      }
-      out[4 * x + 0] = clamp_byte(a0 >> PRECISION);
-      out[4 * x + 1] = clamp_byte(a1 >> PRECISION);
-      out[4 * x + 2] = clamp_byte(a2 >> PRECISION);
-      out[4 * x + 3] = clamp_byte(a3 >> PRECISION);
-    }
-  }
+  const int width = dst.width(), height = src.height();
+  for (int y = 0; y < height; ++y)
+    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.weights.data(), c.taps, width,
+                                reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
 // Whole rows at a time, so the inner loop runs over contiguous bytes.
 void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c) {
   const int n_bytes = dst.width() * 4;
-  std::vector<std::int32_t> acc(n_bytes);
+  std::vector<const std::uint8_t*> rows(c.taps);
   for (int y = 0; y < dst.height(); ++y) {
-    std::fill(acc.begin(), acc.end(), 1 << (PRECISION - 1));
-    const std::int32_t* w = &c.weights[static_cast<size_t>(y) * c.taps];
-    for (int k = 0; k < c.count[y]; ++k) {
-      const std::uint8_t* in = src.constScanLine(c.first[y] + k);
-      const std::int32_t wk = w[k];
-      std::int32_t* a = acc.data();
-      for (int i = 0; i < n_bytes; ++i) a[i] += wk * in[i];
-    }
-    std::uint8_t* out = dst.scanLine(y);
-    for (int i = 0; i < n_bytes; ++i) out[i] = clamp_byte(acc[i] >> PRECISION);
+    for (int k = 0; k < c.count[y]; ++k) rows[k] = src.constScanLine(c.first[y] + k);
+    kernels::weighted_rows_u8(rows.data(), &c.weights[static_cast<size_t>(y) * c.taps], c.count[y], n_bytes,
+                              dst.scanLine(y));
   }
 }
 
+// Opaque sources keep alpha 255 through the filters (the weights sum to one
+// exactly); premultiplied ones may ring above their alpha, which is clamped.
 void fix_channels(QImage& image) {
-  const bool premultiplied = is_premultiplied(image);
-  for (int y = 0; y < image.height(); ++y) {
+  if (!is_premultiplied(image)) return;
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      if (!premultiplied) {
-        p[x] |= 0xff000000u;
-        continue;
-      }
-      // Ringing may push a colour above its alpha, which premultiplied data forbids.
+    for (int x = 0; x < width; ++x) {
       const int a = qAlpha(p[x]);
+      if (a == 255) continue;
       p[x] = qRgba(std::min(qRed(p[x]), a), std::min(qGreen(p[x]), a), std::min(qBlue(p[x]), a), a);
     }
   }
 }
 
-std::vector<std::int32_t> gaussian_weights(double sigma, int& radius) {
+std::vector<std::int16_t> gaussian_weights(double sigma, int& radius) {
   radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
   std::vector<double> w(2 * radius + 1);
   double sum = 0.0;
@@ -141,56 +118,44 @@ std::vector<std::int32_t> gaussian_weights(double sigma, int& radius) {
     w[i + radius] = std::exp(-(i * i) / (2.0 * sigma * sigma));
     sum += w[i + radius];
   }
-  std::vector<std::int32_t> fixed(w.size());
+  std::vector<std::int16_t> fixed(w.size());
   std::int32_t total = 0;
   for (size_t i = 0; i < w.size(); ++i) {
-    fixed[i] = static_cast<std::int32_t>(std::lround(w[i] / sum * (1 << PRECISION)));
+    fixed[i] = static_cast<std::int16_t>(std::lround(w[i] / sum * (1 << PRECISION)));
     total += fixed[i];
   }
-  fixed[radius] += (1 << PRECISION) - total;
+  fixed[radius] = static_cast<std::int16_t>(fixed[radius] + (1 << PRECISION) - total);
   return fixed;
 }
 
-// Interleaved channels: a horizontal pass into 8.8 fixed-point rows, then a
-// vertical pass; both add whole shifted rows so the loops vectorise.
+// Interleaved channels: a horizontal pass into rows with 7 fractional bits,
+// then a vertical pass; both are weighted sums of whole (shifted) rows.
 void blur_interleaved(std::uint8_t* data, int width, int height, int stride, int channels, double sigma) {
   if (width <= 0 || height <= 0 || sigma <= 0.0) return;
   int radius = 0;
   const auto weights = gaussian_weights(sigma, radius);
   const int taps = 2 * radius + 1;
   const int n = width * channels;
-  std::vector<std::uint16_t> rows(static_cast<size_t>(n) * height);
+  std::vector<std::int16_t> rows(static_cast<size_t>(n) * height);
   std::vector<std::uint8_t> padded(static_cast<size_t>(width + 2 * radius) * channels);
-  std::vector<std::int32_t> acc(n);
+  std::vector<const std::uint8_t*> shifted(taps);
+  for (int k = 0; k < taps; ++k) shifted[k] = &padded[static_cast<size_t>(k) * channels];
 
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = data + static_cast<size_t>(y) * stride;
-    for (int x = -radius; x < width + radius; ++x) {
-      const int sx = std::clamp(x, 0, width - 1);
-      std::memcpy(&padded[static_cast<size_t>(x + radius) * channels], in + sx * channels, channels);
+    std::memcpy(&padded[static_cast<size_t>(radius) * channels], in, n);
+    for (int x = 0; x < radius; ++x) {
+      std::memcpy(&padded[static_cast<size_t>(x) * channels], in, channels);
+      std::memcpy(&padded[static_cast<size_t>(width + radius + x) * channels], in + (width - 1) * channels, channels);
     }
-    std::fill(acc.begin(), acc.end(), 0);
-    for (int k = 0; k < taps; ++k) {
-      const std::int32_t wk = weights[k];
-      const std::uint8_t* p = &padded[static_cast<size_t>(k) * channels];
-      std::int32_t* a = acc.data();
-      for (int i = 0; i < n; ++i) a[i] += wk * p[i];
-    }
-    std::uint16_t* out = &rows[static_cast<size_t>(y) * n];
-    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>((acc[i] + 32) >> 6);
+    kernels::weighted_rows_u8_to_fixed(shifted.data(), weights.data(), taps, n, &rows[static_cast<size_t>(y) * n]);
   }
 
+  std::vector<const std::int16_t*> source(taps);
   for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 1 << 21);
-    for (int k = 0; k < taps; ++k) {
-      const int sy = std::clamp(y + k - radius, 0, height - 1);
-      const std::int32_t wk = weights[k];
-      const std::uint16_t* t = &rows[static_cast<size_t>(sy) * n];
-      std::int32_t* a = acc.data();
-      for (int i = 0; i < n; ++i) a[i] += wk * t[i];
-    }
-    std::uint8_t* out = data + static_cast<size_t>(y) * stride;
-    for (int i = 0; i < n; ++i) out[i] = clamp_byte(acc[i] >> 22);
+    for (int k = 0; k < taps; ++k)
+      source[k] = &rows[static_cast<size_t>(std::clamp(y + k - radius, 0, height - 1)) * n];
+    kernels::weighted_fixed_rows_u8(source.data(), weights.data(), taps, n, data + static_cast<size_t>(y) * stride);
   }
 }
 
@@ -261,10 +226,11 @@ QImage to_rgb(const QImage& image) {
                                           : image.convertToFormat(QImage::Format_RGB32);
   if (source.format() == QImage::Format_RGB32) return source;
   QImage out(source.size(), QImage::Format_RGB32);
-  for (int y = 0; y < source.height(); ++y) {
+  const int width = source.width(), height = source.height();
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < source.width(); ++x) o[x] = in[x] | 0xff000000u;
+    for (int x = 0; x < width; ++x) o[x] = in[x] | 0xff000000u;
   }
   return out;
 }
@@ -311,7 +277,7 @@ void resize_lanczos_into(const QImage& image, QImage& target) {
 void gaussian_blur(QImage& image, double sigma) {
   if (image.depth() != 32) image = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
   blur_interleaved(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4, sigma);
-  if (!is_premultiplied(image)) fix_channels(image);
+  fix_channels(image);
 }
 
 void gaussian_blur_plane(std::uint8_t* data, int width, int height, int stride, double sigma) {
@@ -333,17 +299,10 @@ QImage crop(const QImage& image, const QRect& rect) {
 
 void overlay_colour(QImage& image, Rgba colour) {
   if (image.depth() != 32) image = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
-  const std::uint32_t a = colour.a, keep = 255 - a;
-  const std::uint32_t r = colour.r * a, g = colour.g * a, b = colour.b * a;
-  const bool premultiplied = is_premultiplied(image);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb d = p[x];
-      const std::uint32_t da = premultiplied ? a + div255(qAlpha(d) * keep) : 255;
-      p[x] = qRgba(div255(r + qRed(d) * keep), div255(g + qGreen(d) * keep), div255(b + qBlue(d) * keep), da);
-    }
-  }
+  // The same sum for all four bytes: the colour's own alpha byte is 255.
+  const std::uint8_t bytes[4] = {colour.b, colour.g, colour.r, 255};
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) kernels::blend_constant(image.scanLine(y), 4 * width, bytes, colour.a);
 }
 
 void paste(QImage& target, const QImage& source, QPoint position) {
@@ -451,7 +410,8 @@ void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour) {
     int left = 0, right = 0;
     if (!ellipse_span(rect, y, left, right)) continue;
     auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = std::max(left, 0); x <= std::min(right, image.width() - 1); ++x) {
+    const int last = std::min(right, image.width() - 1);
+    for (int x = std::max(left, 0); x <= last; ++x) {
       const QRgb d = p[x];
       p[x] = qRgba(div255(colour.r * a + qRed(d) * keep), div255(colour.g * a + qGreen(d) * keep),
                    div255(colour.b * a + qBlue(d) * keep), premultiplied ? a + div255(qAlpha(d) * keep) : 255);

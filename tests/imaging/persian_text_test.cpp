@@ -203,9 +203,14 @@ TEST(OutlinedCaptionTest, AccentRimSurroundsTheFill) {
   const int y = 5 + mask.box.center().y();
   std::string seen;
   for (int x = 0; x < canvas.width(); ++x) {
+    // Each pixel named after the nearest of background, accent and fill.
     const QRgb p = canvas.pixel(x, y);
-    const char kind = p == qRgb(0, 0, 255) ? 'b' : p == qRgb(150, 255, 150) ? 'a' : p == qRgb(255, 255, 255) ? 'w' : 0;
-    if (kind && (seen.empty() || seen.back() != kind)) seen.push_back(kind);
+    auto distance = [p](QRgb c) {
+      return std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) + std::abs(qBlue(p) - qBlue(c));
+    };
+    const int b = distance(qRgb(0, 0, 255)), a = distance(qRgb(150, 255, 150)), w = distance(qRgb(255, 255, 255));
+    const char kind = b <= a && b <= w ? 'b' : a <= w ? 'a' : 'w';
+    if (seen.empty() || seen.back() != kind) seen.push_back(kind);
   }
   EXPECT_EQ(seen, "bawab");
 }

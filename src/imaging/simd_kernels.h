@@ -1,0 +1,33 @@
+#pragma once
+
+// Weighted sums of whole rows, the inner loops of the resampler and the blur.
+// SSE2 where the compiler targets it (every x86-64), plain loops elsewhere.
+// Weights are 14-bit fixed point and fit in 16 bits.
+
+#include <cstdint>
+
+namespace vidorel::imaging::kernels {
+
+inline constexpr int PRECISION = 14;
+
+// out[i] = clamp((Σ_k w[k] · rows[k][i] + half) >> PRECISION) for i < length.
+void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length, std::uint8_t* out);
+
+// The same kept with 7 fractional bits: out[i] = (Σ_k w[k] · rows[k][i] + 64) >> 7.
+void weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
+                               std::int16_t* out);
+
+// Back from 7 fractional bits: out[i] = clamp((Σ_k w[k] · rows[k][i] + 2^20) >> 21).
+void weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int16_t* w, int n, int length,
+                            std::uint8_t* out);
+
+// One row of 32-bit pixels resampled channel by channel: out[x] is the sum of
+// count[x] pixels from in + 4 first[x], weighted by weights + x × taps.
+void weighted_pixel_row(const std::uint8_t* in, const int* first, const int* count, const std::int16_t* weights,
+                        int taps, int width, std::uint32_t* out);
+
+// out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
+// given per byte of a 32-bit pixel (little-endian B, G, R, A).
+void blend_constant(std::uint8_t* data, int length, const std::uint8_t colour[4], std::uint8_t alpha);
+
+}  // namespace vidorel::imaging::kernels
