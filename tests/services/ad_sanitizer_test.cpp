@@ -1,5 +1,8 @@
 #include "ad_sanitizer.h"
 
+#include <random>
+#include <regex>
+
 #include <gtest/gtest.h>
 
 namespace vidorel::services {
@@ -49,6 +52,34 @@ TEST(AdSanitizer, KeepsTheSafeSubsetAndDropsEverythingElse) {
       {"<b>x</p>y</b>", "<b>xy</b>"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_ad_html(c.input), c.expected) << c.input;
+}
+
+// Whatever goes in, only the allowed tags come out, and every '<' and '>'
+// belongs to one of them.
+TEST(AdSanitizer, RandomMarkupNeverYieldsOtherMarkup) {
+  const std::vector<std::string> pieces = {
+      "<", ">", "</", "/>", "a", " href=", "\"", "'", "javascript:", "https://x.example/", "http:", "script",
+      "style", "p", "b", "br", "img", " onerror=", "=", "&", "#", "x6a;", "&#106;", ";", "<!--", "-->", "<!",
+      " ", "\n", "\t", "ف", "strong", "<a href=\"https://ok.example\">", "</a>", "<script>", "</script>", "?"};
+  const std::regex tag(R"(^(<(/?(p|b|strong|i|em|a)|br)>|<a href="https?://[^"<> ]+">))");
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), length(1, 40);
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    for (size_t n = length(random); n > 0; --n) input += pieces[pick(random)];
+    const std::string output = sanitize_ad_html(input);
+    for (size_t i = 0; i < output.size();) {
+      if (output[i] == '<') {
+        std::smatch match;
+        const std::string rest = output.substr(i);
+        ASSERT_TRUE(std::regex_search(rest, match, tag)) << "input: " << input << "\noutput: " << output;
+        i += static_cast<size_t>(match.length(0));
+        continue;
+      }
+      ASSERT_NE(output[i], '>') << "input: " << input << "\noutput: " << output;
+      ++i;
+    }
+  }
 }
 
 }  // namespace
