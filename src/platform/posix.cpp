@@ -148,25 +148,88 @@ std::optional<std::string> unprotect_secret(std::string_view text, const std::fi
 
 void make_private(const std::filesystem::path& file) { ::chmod(file.c_str(), 0600); }
 
+namespace {
+
+// Replaces a small file whole (temporary sibling, flushed, renamed over), so a
+// crash never leaves a half-written list behind.
+bool replace_small_file(const std::filesystem::path& file, const std::string& content) {
+  auto temporary = file;
+  temporary += ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
 bool hide_file(const std::filesystem::path& file) {
   const auto list = file.parent_path() / ".hidden";
   const auto name = file.filename().string();
-  std::istringstream existing(read_small_file(list));
-  for (std::string line; std::getline(existing, line);)
-    if (line == name) return true;
-  std::ofstream out(list, std::ios::app | std::ios::binary);
-  out << name << '\n';
-  return static_cast<bool>(out);
+  if (name.empty()) return false;
+  auto lines = lines_of(read_small_file(list));
+  if (std::find(lines.begin(), lines.end(), name) != lines.end()) return true;
+  lines.push_back(name);
+  std::string content;
+  for (const auto& line : lines) content += line + "\n";
+  return replace_small_file(list, content);
 }
 
+// Sets Icon= in the [Desktop Entry] group of the folder's .directory, keeping
+// whatever else a file manager stored there. Unlike the Windows read-only
+// attribute, nothing here would stop later writes into the folder.
 bool mark_folder_customised(const std::filesystem::path& folder, const std::filesystem::path& icon_file) {
-  std::ofstream out(folder / ".directory", std::ios::binary | std::ios::trunc);
-  out << "[Desktop Entry]\nIcon=./" << icon_file.filename().string() << "\n";
-  return static_cast<bool>(out);
+  const auto file = folder / ".directory";
+  const std::string icon_line = "Icon=./" + icon_file.filename().string();
+  auto lines = lines_of(read_small_file(file));
+  bool in_entry = false, placed = false;
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    const bool header = !line.empty() && line.front() == '[';
+    if (header && in_entry && !placed) {
+      out.push_back(icon_line);
+      placed = true;
+    }
+    if (header) in_entry = line == "[Desktop Entry]";
+    if (in_entry && line.rfind("Icon=", 0) == 0) {
+      if (!placed) out.push_back(icon_line);
+      placed = true;
+      continue;
+    }
+    out.push_back(line);
+  }
+  if (in_entry && !placed) {
+    out.push_back(icon_line);
+    placed = true;
+  }
+  if (!placed) {
+    if (!out.empty() && !out.back().empty()) out.emplace_back();
+    out.emplace_back("[Desktop Entry]");
+    out.push_back(icon_line);
+  }
+  std::string content;
+  for (const auto& line : out) content += line + "\n";
+  return replace_small_file(file, content);
 }
 
-void notify_folder_changed(const std::filesystem::path&) {
-  // File managers on POSIX watch the folder themselves.
+void notify_folder_changed(const std::filesystem::path& folder) {
+  // File managers watch folders through inotify; touching the folder itself
+  // tells the one showing its parent to draw it again.
+  ::utimensat(AT_FDCWD, folder.c_str(), nullptr, 0);
 }
 
 std::optional<std::filesystem::path> find_program(std::string_view name,

@@ -1,0 +1,307 @@
+#include "poster_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "atomic_file.h"
+#include "composite_poster.h"
+#include "decorations.h"
+#include "image_fetch.h"
+#include "log.h"
+#include "raster.h"
+
+namespace vidorel::imaging {
+namespace {
+
+std::mutex custom_mutex;
+std::optional<std::filesystem::path> custom_path;
+std::atomic<long long> pause_unit_ms{1000};
+
+constexpr int ATTEMPTS = 3;
+
+std::string sanitized(const FileNameSanitizer& sanitize, std::string_view name) {
+  return sanitize ? sanitize(name) : sanitize_file_name(name);
+}
+
+// A name from outside data must stay a plain name inside the folder.
+std::filesystem::path child(const std::filesystem::path& folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    throw std::invalid_argument("unusable file name \"" + name + "\"");
+  return folder / std::filesystem::u8path(name);
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+const char* python_bool(bool value) { return value ? "True" : "False"; }
+
+bool ends_with_jpg(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  return tail == ".jpg";
+}
+
+void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::string error;
+  if (!common::write_file_atomically(file, bytes, &error)) throw std::runtime_error(error);
+}
+
+void make_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw std::runtime_error(ec.message());
+}
+
+QImage decoration_of(const QImage& image) {
+  return add_logo_and_text(image, logo_file(), publisher_caption(), "top-right", QSize(60, 60));
+}
+
+bool has_text(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+bool has_info(const std::optional<Json>& info) { return info && !info->is_null() && !info->empty(); }
+
+void build_composite(const QImage& decorated, const std::filesystem::path& full_path, const std::string& filename,
+                     const PosterExtras& extras) {
+  const bool second = !extras.extra_posters.empty(), info = has_info(extras.info_dict),
+             summary = has_text(extras.summary);
+  if (!(second && info && summary)) {
+    common::log_info("شرایط ساخت پوستر ترکیبی فراهم نیست:");
+    common::log_info(std::string("پوستر دوم: ") + python_bool(second) + ", info_dict: " + python_bool(info) +
+                     ", summary: " + python_bool(summary));
+    return;
+  }
+  common::log_info("در حال ساخت پوستر ترکیبی...");
+  common::log_info(std::string("اطلاعات موجود: پوستر دوم: ") + python_bool(second) +
+                   ", info_dict: " + python_bool(info) + ", summary: " + python_bool(summary));
+  try {
+    std::string error;
+    auto poster2 = decode_image(extras.extra_posters.front(), &error);
+    if (!poster2) {
+      const std::string reason = error.empty() ? "not an image" : error;
+      common::log_error("خطا در بارگذاری پوستر دوم: " + reason);
+      throw std::runtime_error(reason);
+    }
+    common::log_info("پوستر دوم با موفقیت بارگذاری شد");
+    const auto path = child(full_path, composite_file_name(filename, extras.sanitize_filename));
+    common::log_info("مسیر ذخیره پوستر ترکیبی: " + utf8(path));
+    make_folder(full_path);
+    try {
+      create_composite_poster(decorated, *poster2, *extras.info_dict, *extras.summary, path,
+                              extras.extra_posters_urls, extras.credits_data);
+      common::log_info("پوستر ترکیبی با موفقیت ساخته شد");
+    } catch (const std::exception& e) {
+      common::log_error(std::string("خطا در ساخت پوستر ترکیبی: ") + e.what());
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
+        std::filesystem::remove(path, ec);
+      throw;
+    }
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در فرآیند ساخت پوستر ترکیبی: ") + e.what());
+  }
+}
+
+// The custom branch; nothing when it could not prepare the image, so the
+// caller goes on downloading.
+std::optional<bool> store_custom_poster(const std::filesystem::path& source, const std::filesystem::path& full_path,
+                                        const std::string& filename, const PosterExtras& extras) {
+  common::log_info("استفاده از پوستر کاستوم: " + utf8(source));
+  QImage decorated;
+  try {
+    std::string error;
+    auto image = load_image(source, &error);
+    if (!image) throw std::runtime_error(error);
+    decorated = decoration_of(optimize_image(*image));
+    if (!extras.trailer_urls.empty() && has_text(extras.title))
+      save_trailer_urls(extras.trailer_urls, full_path, *extras.title, extras.sanitize_filename);
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در پردازش پوستر کاستوم: ") + e.what());
+    return std::nullopt;
+  }
+  try {
+    make_folder(full_path);
+    std::string error;
+    if (!save_jpeg(decorated, child(full_path, filename), &error)) throw std::runtime_error(error);
+    common::log_info("پوستر کاستوم با موفقیت ذخیره شد: " + filename);
+    return true;
+  } catch (const std::exception& e) {
+    common::log_error("خطا در ذخیره پوستر کاستوم " + filename + ": " + e.what());
+    return false;
+  }
+}
+
+// Decorates and stores one downloaded body; false when the attempt failed.
+bool store_downloaded(const std::string& body, const std::filesystem::path& full_path, const std::string& filename,
+                      const PosterExtras& extras) {
+  const auto target = child(full_path, filename);
+  try {
+    std::string error;
+    auto image = decode_image(body, &error);
+    if (!image) throw std::runtime_error(error.empty() ? "cannot decode the image" : error);
+    const QImage decorated = add_neon_border(decoration_of(*image));
+    if (!extras.trailer_urls.empty() && has_text(extras.title))
+      save_trailer_urls(extras.trailer_urls, full_path, *extras.title, extras.sanitize_filename);
+    build_composite(decorated, full_path, filename, extras);
+    make_folder(full_path);
+    if (save_jpeg(decorated, target, &error)) {
+      common::log_info("پوستر با موفقیت دانلود شد: " + filename);
+      return true;
+    }
+    common::log_error("خطا در ذخیره تصویر " + filename + ": " + error);
+    write_bytes(target, body);
+    common::log_info("پوستر با روش جایگزین ذخیره شد: " + filename);
+    return true;
+  } catch (const std::exception& e) {
+    common::log_error("خطا در پردازش تصویر " + filename + ": " + e.what());
+  }
+  try {
+    make_folder(full_path);
+    write_bytes(target, body);
+    common::log_info("پوستر با روش جایگزین ذخیره شد: " + filename);
+    return true;
+  } catch (const std::exception& e) {
+    common::log_error("خطا در ذخیره جایگزین تصویر " + filename + ": " + e.what());
+    return false;
+  }
+}
+
+bool download_attempt(int attempt, const std::string& poster_url, const std::filesystem::path& full_path,
+                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                      const PosterExtras& extras) {
+  common::log_info("تلاش " + std::to_string(attempt) + " برای دانلود پوستر: " + poster_url);
+  if (poster_url.rfind("https://", 0) != 0 && poster_url.rfind("http://", 0) != 0) {
+    common::log_error("خطا در دانلود پوستر: not a web address: " + poster_url);
+    return false;
+  }
+  const auto response = fetch_url(poster_url, std::chrono::seconds(15), proxies);
+  if (!response.answered()) {
+    if (response.error_kind == common::HttpErrorKind::timeout)
+      common::log_warning("زمان دانلود پوستر به پایان رسید: " + poster_url);
+    else
+      common::log_error("خطا در دانلود پوستر: " + response.error);
+    return false;
+  }
+  if (response.status >= 400) {
+    common::log_error("خطا در دانلود پوستر: HTTP " + std::to_string(response.status) + " for " + poster_url);
+    return false;
+  }
+  if (response.body.size() <= 1024) {
+    common::log_warning("هیچ داده‌ای برای پوستر دانلود نشد: " + poster_url);
+    return false;
+  }
+  // An error page is not a poster: only bodies that begin like an image are kept.
+  if (!looks_like_image(response.body)) {
+    common::log_error("خطا در پردازش تصویر " + filename + ": the response is not an image (" +
+                      (response.header("content-type").empty() ? std::string("no content type")
+                                                               : response.header("content-type")) +
+                      ")");
+    return false;
+  }
+  return store_downloaded(response.body, full_path, filename, extras);
+}
+
+}  // namespace
+
+void set_custom_poster_path(std::optional<std::filesystem::path> path) {
+  std::lock_guard lock(custom_mutex);
+  custom_path = std::move(path);
+}
+
+std::optional<std::filesystem::path> custom_poster_path() {
+  std::lock_guard lock(custom_mutex);
+  return custom_path;
+}
+
+std::string sanitize_file_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) continue;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+void set_poster_retry_pause_for_testing(std::chrono::milliseconds per_attempt) {
+  pause_unit_ms = per_attempt.count();
+}
+
+std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize) {
+  std::string name = sanitized(sanitize, "composite_" + filename);
+  if (!ends_with_jpg(name)) name += ".jpg";
+  return name;
+}
+
+std::string trailer_shortcut_text(std::string_view url) {
+  return "[InternetShortcut]\r\nURL=" + std::string(url) + "\r\nIconFile=shell32.dll,13\r\nIconIndex=13\r\n";
+}
+
+void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
+                       const std::string& title, const FileNameSanitizer& sanitize) {
+  if (trailer_urls.empty()) return;
+  const std::string& url = trailer_urls.front();
+  // A line break in the address would add lines of its own to the shortcut.
+  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    throw std::invalid_argument("trailer address holds control characters");
+  make_folder(full_path);
+  write_bytes(child(full_path, sanitized(sanitize, title + " - تیزر.url")), trailer_shortcut_text(url));
+}
+
+QImage optimize_image(const QImage& image, QSize max_size) {
+  QImage current = image;
+  try {
+    if (current.isNull()) throw std::invalid_argument("empty image");
+    if (current.width() > max_size.width() || current.height() > max_size.height()) {
+      const double scale = std::min(static_cast<double>(max_size.width()) / current.width(),
+                                    static_cast<double>(max_size.height()) / current.height());
+      const int w = std::clamp(static_cast<int>(std::lround(current.width() * scale)), 1, max_size.width());
+      const int h = std::clamp(static_cast<int>(std::lround(current.height() * scale)), 1, max_size.height());
+      current = resize_lanczos(current, w, h);
+    }
+    if (!current.hasAlphaChannel()) return to_rgb(current);
+    if (current.isGrayscale()) return to_rgb(current);  // grey with alpha: the alpha is dropped
+    QImage flat(current.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    paste_over(flat, current, {0, 0});
+    return flat;
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در بهینه‌سازی تصویر: ") + e.what());
+    return current;
+  }
+}
+
+bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
+                     const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                     const PosterExtras& extras) {
+  std::string name;
+  try {
+    name = sanitized(extras.sanitize_filename, filename);
+    std::error_code ec;
+    if (const auto custom = custom_poster_path(); custom && std::filesystem::is_regular_file(*custom, ec)) {
+      if (auto stored = store_custom_poster(*custom, full_path, name, extras)) return *stored;
+    }
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
+  }
+  for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
+    try {
+      if (download_attempt(attempt, poster_url, full_path, name, proxies, extras)) return true;
+    } catch (const std::exception& e) {
+      common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
+    }
+    if (attempt < ATTEMPTS) std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt * pause_unit_ms.load()));
+  }
+  common::log_error("دانلود پوستر پس از " + std::to_string(ATTEMPTS) + " تلاش ناموفق بود: " + poster_url);
+  return false;
+}
+
+}  // namespace vidorel::imaging

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QImage>
+#include <QSize>
+
+#include "json_io.h"
+#include "proxy_config.h"
+
+namespace vidorel::imaging {
+
+inline constexpr QSize MAX_IMAGE_SIZE{1920, 1080};
+inline constexpr std::string_view CUSTOM_POSTER_PLACEHOLDER = "custom_poster_placeholder";
+
+// The custom poster picked in the main window; while it names an existing
+// file every download_poster call uses it instead of downloading.
+void set_custom_poster_path(std::optional<std::filesystem::path> path);
+std::optional<std::filesystem::path> custom_poster_path();
+
+// Turns a text into a file name. The batch run passes the folder module's
+// sanitize_filename; without one, sanitize_file_name below is used.
+using FileNameSanitizer = std::function<std::string(std::string_view)>;
+
+// Deletes the nine characters < > : " / \ | ? * and control characters.
+std::string sanitize_file_name(std::string_view name);
+
+struct PosterExtras {
+  std::vector<std::string> extra_posters;  // encoded images; the first is the composite's second poster
+  std::optional<Json> info_dict;
+  std::optional<std::string> summary;
+  std::vector<std::string> extra_posters_urls;
+  std::vector<std::string> trailer_urls;
+  std::optional<std::string> title;  // names the trailer shortcut
+  Json credits_data;                 // null when none
+  FileNameSanitizer sanitize_filename;
+  // Taken by the batch run's call and without effect here.
+  std::optional<std::string> overview;
+  bool add_summary_to_poster = false;
+  bool use_farsi_title = true;
+};
+
+// Stores poster_url (or the custom poster) decorated as filename in full_path,
+// with the trailer shortcut and, when extras allow, the composite poster. True
+// when the poster file was written; never throws.
+bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
+                     const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                     const PosterExtras& extras = {});
+
+// Reduced (aspect kept) into max_size when larger, and made opaque RGB: alpha
+// flattened onto white, grey-with-alpha loses its alpha.
+QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
+
+// The trailer shortcut "<title> - تیزر.url" for the first address; nothing for
+// an empty list. Throws on failure, and for an address with control characters.
+void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
+                       const std::string& title, const FileNameSanitizer& sanitize = {});
+std::string trailer_shortcut_text(std::string_view url);
+
+// The composite's file name for a poster file name.
+std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize = {});
+
+// Scales the 2 s and 4 s pauses between attempts (tests use milliseconds).
+void set_poster_retry_pause_for_testing(std::chrono::milliseconds per_attempt);
+
+}  // namespace vidorel::imaging

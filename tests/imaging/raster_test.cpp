@@ -1,0 +1,185 @@
+#include "raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "imaging_fixtures.h"
+#include "temp_dir.h"
+
+namespace vidorel::imaging {
+namespace {
+
+int max_channel_difference(const QImage& image, QRgb expected) {
+  int worst = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(expected)), std::abs(qGreen(p) - qGreen(expected)),
+                        std::abs(qBlue(p) - qBlue(expected))});
+    }
+  return worst;
+}
+
+struct ResizeCase {
+  int from_w, from_h, to_w, to_h;
+};
+
+// Every resize the composite, the badge and the icons make, both ways.
+const ResizeCase RESIZES[] = {{500, 325, 2000, 1500}, {500, 750, 650, 975}, {500, 750, 220, 330},
+                              {185, 278, 80, 80},     {256, 256, 100, 100}, {400, 400, 256, 256},
+                              {256, 256, 16, 16},     {3, 2, 17, 29},       {7, 5, 1, 1}};
+
+TEST(LanczosTest, ConstantImageStaysConstant) {
+  for (const auto& c : RESIZES) {
+    const QImage out = resize_lanczos(testing::solid_image(c.from_w, c.from_h, qRgb(200, 37, 90)), c.to_w, c.to_h);
+    ASSERT_EQ(out.size(), QSize(c.to_w, c.to_h));
+    EXPECT_EQ(max_channel_difference(out, qRgb(200, 37, 90)), 0) << c.from_w << "x" << c.from_h;
+  }
+}
+
+TEST(LanczosTest, TranslucentConstantKeepsColourAndAlpha) {
+  const QImage source = testing::solid_image(64, 48, qRgba(40, 80, 120, 128), QImage::Format_ARGB32);
+  const QImage out = resize_lanczos(source, 25, 91).convertToFormat(QImage::Format_ARGB32);
+  for (QPoint p : {QPoint(0, 0), QPoint(12, 45), QPoint(24, 90)}) {
+    const QRgb c = out.pixel(p);
+    EXPECT_NEAR(qAlpha(c), 128, 1);
+    EXPECT_NEAR(qRed(c), 40, 2);
+    EXPECT_NEAR(qBlue(c), 120, 2);
+  }
+}
+
+TEST(LanczosTest, HalvingACheckerboardGivesMidGrey) {
+  QImage board(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  const QImage half = resize_lanczos(board, 32, 32);
+  // The widened kernel sees every source pixel; a plain 3-tap one would alias.
+  EXPECT_LE(max_channel_difference(half.copy(4, 4, 24, 24), qRgb(128, 128, 128)), 1);
+}
+
+TEST(LanczosTest, EnlargingKeepsAnEdgeSharpWithSmallRinging) {
+  QImage step(10, 1, QImage::Format_RGB32);
+  for (int x = 0; x < 10; ++x) step.setPixel(x, 0, x < 5 ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
+  const QImage out = resize_lanczos(step, 40, 1);
+  EXPECT_EQ(qRed(out.pixel(0, 0)), 0);
+  EXPECT_EQ(qRed(out.pixel(39, 0)), 200);
+  EXPECT_NEAR(qRed(out.pixel(19, 0)) + qRed(out.pixel(20, 0)), 200, 30);
+  for (int x = 0; x < 40; ++x) EXPECT_LE(qRed(out.pixel(x, 0)), 230);
+}
+
+TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
+  QImage flat = testing::solid_image(40, 30, qRgb(90, 10, 250));
+  gaussian_blur(flat, 2.0);
+  EXPECT_EQ(max_channel_difference(flat, qRgb(90, 10, 250)), 0);
+
+  std::vector<std::uint8_t> plane(41 * 41, 0);
+  plane[20 * 41 + 20] = 255;
+  // A 3 × 3 block keeps enough mass to measure the spread in 8 bits.
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) plane[(20 + dy) * 41 + 20 + dx] = 255;
+  gaussian_blur_plane(plane.data(), 41, 41, 41, 2.0);
+  double total = 0, second_moment = 0;
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) {
+      total += plane[y * 41 + x];
+      second_moment += plane[y * 41 + x] * (x - 20) * (x - 20);
+      EXPECT_EQ(plane[y * 41 + x], plane[y * 41 + (40 - x)]);
+    }
+  EXPECT_NEAR(total, 9 * 255, 9 * 255 * 0.03);
+  // Variance of the block (2/3) plus that of the kernel (sigma² = 4).
+  EXPECT_NEAR(second_moment / total, 4.0 + 2.0 / 3.0, 0.35);
+  EXPECT_EQ(plane[0], 0);
+}
+
+TEST(ShapesTest, RoundedMaskCutsCornersOnly) {
+  const QImage mask = rounded_rect_mask(650, 975, 20);
+  EXPECT_EQ(qGray(mask.pixel(0, 0)), 0);
+  EXPECT_EQ(qGray(mask.pixel(649, 974)), 0);
+  EXPECT_EQ(qGray(mask.pixel(5, 5)), 0);
+  EXPECT_EQ(qGray(mask.pixel(20, 20)), 255);
+  EXPECT_EQ(qGray(mask.pixel(0, 487)), 255);
+  EXPECT_EQ(qGray(mask.pixel(325, 0)), 255);
+  EXPECT_EQ(qGray(mask.pixel(649, 20)), 255);
+  // Symmetric under both mirrors.
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 25; ++x) {
+      EXPECT_EQ(mask.pixel(x, y), mask.pixel(649 - x, y));
+      EXPECT_EQ(mask.pixel(x, y), mask.pixel(x, 974 - y));
+    }
+}
+
+TEST(ShapesTest, OutlineIsDrawnInwardAndLeavesTheInside) {
+  QImage canvas = testing::solid_image(100, 60, qRgb(0, 0, 0));
+  draw_rounded_rect_outline(canvas, QRect(QPoint(10, 10), QPoint(90, 50)), 20, 3, {255, 0, 0});
+  for (int x : {10, 11, 12}) EXPECT_EQ(canvas.pixel(x, 30), qRgb(255, 0, 0)) << x;
+  EXPECT_EQ(canvas.pixel(13, 30), qRgb(0, 0, 0));
+  EXPECT_EQ(canvas.pixel(90, 30), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(91, 30), qRgb(0, 0, 0));
+  EXPECT_EQ(canvas.pixel(50, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(10, 10), qRgb(0, 0, 0));
+  EXPECT_EQ(canvas.pixel(50, 30), qRgb(0, 0, 0));
+}
+
+TEST(ShapesTest, CircularCropIsTransparentOutsideTheDisc) {
+  const QImage disc = circular_crop(testing::solid_image(80, 80, qRgb(10, 200, 30)));
+  EXPECT_EQ(qAlpha(disc.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(disc.pixel(79, 79)), 0);
+  EXPECT_EQ(disc.pixel(40, 40), qRgb(10, 200, 30));
+  EXPECT_EQ(qAlpha(disc.pixel(0, 40)), 255);
+  EXPECT_EQ(qAlpha(disc.pixel(40, 79)), 255);
+}
+
+TEST(PasteTest, MaskBlendsAllChannelsAndAlphaPasteUsesAlpha) {
+  QImage target = testing::solid_image(4, 1, qRgb(0, 0, 0));
+  QImage mask(4, 1, QImage::Format_Grayscale8);
+  for (int x = 0; x < 4; ++x) mask.setPixel(x, 0, qRgb(x * 85, x * 85, x * 85));
+  paste_with_mask(target, testing::solid_image(4, 1, qRgb(255, 255, 255)), {0, 0}, mask);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(qRed(target.pixel(x, 0)), x * 85);
+
+  QImage canvas = testing::solid_image(2, 1, qRgb(100, 100, 100));
+  paste_over(canvas, testing::solid_image(1, 1, qRgba(255, 0, 0, 128), QImage::Format_ARGB32), {1, 0});
+  EXPECT_EQ(canvas.pixel(0, 0), qRgb(100, 100, 100));
+  EXPECT_NEAR(qRed(canvas.pixel(1, 0)), 178, 1);
+  EXPECT_NEAR(qGreen(canvas.pixel(1, 0)), 50, 1);
+}
+
+TEST(OverlayTest, BlackAt180LeavesAbout75Of255) {
+  QImage image = testing::solid_image(3, 3, qRgb(255, 102, 0));
+  overlay_colour(image, {0, 0, 0, 180});
+  EXPECT_EQ(image.pixel(1, 1), qRgb(75, 30, 0));
+}
+
+TEST(CodecTest, SignaturesTellImagesFromPages) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    bool image;
+  };
+  const Case cases[] = {
+      {"\xFF\xD8\xFF\xE0rest"s, true},     {"\x89PNG\r\n\x1A\nrest"s, true},
+      {"GIF89a..."s, true},                {"RIFF\x10\0\0\0WEBPVP8 "s, true},
+      {"\0\0\0\x1C" "ftypavif"s, true},    {"II*\0data"s, true},
+      {"<!DOCTYPE html><html>"s, false},   {"{\"status_code\": 34}"s, false},
+      {"RIFF\x10\0\0\0WAVEfmt "s, false},  {""s, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_image(c.bytes), c.image) << c.bytes;
+}
+
+TEST(CodecTest, JpegAndPngRoundTripThroughFiles) {
+  testing::TempDir dir;
+  const QImage poster = testing::synthetic_poster(120, 80, 3);
+  ASSERT_TRUE(save_jpeg(poster, dir / "a.jpg"));
+  ASSERT_TRUE(save_png(poster, dir / "a.png"));
+  const auto jpeg = load_image(dir / "a.jpg");
+  const auto png = load_image(dir / "a.png");
+  ASSERT_TRUE(jpeg && png);
+  EXPECT_EQ(jpeg->size(), poster.size());
+  EXPECT_EQ(to_rgb(*png), poster);
+  std::string error;
+  EXPECT_FALSE(decode_image("\xFF\xD8\xFF\xE0 broken", &error));
+  EXPECT_FALSE(load_image(dir / "missing.jpg", &error));
+}
+
+}  // namespace
+}  // namespace vidorel::imaging
