@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "build_command.h"
 #include "config_command.h"
 #include "download_command.h"
 #include "history_command.h"
@@ -15,6 +16,7 @@ namespace vidorel::cli {
 // Every subcommand, in the order `vidorel-cli --help` lists them.
 std::vector<std::unique_ptr<Command>> all_commands() {
   std::vector<std::unique_ptr<Command>> commands;
+  commands.push_back(std::make_unique<BuildCommand>());
   commands.push_back(std::make_unique<ConfigCommand>());
   commands.push_back(std::make_unique<PostCommand>());
   commands.push_back(std::make_unique<HistoryCommand>());

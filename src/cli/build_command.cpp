@@ -1,0 +1,149 @@
+#include "build_command.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "batch_run.h"
+#include "last_movie_store.h"
+#include "usage_log.h"
+
+namespace vidorel::cli {
+namespace {
+
+constexpr const char* USAGE =
+    "usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
+    "                         [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL] [--yes|--no]\n"
+    "                         [--links FILE|-] LINK...\n";
+
+// The terminal side of a run: log lines on stdout, a progress line when
+// stdout is a terminal, questions answered by --yes/--no or asked on stdin.
+class TerminalInteraction : public folders::BatchInteraction {
+ public:
+  TerminalInteraction(CommandIo& io, std::optional<folders::Answer> preset) : io_(io), preset_(preset) {}
+
+  void log(std::string_view line) override {
+    clear_progress();
+    io_.out << line << "\n";
+    io_.out.flush();
+  }
+
+  void progress(int value, int maximum) override {
+    if (!io_.interactive || maximum <= 0) return;
+    const int width = 30;
+    const int filled = std::min(width, value * width / maximum);
+    io_.out << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << std::min(value, maximum)
+            << "/" << maximum << std::flush;
+    progress_shown_ = true;
+  }
+
+  folders::Answer ask(std::string_view title, std::string_view text) override {
+    clear_progress();
+    io_.out << "== " << title << " ==\n" << text << "\n";
+    if (preset_) {
+      io_.out << (*preset_ == folders::Answer::yes ? "(--yes) بله" : "(--no) خیر") << "\n";
+      return *preset_;
+    }
+    io_.out << "[y/N] " << std::flush;
+    std::string reply;
+    if (!std::getline(io_.in, reply)) return folders::Answer::no;
+    return (reply == "y" || reply == "Y" || reply == "yes") ? folders::Answer::yes : folders::Answer::no;
+  }
+
+  void error(std::string_view title, std::string_view text) override {
+    clear_progress();
+    io_.err << "== " << title << " ==\n" << text << "\n";
+    io_.err.flush();
+  }
+
+ private:
+  void clear_progress() {
+    if (progress_shown_) io_.out << "\r" << std::string(50, ' ') << "\r";
+    progress_shown_ = false;
+  }
+
+  CommandIo& io_;
+  std::optional<folders::Answer> preset_;
+  bool progress_shown_ = false;
+};
+
+bool read_links(std::istream& in, std::vector<std::string>& links) {
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos || line.front() == '#') continue;
+    links.push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
+  folders::BatchOptions options;
+  std::optional<folders::Answer> preset;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (arg == "--save-path" || arg == "--custom-poster" || arg == "--custom-name" || arg == "--direct-url" ||
+        arg == "--links") {
+      auto v = value();
+      if (!v) {
+        io.err << "vidorel-cli build: " << arg << " needs a value\n" << USAGE;
+        return 2;
+      }
+      if (arg == "--save-path") options.save_path = *v;
+      else if (arg == "--custom-poster") options.custom_poster_path = std::filesystem::u8path(*v);
+      else if (arg == "--custom-name") {
+        options.use_custom_name = true;
+        options.custom_title = *v;
+      } else if (arg == "--direct-url") options.direct_url = *v;
+      else if (*v == "-") read_links(io.in, options.links);
+      else {
+        std::ifstream file(std::filesystem::u8path(*v));
+        if (!file) {
+          io.err << "vidorel-cli build: cannot read the links file " << *v << "\n";
+          return 2;
+        }
+        read_links(file, options.links);
+      }
+    } else if (arg == "--dub") options.dub = true;
+    else if (arg == "--sub") options.dub = false;
+    else if (arg == "--collection") options.collection = true;
+    else if (arg == "--no-trailer") options.trailer = false;
+    else if (arg == "--no-icon") options.make_icon = false;
+    else if (arg == "--yes") preset = folders::Answer::yes;
+    else if (arg == "--no") preset = folders::Answer::no;
+    else if (arg == "--help") {
+      io.out << USAGE;
+      return 0;
+    } else if (arg.rfind("--", 0) == 0) {
+      io.err << "vidorel-cli build: unknown option " << arg << "\n" << USAGE;
+      return 2;
+    } else options.links.push_back(arg);
+  }
+  if (options.links.empty()) {
+    io.err << "vidorel-cli build: no links given\n" << USAGE;
+    return 2;
+  }
+  if (options.save_path.empty()) {
+    io.err << "vidorel-cli build: --save-path is required\n" << USAGE;
+    return 2;
+  }
+  options.usage_event = [](const std::string& event, const Json& details, const std::string& imdb_id) {
+    services::save_usage_log(event, details, imdb_id);
+  };
+
+  TerminalInteraction terminal(io, preset);
+  folders::BatchState state;
+  const auto result = folders::save_movies(options, state, terminal);
+  if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
+  if (!result.started) return 1;
+  io.out << "\n" << result.folders_created << " folder(s) made; " << result.links_failed << " of "
+         << result.links_total << " link(s) failed.\n";
+  return result.links_failed == 0 && result.posters_failed == 0 ? 0 : 1;
+}
+
+}  // namespace vidorel::cli

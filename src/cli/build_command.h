@@ -1,0 +1,15 @@
+#pragma once
+
+#include "command.h"
+
+namespace vidorel::cli {
+
+// Files titles into folders: the desktop program's build button, headless.
+class BuildCommand : public Command {
+ public:
+  std::string name() const override { return "build"; }
+  std::string summary() const override { return "file IMDb links into title folders under a save path"; }
+  int execute(const std::vector<std::string>& args, CommandIo& io) override;
+};
+
+}  // namespace vidorel::cli

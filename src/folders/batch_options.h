@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json_io.h"
+
+namespace vidorel::folders {
+
+// What the main window's inputs and switches hold when the build button is pressed.
+struct BatchOptions {
+  std::vector<std::string> links;  // one per link row, in row order
+  std::string save_path;
+  bool dub = false;                // "dub" when on, "sub" otherwise
+  bool collection = false;         // pull in the other films of a collection
+  bool use_custom_name = false;
+  std::string custom_title;
+  bool make_icon = true;
+  bool trailer = true;
+  bool farsi_title = true;
+  std::string direct_url;          // direct-download link, may be empty
+  std::optional<std::filesystem::path> custom_poster_path;
+  // Records the "movie_saved" usage event; empty until the usage service is wired in.
+  std::function<void(const std::string& event, const Json& details, const std::string& imdb_id)> usage_event;
+};
+
+// What outlives one run, for the life of the program (emptied by the reset).
+struct BatchState {
+  std::vector<std::string> processed_imdb_ids;
+  std::optional<std::filesystem::path> last_movie_folder;
+  std::optional<Json> last_movie_info;
+
+  bool processed(const std::string& id) const;
+  void mark_processed(const std::string& id);
+};
+
+// The outcome of one run, for the CLI's exit code and summary.
+struct BatchResult {
+  bool started = false;          // false: the links or the save path were refused
+  int links_total = 0;
+  int links_failed = 0;
+  int folders_created = 0;
+  int posters_failed = 0;
+  std::vector<std::filesystem::path> folders;
+};
+
+}  // namespace vidorel::folders

@@ -1,0 +1,324 @@
+#include "batch_run.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "collections.h"
+#include "folder_contents.h"
+#include "folder_naming.h"
+#include "history_store.h"
+#include "imdb_index.h"
+#include "log.h"
+#include "markers.h"
+#include "poster_store.h"
+#include "title_lookup.h"
+#include "title_record.h"
+#include "tmdb_client.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure that ends one link; `where` says at which step it arose.
+class LinkFailure : public std::runtime_error {
+ public:
+  LinkFailure(std::string message, std::string where) : std::runtime_error(std::move(message)), where_(std::move(where)) {}
+  const std::string& where() const { return where_; }
+
+ private:
+  std::string where_;
+};
+
+std::string strip(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
+}
+
+std::string text_member(const Json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key) || !record[key].is_string()) return {};
+  return record[key].get<std::string>();
+}
+
+using metadata::TitleRecord;
+
+std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
+  return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;
+}
+
+struct Title {
+  std::string imdb_id;
+  TitleRecord record;
+  bool collection_title = false;
+};
+
+// The id's index entries as dialog lines: path, "  —  (", mode name, ")".
+std::string entry_lines(const std::vector<ImdbItem>& items) {
+  std::string lines;
+  for (size_t i = 0; i < items.size() && i < 6; ++i) {
+    if (i) lines += "\n";
+    lines += items[i].path.value_or("") + "  —  (" + (items[i].mode ? get_dubsub_human(*items[i].mode) : "نامشخص") + ")";
+  }
+  return lines;
+}
+
+class Run {
+ public:
+  Run(const BatchOptions& options, BatchState& state, BatchInteraction& ui)
+      : options_(options), state_(state), ui_(ui) {}
+
+  BatchResult execute();
+
+ private:
+  void process_link(const std::string& link);
+  std::vector<Title> expand_collection(const std::string& link, Title main_title);
+  void build_title(const Title& title, const std::string& link);
+  void report_usage();
+
+  const BatchOptions& options_;
+  BatchState& state_;
+  BatchInteraction& ui_;
+  BatchResult result_;
+  int maximum_ = 1;
+  int progress_count_ = 0;
+  std::optional<Title> last_main_title_;
+};
+
+BatchResult Run::execute() {
+  std::vector<std::string> links;
+  for (const auto& row : options_.links) links.push_back(strip(row));
+  if (links.empty() || std::any_of(links.begin(), links.end(), [](const auto& l) { return l.empty(); })) {
+    ui_.error("خطا", "لطفاً لینک‌های فیلم را وارد کنید.");
+    return result_;
+  }
+  const std::string save_path = strip(options_.save_path);
+  std::error_code ec;
+  if (save_path.empty() || !fs::exists(utf8_path(save_path), ec)) {
+    ui_.error("خطا", "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
+    return result_;
+  }
+  result_.started = true;
+  result_.links_total = static_cast<int>(links.size());
+  set_current_dubsub(options_.dub ? "dub" : "sub");
+  // A chosen custom poster serves this run only.
+  imaging::set_custom_poster_path(options_.custom_poster_path);
+  try {
+    maximum_ = std::max(1, 5 * static_cast<int>(links.size()));
+    ui_.progress(0, maximum_);
+    metadata::setup_cache();
+
+    for (const auto& link : links) {
+      try {
+        process_link(link);
+      } catch (const LinkFailure& failure) {
+        ++result_.links_failed;
+        const auto text = failure_text("خطا در پردازش فیلم " + link + ":", failure.what(), failure.where());
+        common::log_error(text);
+        ui_.error("خطا در پردازش فیلم", text);
+        ui_.log(text);
+      } catch (const std::exception& failure) {
+        ++result_.links_failed;
+        const auto text = failure_text("خطا در پردازش فیلم " + link + ":", failure.what(),
+                                       "save_movies > link " + link + " > unexpected failure");
+        common::log_error(text);
+        ui_.error("خطا در پردازش فیلم", text);
+        ui_.log(text);
+      }
+    }
+
+    ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
+    ui_.log("عملیات با موفقیت انجام شد.");
+    const int full = std::max({maximum_, progress_count_, 1});
+    ui_.progress(std::max(progress_count_, maximum_), full);
+    report_usage();
+    imaging::set_custom_poster_path(std::nullopt);
+    ui_.log("🗑 پوستر کاستوم ریست شد");
+    common::log_info("حافظه پاک‌سازی شد");
+  } catch (const std::exception& failure) {
+    const auto text = std::string("خطای کلی در عملیات ذخیره:\n") + failure.what() +
+                      "\n\nجزئیات خطا:\nsave_movies > outside the link steps";
+    common::log_error(text);
+    ui_.error("خطای غیرمنتظره", text);
+    ui_.log(text);
+    imaging::set_custom_poster_path(std::nullopt);
+  }
+  return result_;
+}
+
+void Run::process_link(const std::string& link) {
+  ui_.log("در حال پردازش لینک: " + link);
+  const auto id = extract_imdb_id_from_url(link);
+  if (!id) throw LinkFailure("کد IMDb از لینک " + link + " استخراج نشد.", "save_movies > extract_imdb_id_from_url");
+  if (state_.processed(*id)) {
+    ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + *id);
+    return;
+  }
+  state_.mark_processed(*id);
+  ui_.log("در حال دریافت اطلاعات: " + link);
+
+  Json index = load_imdb_index();
+  auto items = get_imdb_items(index, *id);
+  if (!items.empty()) {
+    const auto lines = entry_lines(items);
+    ui_.log("⛔ فیلم تکراری (IMDb): " + *id + " -> " + lines);
+    const auto answer = ui_.ask("فیلم تکراری", "این IMDb قبلاً ذخیره شده است:\n" + *id + "\n\nموارد یافت‌شده:\n" + lines +
+                                                   "\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+    if (answer != Answer::yes) return;
+  }
+
+  if (auto on_disk = find_existing_folder_by_imdb(utf8_path(strip(options_.save_path)), *id)) {
+    const auto on_disk_text = path_utf8(*on_disk);
+    const bool listed = std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; });
+    if (!listed) {
+      // The folder was made outside the index (or the index was lost): list it.
+      Json entries = Json::array();
+      if (index.contains(*id) && index[*id].is_array()) entries = index[*id];
+      Json entry = Json::object();
+      entry["path"] = on_disk_text;
+      const auto mode = read_mode_from_folder(*on_disk);
+      entry["mode"] = mode ? Json(*mode) : Json(nullptr);
+      entries.push_back(entry);
+      index[*id] = entries;
+      std::string error;
+      if (!save_imdb_index(index, &error)) common::log_debug("خطا در ذخیره فهرست IMDb: " + error);
+    }
+  }
+
+  ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
+  auto record = metadata::get_movie_or_tv_info(*id);
+  if (!record)
+    throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
+                      "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
+  const Json& doc = record->doc;
+  ui_.log("اطلاعات فیلم دریافت شد: " + text_member(doc, "title_en") + " / " + text_member(doc, "title_fa"));
+
+  try {
+    save_to_history(text_member(doc, "title_fa"), text_member(doc, "title_en"), *id, text_member(doc, "release_year"));
+  } catch (const std::exception& e) {
+    common::log_debug(std::string("خطا در ذخیره تاریخچه: ") + e.what());
+  }
+
+  auto titles = expand_collection(link, Title{*id, *record, false});
+  last_main_title_ = titles.front();
+  for (const auto& title : titles) build_title(title, link);
+}
+
+std::vector<Title> Run::expand_collection(const std::string&, Title main_title) {
+  std::vector<Title> titles{main_title};
+  const TitleRecord& record = main_title.record;
+  const auto collection_id = record.collection_id();
+  if (!collection_id || record.media_type() != "movie") return titles;
+
+  const std::string name = record.collection_display_name();
+  ui_.log("این فیلم بخشی از کالکشن '" + name + "' است.");
+  if (!options_.collection) return titles;
+
+  ui_.log("در حال دریافت لیست فیلم‌های کالکشن '" + name + "'...");
+  const auto films = metadata::get_collection_movies(*collection_id);
+  if (films.empty()) {
+    ui_.log("خطا در دریافت لیست فیلم‌های کالکشن یا کالکشن خالی است.");
+    return titles;
+  }
+  ui_.log("تعداد " + std::to_string(films.size()) + " فیلم در کالکشن یافت شد.");
+  std::vector<metadata::CollectionMovie> picked;
+  for (const auto& film : films)
+    if (film.imdb_id && !film.imdb_id->empty() && !state_.processed(*film.imdb_id)) picked.push_back(film);
+  if (picked.empty()) {
+    ui_.log("همه فیلم‌های کالکشن قبلاً پردازش شده‌اند.");
+    return titles;
+  }
+  ui_.log("تعداد " + std::to_string(picked.size()) + " فیلم جدید برای پردازش در کالکشن یافت شد.");
+  for (const auto& film : picked) {
+    const auto& film_id = *film.imdb_id;
+    const auto label = film.title_en.empty() ? film_id : film.title_en;
+    ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
+    try {
+      auto film_record = metadata::get_movie_or_tv_info(film_id);
+      if (!film_record) continue;
+      titles.push_back(Title{film_id, *film_record, true});
+      state_.mark_processed(film_id);
+    } catch (const std::exception& e) {
+      common::log_error("خطا در دریافت اطلاعات فیلم کالکشن " + film_id + ": " + e.what());
+      ui_.log("خطا در دریافت اطلاعات فیلم کالکشن: " + label);
+    }
+  }
+  return titles;
+}
+
+void Run::build_title(const Title& title, const std::string& link) {
+  const TitleRecord& record = title.record;
+  if (title.collection_title) {
+    ui_.log("در حال پردازش فیلم کالکشن: " + record.title_en());
+    const auto items = get_imdb_items(load_imdb_index(), title.imdb_id);
+    if (!items.empty()) {
+      ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
+      return;
+    }
+  }
+  const std::string mode = get_current_dubsub();
+  std::optional<std::string> custom;
+  if (options_.use_custom_name) custom = get_custom_folder_name(options_.custom_title);
+  const std::string name = custom ? *custom : get_title_folder_name(record, mode);
+  const fs::path save_path = utf8_path(strip(options_.save_path));
+  const auto where = "save_movies > link " + link + " > title " + title.imdb_id;
+  const auto unique = get_unique_folder_path(save_path, name);
+  ui_.log("در حال ساخت پوشه: " + record.title_en());
+  if (!unique.ok()) throw LinkFailure(unique.error, where + " > get_unique_folder_path");
+  const fs::path& folder = unique.path;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder))
+    throw LinkFailure("ساخت پوشه " + path_utf8(folder) + " ناموفق بود: " + (ec ? ec.message() : "not a folder"),
+                      where + " > create_directories");
+  ++result_.folders_created;
+  result_.folders.push_back(folder);
+
+  std::string marker_error;
+  if (!write_folder_markers(folder, title.imdb_id, mode, &marker_error))
+    common::log_debug("نوشتن فایل‌های نشانگر ناموفق: " + marker_error);
+  add_imdb_to_index(title.imdb_id, path_utf8(folder), mode);
+  state_.last_movie_folder = folder;
+
+  FolderJob job{record, folder, mode, title.collection_title};
+  const auto filled = fill_title_folder(job, options_, state_, ui_, [this] {
+    ++progress_count_;
+    ui_.progress(progress_count_, maximum_);
+  });
+  if (filled.poster_jobs > 0 && filled.poster_successes == 0) ++result_.posters_failed;
+}
+
+void Run::report_usage() {
+  if (!last_main_title_ || !options_.usage_event) return;
+  try {
+    const Json& doc = last_main_title_->record.doc;
+    Json details = Json::object();
+    details["title_fa"] = text_member(doc, "title_fa");
+    details["title_en"] = text_member(doc, "title_en");
+    details["release_year"] = text_member(doc, "release_year");
+    details["rating"] = doc.contains("rating") ? doc["rating"] : Json(0);
+    details["genres"] = doc.contains("genres") ? doc["genres"] : Json::array();
+    details["media_type"] = doc.contains("media_type") ? doc["media_type"] : Json("movie");
+    options_.usage_event("movie_saved", details, last_main_title_->imdb_id);
+  } catch (const std::exception& e) {
+    common::log_debug(std::string("خطا در ذخیره لاگ SEO: ") + e.what());
+  }
+}
+
+}  // namespace
+
+bool BatchState::processed(const std::string& id) const {
+  return std::find(processed_imdb_ids.begin(), processed_imdb_ids.end(), id) != processed_imdb_ids.end();
+}
+
+void BatchState::mark_processed(const std::string& id) {
+  if (!processed(id)) processed_imdb_ids.push_back(id);
+}
+
+BatchResult save_movies(const BatchOptions& options, BatchState& state, BatchInteraction& interaction) {
+  Run run(options, state, interaction);
+  return run.execute();
+}
+
+}  // namespace vidorel::folders

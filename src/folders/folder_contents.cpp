@@ -1,0 +1,307 @@
+#include "folder_contents.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include <future>
+#include <system_error>
+
+#include "direct_download.h"
+#include "folder_icon.h"
+#include "folder_naming.h"
+#include "http_client.h"
+#include "idm.h"
+#include "log.h"
+#include "poster_store.h"
+#include "resources.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+using metadata::TitleRecord;
+
+constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
+
+std::string strip(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
+}
+
+std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
+  return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;
+}
+
+// One GET of an image address, 15 s, one attempt, without the user's proxy.
+std::string fetch_image_bytes(const std::string& url) {
+  common::HttpRequest request;
+  request.url = url;
+  request.connect_timeout = IMAGE_TIMEOUT;
+  request.read_timeout = IMAGE_TIMEOUT;
+  auto response = common::http_request(request);
+  if (!response.answered()) throw std::runtime_error(response.error);
+  return std::move(response.body);
+}
+
+downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
+  downloads::DownloadReporter reporter;
+  reporter.log = [&ui](const std::string& line) { ui.log(line); };
+  // The batch interaction has no information box: the success note goes to the log.
+  reporter.info = [&ui](const std::string&, const std::string& text) { ui.log(text); };
+  reporter.error = [&ui](const std::string& title, const std::string& text) { ui.error(title, text); };
+  return reporter;
+}
+
+class Filler {
+ public:
+  Filler(const FolderJob& job, const BatchOptions& options, BatchState& state, BatchInteraction& ui)
+      : job_(job), record_(job.record), options_(options), state_(state), ui_(ui) {}
+
+  FolderFillResult run(const std::function<void()>& poster_finished);
+
+ private:
+  void direct_download();
+  void season_folders();
+  void fact_sheet();
+  void second_poster();
+  void poster_jobs(const std::function<void()>& poster_finished);
+  void trailer_shortcut();
+  bool custom_poster_exists() const;
+
+  const FolderJob& job_;
+  const TitleRecord& record_;
+  const BatchOptions& options_;
+  BatchState& state_;
+  BatchInteraction& ui_;
+  FolderFillResult result_;
+  std::optional<std::string> second_poster_bytes_;
+  std::optional<Json> info_dict_;
+};
+
+FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
+  const bool main_title = !job_.collection_title;
+  if (main_title) direct_download();
+  if (record_.is_series() && record_.number_of_seasons().value_or(0) != 0) season_folders();
+  if (main_title) fact_sheet();
+  second_poster();
+  poster_jobs(poster_finished);
+  if (main_title) trailer_shortcut();
+  return result_;
+}
+
+void Filler::direct_download() {
+  const std::string link = strip(options_.direct_url);
+  if (link.empty()) return;
+  ui_.log("افزودن دانلود دلخواه به پوشه فیلم...");
+  const auto reporter = reporter_for(ui_);
+  try {
+    if (downloads::find_idm()) {
+      const auto outcome = downloads::download_with_idm(link, job_.folder, reporter);
+      if (!outcome.ok && !outcome.error.empty()) throw std::runtime_error(outcome.error);
+    } else {
+      downloads::download_file_internal(link, job_.folder, reporter);
+    }
+  } catch (const std::exception& e) {
+    common::log_warning(std::string("خطا در ارسال به IDM؛ دانلود داخلی تلاش می‌شود: ") + e.what());
+    downloads::download_file_internal(link, job_.folder, reporter);
+  }
+}
+
+void Filler::season_folders() {
+  const auto urls = record_.poster_urls();
+  try {
+    const auto seasons = *record_.number_of_seasons();
+    for (std::int64_t s = 1; s <= seasons; ++s) {
+      const auto season_folder = job_.folder / utf8_path(get_season_folder_name(record_.title_en(), job_.mode, static_cast<int>(s)));
+      std::error_code ec;
+      fs::create_directories(season_folder, ec);
+      if (ec) throw std::runtime_error(path_utf8(season_folder) + ": " + ec.message());
+      if (!options_.make_icon || urls.empty()) continue;
+      try {
+        const auto bytes = fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)));
+        if (bytes.empty()) continue;
+        QImage image;
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+          throw std::runtime_error("the season poster is not an image");
+        image = image.convertToFormat(QImage::Format_RGB888);
+        const auto jpg = season_folder / "foldericon.jpg";
+        QImageWriter writer(QString::fromStdString(jpg.string()), "jpeg");
+        writer.setQuality(SEASON_POSTER_QUALITY);
+        if (!writer.write(image)) throw std::runtime_error(writer.errorString().toStdString());
+        const auto ico = season_folder / "foldericon.ico";
+        if (imaging::create_folder_icon_from_poster(jpg, ico, "folder_mask.png", record_.title_en(), job_.mode))
+          imaging::set_folder_icon(season_folder, "foldericon.ico");
+      } catch (const std::exception& e) {
+        common::log_error(std::string("خطا در ساخت آیکون پوشه فصل: ") + e.what());
+      }
+    }
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در ساخت پوشه فصل‌های سریال: ") + e.what());
+  }
+}
+
+void Filler::fact_sheet() {
+  info_dict_ = metadata::info_dict(record_);
+  Json info = Json::object();
+  info["info_dict"] = *info_dict_;
+  info["summary"] = record_.overview();
+  info["credits_data"] = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
+  info["media_type"] = record_.media_type();
+  info["mode"] = job_.mode;
+  const auto seasons = record_.number_of_seasons();
+  info["number_of_seasons"] = seasons ? Json(*seasons) : Json(nullptr);
+  info["title_en"] = record_.has("title_en") ? record_.title_en() : std::string();
+  state_.last_movie_info = info;
+}
+
+void Filler::second_poster() {
+  const auto urls = record_.poster_urls();
+  if (urls.empty()) return;
+  const bool single = urls.size() == 1;
+  try {
+    auto bytes = fetch_image_bytes(single ? urls[0] : urls[1]);
+    QImage image;
+    if (bytes.empty() ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+      throw std::runtime_error("the answer is not an image");
+    second_poster_bytes_ = std::move(bytes);
+    ui_.log(single ? "پوستر تکی برای پوستر ترکیبی استفاده شد" : "پوستر دوم برای پوستر ترکیبی دانلود و تایید شد");
+  } catch (const std::exception& e) {
+    common::log_error(std::string(single ? "پوستر تکی خراب است یا قابل باز شدن نیست: "
+                                         : "پوستر دوم خراب است یا قابل باز شدن نیست: ") +
+                      e.what());
+  }
+}
+
+bool Filler::custom_poster_exists() const {
+  std::error_code ec;
+  return options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, ec);
+}
+
+void Filler::poster_jobs(const std::function<void()>& poster_finished) {
+  const auto urls = record_.poster_urls();
+  std::vector<std::string> jobs;
+  if (options_.use_custom_name && custom_poster_exists()) {
+    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
+  } else if (!urls.empty()) {
+    for (int i = 0; i < poster_count && i < static_cast<int>(urls.size()); ++i) jobs.push_back(urls[i]);
+  } else if (custom_poster_exists()) {
+    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
+  }
+  result_.poster_jobs = static_cast<int>(jobs.size());
+
+  const bool main_title = !job_.collection_title;
+  std::vector<std::future<bool>> results;
+  std::vector<std::string> filenames;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    const std::string filename = sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
+    imaging::PosterExtras extras;
+    extras.sanitize_filename = [](std::string_view name) { return sanitize_filename(name); };
+    const bool first = i == 0;
+    if (!options_.use_custom_name && main_title && first) {
+      extras.overview = record_.overview();
+      if (second_poster_bytes_) extras.extra_posters.push_back(*second_poster_bytes_);
+      extras.info_dict = info_dict_;
+      extras.summary = record_.overview();
+      extras.extra_posters_urls.assign(urls.begin() + std::min<size_t>(1, urls.size()),
+                                       urls.begin() + std::min<size_t>(6, urls.size()));
+      extras.trailer_urls = record_.trailer_urls();
+      extras.title = record_.title_fa();
+      extras.use_farsi_title = options_.farsi_title;
+      extras.credits_data = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
+    } else if (!options_.use_custom_name && first) {
+      extras.overview = record_.overview();  // a collection title: the poster alone
+      extras.use_farsi_title = false;
+    } else if (!options_.use_custom_name && main_title) {
+      extras.info_dict = info_dict_;
+      extras.summary = record_.overview();
+    } else {
+      extras.use_farsi_title = false;
+    }
+    filenames.push_back(filename);
+    ui_.log("در حال دانلود پوستر شماره " + std::to_string(number) + " ...");
+    // The pool has min(poster jobs, 3) threads: one, with one job per title.
+    results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
+      return imaging::download_poster(url, folder, filename, std::nullopt, extras);
+    }));
+  }
+
+  for (size_t i = 0; i < results.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    try {
+      if (results[i].get()) {
+        ++result_.poster_successes;
+        ui_.log("پوستر شماره " + std::to_string(number) + " با موفقیت دانلود شد.");
+        if (i == 0) {
+          const auto poster = job_.folder / utf8_path(filenames[i]);
+          if (main_title && state_.last_movie_info) {
+            (*state_.last_movie_info)["poster_path"] = path_utf8(poster);
+            (*state_.last_movie_info)["poster_folder"] = path_utf8(job_.folder);
+          }
+          if (options_.make_icon) {
+            const auto ico = job_.folder / "foldericon.ico";
+            if (imaging::create_folder_icon_from_poster(poster, ico, "folder_mask.png", record_.title_en(), job_.mode))
+              imaging::set_folder_icon(job_.folder, "foldericon.ico");
+          }
+        }
+      }
+    } catch (const std::exception& e) {
+      const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
+                                     "save_movies > fill_title_folder > poster job " + std::to_string(number) + " for " +
+                                         path_utf8(job_.folder));
+      common::log_error(text);
+      ui_.log(text);
+      ui_.error("خطا در دانلود پوستر", text);
+    }
+    poster_finished();
+  }
+
+  if (result_.poster_successes == 0) {
+    common::log_warning("هیچ پوستری با موفقیت دانلود نشد");
+    ui_.log("هیچ پوستری با موفقیت دانلود نشد");
+  } else {
+    const auto line = std::to_string(result_.poster_successes) + " پوستر با موفقیت دانلود شد";
+    common::log_info(line);
+    ui_.log(line);
+  }
+}
+
+void Filler::trailer_shortcut() {
+  const auto trailers = record_.trailer_urls();
+  if (!options_.trailer || trailers.empty()) return;
+  try {
+    imaging::save_trailer_urls(trailers, job_.folder, record_.title_fa(),
+                               [](std::string_view name) { return sanitize_filename(name); });
+    ui_.log("فایل تیزر با موفقیت ساخته شد.");
+  } catch (const std::exception& e) {
+    common::log_error(std::string("خطا در ساخت فایل تیزر: ") + e.what());
+    ui_.log(std::string("خطا در ساخت فایل تیزر: ") + e.what());
+  }
+}
+
+}  // namespace
+
+std::string season_poster_url(const std::vector<std::string>& poster_urls, int season) {
+  if (poster_urls.empty()) return {};
+  std::optional<std::string> persian;
+  if (poster_urls.front().find("fa") != std::string::npos) persian = poster_urls.front();
+  std::vector<std::string> others(poster_urls.begin() + (persian ? 1 : 0), poster_urls.end());
+  if (season == 1) {
+    if (persian) return *persian;
+    return others.empty() ? poster_urls.front() : others.back();
+  }
+  if (static_cast<size_t>(season - 1) <= others.size()) return others[season - 2];
+  if (!others.empty()) return others.front();
+  return poster_urls.front();
+}
+
+FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchState& state,
+                                   BatchInteraction& ui, const std::function<void()>& poster_finished) {
+  Filler filler(job, options, state, ui);
+  return filler.run(poster_finished);
+}
+
+}  // namespace vidorel::folders

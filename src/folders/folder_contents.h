@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "batch_interaction.h"
+#include "batch_options.h"
+#include "title_record.h"
+
+namespace vidorel::folders {
+
+inline constexpr int poster_count = 1;
+inline constexpr int SEASON_POSTER_QUALITY = 90;
+
+// One title folder that the batch run has just made and marked.
+struct FolderJob {
+  const metadata::TitleRecord& record;
+  std::filesystem::path folder;
+  std::string mode;  // "dub" or "sub"
+  bool collection_title = false;
+};
+
+struct FolderFillResult {
+  int poster_jobs = 0;
+  int poster_successes = 0;
+};
+
+// Fills the folder in order: direct download, season folders, fact sheet
+// and last_movie_info, second poster, poster jobs with the folder icon, and
+// the trailer shortcut; a collection title gets the reduced set. Calls
+// poster_finished after each poster job. Throws only what should fail the link.
+FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchState& state,
+                                   BatchInteraction& ui, const std::function<void()>& poster_finished);
+
+// The season poster addresses: season 1 the Persian poster when there is one,
+// else the last of the others; season s >= 2 the (s-1)-th other poster, else
+// the first other, else the first address. Empty when there are no addresses.
+std::string season_poster_url(const std::vector<std::string>& poster_urls, int season);
+
+}  // namespace vidorel::folders
