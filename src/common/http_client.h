@@ -24,8 +24,8 @@ struct HttpRequest {
   HttpFields headers;
   std::string body;            // POST body, sent as it is
   std::string content_type;    // e.g. "application/json"
-  // Time to connect, and the longest wait for data once connected; never a
-  // limit on the whole transfer.
+  // Time to connect, and the longest wait for data once connected (counted
+  // in whole seconds, rounded up); never a limit on the whole transfer.
   std::chrono::milliseconds connect_timeout{10000};
   std::chrono::milliseconds read_timeout{10000};
   // The user's proxy, taken by the caller from the settings
@@ -60,6 +60,13 @@ HttpResponse http_download(const HttpRequest& request, const std::filesystem::pa
 
 std::string url_encode(std::string_view text);
 std::string url_decode(std::string_view text);
+
+// All requests share one pool of connections, DNS answers and TLS sessions,
+// and may run on any thread. The TLS peer is always verified; the CA bundle of
+// install_config() is used on top of the system's certificates. Proxies of
+// type "socks4"/"socks5" get addresses resolved here; "http"/"https" get the
+// host name and every request is tunnelled (CONNECT), so a refusal by the
+// proxy comes back as HttpErrorKind::proxy, not as the server's status.
 
 // For tests and benchmarks: how many TCP connections the shared pool opened,
 // and switching connection reuse off.
