@@ -111,7 +111,7 @@ def main():
            "crew": [{"name": "لیلا فرزام", "job": "Director", "department": "Directing"},
                     {"name": "کامران یزدی", "job": "Screenplay", "department": "Writing"}]},
           ["/lantern_fa.jpg"], ["/lantern_en.jpg", "/lantern_fa.jpg"],
-          videos=[("dQw4w9WgXcQ", "Trailer")])
+          videos=[("vdrLantern1", "Trailer")])
 
     # A series with seasons.
     poster("salt_fa.jpg", "#3a0ca3", "#f72585", "#4cc9f0", "Salt Roads")
@@ -132,7 +132,7 @@ def main():
                                         "crew": [{"name": "هومن شریف", "job": "Director"}]})
     write("3/tv/6001/images.fa.json", {"id": 6001, "posters": [{"file_path": "/salt_fa.jpg"}]})
     write("3/tv/6001/images.en.json", {"id": 6001, "posters": [{"file_path": "/salt_en.jpg"}], "backdrops": []})
-    write("3/tv/6001/videos.en.json", {"id": 6001, "results": [{"site": "YouTube", "key": "9bZkp7q19f0", "type": "Teaser"}]})
+    write("3/tv/6001/videos.en.json", {"id": 6001, "results": [{"site": "YouTube", "key": "vdrSaltRd01", "type": "Teaser"}]})
 
     # A collection of three films.
     trilogy = [
@@ -156,7 +156,7 @@ def main():
               {"cast": cast_of(name, ["کیان مقدم", "ترانه وفا", "پویا سبحانی", "رویا کیانی"],
                                ["فرمانده", "خلبان", "مهندس", "پزشک"]),
                "crew": [{"name": "فرهاد نوروزی", "job": "Director"}]},
-              [], ["/%s.jpg" % name], videos=[("M7lc1UVf-VE", "Trailer")], collection=collection)
+              [], ["/%s.jpg" % name], videos=[("vdrNorthSt1", "Trailer")], collection=collection)
     write("3/collection/7001.fa.json", {"id": 7001, "name": collection[2],
                                         "parts": [{"id": t[0], "title": t[2]} for t in trilogy]})
     write("3/collection/7001.en.json", {"id": 7001, "name": collection[1],

@@ -1,0 +1,288 @@
+#include "batch_run.h"
+
+#include <QImage>
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "folder_naming.h"
+#include "history_store.h"
+#include "imdb_index.h"
+#include "poster_store.h"
+#include "social_post.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+
+const std::string LANTERN = "https://www.imdb.com/title/tt9000001/";
+const std::string SALT_ROADS = "https://www.imdb.com/title/tt9000002/";
+const std::string NORTHERN_STAR = "https://www.imdb.com/title/tt9000011/";
+const std::string NORTHERN_STAR_2 = "https://www.imdb.com/title/tt9000012/";
+const std::string PAPER_HARBOR = "https://www.imdb.com/title/tt9000004/";
+const std::string LANTERN_FOLDER = "The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس";
+
+// Records what a run shows and answers questions from a list (yes when empty).
+struct RecordingInteraction : BatchInteraction {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> errors;
+  std::vector<std::pair<std::string, std::string>> questions;
+  std::deque<Answer> answers;
+  int value = -1, maximum = -1;
+
+  void log(std::string_view line) override { lines.emplace_back(line); }
+  void progress(int v, int m) override {
+    value = v;
+    maximum = m;
+  }
+  Answer ask(std::string_view title, std::string_view text) override {
+    questions.emplace_back(title, text);
+    if (answers.empty()) return Answer::yes;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void error(std::string_view title, std::string_view text) override { errors.emplace_back(title, text); }
+
+  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  BatchRunTest()
+      : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
+    imaging::set_poster_retry_pause_for_testing(std::chrono::milliseconds(1));
+    options_.save_path = library_.path().string();
+    options_.usage_event = [this](const std::string& event, const Json& details, const std::string& id) {
+      usage_.push_back({{"event", event}, {"details", details}, {"imdb_id", id}});
+    };
+  }
+
+  BatchResult run(std::vector<std::string> links) {
+    options_.links = std::move(links);
+    return save_movies(options_, state_, ui_);
+  }
+
+  std::vector<std::string> folder_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(path_utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::ScopedAppData app_;
+  testing::StandinFixture standin_;
+  testing::TempDir library_;
+  BatchOptions options_;
+  BatchState state_;
+  RecordingInteraction ui_;
+  std::vector<Json> usage_;
+};
+
+QSize image_size(const fs::path& file) { return QImage(QString::fromStdString(file.string())).size(); }
+
+TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
+  const auto result = run({LANTERN});
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors.front().second;
+  EXPECT_EQ(result.folders_created, 1);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{LANTERN_FOLDER});
+  const auto folder = library_.path() / utf8_path(LANTERN_FOLDER);
+
+  EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
+  EXPECT_EQ(read_text(folder / ".mode"), "sub");
+  const auto items = get_imdb_items(load_imdb_index(), "tt9000001");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].path, path_utf8(folder));
+  EXPECT_EQ(items[0].mode, "sub");
+  EXPECT_EQ(load_history().at(0)["imdb_code"], "tt9000001");
+
+  EXPECT_EQ(image_size(folder / "composite_The Lantern Keeper_1.jpg"), QSize(2024, 1524));
+  EXPECT_FALSE(image_size(folder / "The Lantern Keeper_1.jpg").isEmpty());
+  const std::string ico = read_text(folder / "foldericon.ico");
+  ASSERT_GE(ico.size(), 6u);
+  EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\7\0", 6));
+  EXPECT_EQ(read_text(folder / "desktop.ini"), "[.ShellClassInfo]\r\nIconResource=foldericon.ico,0\r\nConfirmFileOp=0\r\n");
+  EXPECT_EQ(read_text(folder / utf8_path("نگهبان فانوس - تیزر.url")),
+            "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=vdrLantern1\r\nIconFile=shell32.dll,13\r\n"
+            "IconIndex=13\r\n");
+
+  EXPECT_TRUE(ui_.logged("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!"));
+  EXPECT_TRUE(ui_.logged("1 پوستر با موفقیت دانلود شد"));
+  EXPECT_TRUE(ui_.logged("فایل تیزر با موفقیت ساخته شد."));
+  EXPECT_EQ(ui_.value, ui_.maximum);
+  EXPECT_EQ(ui_.maximum, 5);
+
+  ASSERT_TRUE(state_.last_movie_info);
+  EXPECT_EQ((*state_.last_movie_info)["poster_path"], path_utf8(folder / "The Lantern Keeper_1.jpg"));
+  EXPECT_EQ((*state_.last_movie_info)["mode"], "sub");
+  const auto post = sharing::format_post_for_last_movie(*state_.last_movie_info);
+  EXPECT_NE(post.find("نگهبان فانوس"), std::string::npos);
+
+  ASSERT_EQ(usage_.size(), 1u);
+  EXPECT_EQ(usage_[0]["event"], "movie_saved");
+  EXPECT_EQ(usage_[0]["imdb_id"], "tt9000001");
+  std::vector<std::string> keys;
+  for (auto it = usage_[0]["details"].begin(); it != usage_[0]["details"].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"title_fa", "title_en", "release_year", "rating", "genres", "media_type"}));
+}
+
+TEST_F(BatchRunTest, ASeriesGetsSeasonFoldersWithIcons) {
+  options_.dub = true;
+  run({SALT_ROADS});
+  ASSERT_TRUE(ui_.errors.empty());
+  const auto names = folder_names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with(" - دوبله")) << names[0];
+  const auto folder = library_.path() / utf8_path(names[0]);
+  for (const char* season : {"Salt Roads Dub S01", "Salt Roads Dub S02", "Salt Roads Dub S03"}) {
+    EXPECT_TRUE(fs::exists(folder / season / "foldericon.ico")) << season;
+    EXPECT_TRUE(fs::exists(folder / season / "desktop.ini")) << season;
+    EXPECT_FALSE(fs::exists(folder / season / ".imdb_id")) << "season folders carry no markers";
+  }
+  EXPECT_EQ(read_text(folder / ".mode"), "dub");
+  EXPECT_EQ((*state_.last_movie_info)["media_type"], "tv");
+}
+
+TEST_F(BatchRunTest, ACollectionFilesEachFilmOnce) {
+  options_.collection = true;
+  run({NORTHERN_STAR, NORTHERN_STAR_2});
+  ASSERT_TRUE(ui_.errors.empty());
+  EXPECT_EQ(folder_names().size(), 3u);
+  EXPECT_TRUE(ui_.logged("تعداد 3 فیلم در کالکشن یافت شد."));
+  EXPECT_TRUE(ui_.logged("تعداد 2 فیلم جدید برای پردازش در کالکشن یافت شد."));
+  // The second link's film came in with the collection: handled already.
+  EXPECT_TRUE(ui_.logged("⛔ مورد تکراری رد شد (همان اجرا): tt9000012"));
+  for (const char* id : {"tt9000011", "tt9000012", "tt9000013"}) EXPECT_EQ(get_imdb_items(load_imdb_index(), id).size(), 1u);
+  // Collection titles get no composite poster and no trailer shortcut.
+  int composites = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
+    composites += entry.path().filename().string().starts_with("composite_");
+  EXPECT_EQ(composites, 1);
+
+  // A later program run with the collection option: every film is listed.
+  BatchState next_run;
+  options_.links = {NORTHERN_STAR};
+  ui_.answers = {Answer::yes};
+  save_movies(options_, next_run, ui_);
+  EXPECT_TRUE(ui_.logged("⛔ فیلم کالکشن تکراری (IMDb): tt9000012 -> " +
+                         path_utf8(library_.path() / utf8_path(folder_names()[2])) + "  —  (زیرنویس)") ||
+              std::count_if(ui_.lines.begin(), ui_.lines.end(),
+                            [](const auto& l) { return l.starts_with("⛔ فیلم کالکشن تکراری (IMDb): "); }) == 2);
+  EXPECT_EQ(folder_names().size(), 4u) << "only the main title is made again";
+}
+
+TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
+  run({LANTERN});
+  const auto first = library_.path() / utf8_path(LANTERN_FOLDER);
+
+  BatchState second_program_run;
+  ui_.answers = {Answer::no};
+  options_.links = {LANTERN};
+  save_movies(options_, second_program_run, ui_);
+  ASSERT_EQ(ui_.questions.size(), 1u);
+  EXPECT_EQ(ui_.questions[0].first, "فیلم تکراری");
+  EXPECT_EQ(ui_.questions[0].second, "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" + path_utf8(first) +
+                                         "  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+  EXPECT_EQ(folder_names().size(), 1u);
+  // Declined, the id still counts as handled in this program run.
+  save_movies(options_, second_program_run, ui_);
+  EXPECT_TRUE(ui_.logged("⛔ مورد تکراری رد شد (همان اجرا): tt9000001"));
+
+  BatchState third_program_run;
+  ui_.answers = {Answer::yes};
+  save_movies(options_, third_program_run, ui_);
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{LANTERN_FOLDER, LANTERN_FOLDER + " (2)"}));
+  EXPECT_EQ(get_imdb_items(load_imdb_index(), "tt9000001").size(), 2u);
+}
+
+TEST_F(BatchRunTest, AnUnlistedFolderOnDiskJoinsTheIndex) {
+  run({LANTERN});
+  fs::remove(app_ / "imdb_index.json");
+  BatchState next_run;
+  options_.links = {LANTERN};
+  save_movies(options_, next_run, ui_);
+  EXPECT_TRUE(ui_.questions.empty()) << "an unlisted folder is added without a question";
+  const auto items = get_imdb_items(load_imdb_index(), "tt9000001");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].path, path_utf8(library_.path() / utf8_path(LANTERN_FOLDER)));
+  EXPECT_EQ(items[1].path, path_utf8(library_.path() / utf8_path(LANTERN_FOLDER + " (2)")));
+}
+
+TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> links;
+    std::string save_path;  // "" = the library
+    std::string error_title;
+    std::string error_part;
+    int folders;
+  } cases[] = {
+      {"empty row", {LANTERN, "  ", SALT_ROADS}, "", "خطا", "لطفاً لینک‌های فیلم را وارد کنید.", 0},
+      {"missing save path", {LANTERN}, "/no/such/folder", "خطا", "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.", 0},
+      {"no id", {"https://www.imdb.com/chart/top"}, "", "خطا در پردازش فیلم",
+       "کد IMDb از لینک https://www.imdb.com/chart/top استخراج نشد.", 0},
+      {"unknown id", {"tt0000042", LANTERN}, "", "خطا در پردازش فیلم",
+       "دریافت اطلاعات از TMDB برای tt0000042 ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.", 1},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir library;
+    RecordingInteraction ui;
+    BatchState state;
+    options_.save_path = c.save_path.empty() ? library.path().string() : c.save_path;
+    options_.links = c.links;
+    save_movies(options_, state, ui);
+    ASSERT_FALSE(ui.errors.empty()) << c.name;
+    EXPECT_EQ(ui.errors[0].first, c.error_title) << c.name;
+    EXPECT_NE(ui.errors[0].second.find(c.error_part), std::string::npos) << c.name << ": " << ui.errors[0].second;
+    if (c.error_title == "خطا در پردازش فیلم") {
+      EXPECT_NE(ui.errors[0].second.find("\n\nجزئیات خطا:\n"), std::string::npos) << c.name;
+      EXPECT_TRUE(ui.logged("عملیات با موفقیت انجام شد.")) << c.name;
+    }
+    int made = 0;
+    if (fs::exists(library.path()))
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(library.path())) ++made;
+    EXPECT_EQ(made, c.folders) << c.name;
+  }
+}
+
+TEST_F(BatchRunTest, TmdbDownForTheWholeRunReportsEveryTitle) {
+  standin::Fault down;
+  down.drop_connection = true;
+  standin_.server().set_fault("*", down);
+  const auto result = run({LANTERN, SALT_ROADS});
+  EXPECT_EQ(result.links_failed, 2);
+  EXPECT_EQ(ui_.errors.size(), 2u);
+  EXPECT_TRUE(folder_names().empty());
+  EXPECT_TRUE(ui_.logged("عملیات با موفقیت انجام شد."));
+  EXPECT_TRUE(usage_.empty()) << "no title list was formed";
+}
+
+TEST_F(BatchRunTest, AFailedPosterStillLeavesTheFolder) {
+  standin::Fault missing;
+  missing.statuses.assign(20, 404);
+  standin_.server().set_fault("/t/p/w500/orchard_en.jpg", missing);
+  const auto result = run({"tt9000003"});
+  EXPECT_EQ(result.folders_created, 1);
+  EXPECT_EQ(result.posters_failed, 1);
+  EXPECT_TRUE(ui_.logged("هیچ پوستری با موفقیت دانلود نشد"));
+  const auto folder = library_.path() / utf8_path(folder_names().at(0));
+  EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000003");
+  EXPECT_FALSE(fs::exists(folder / "foldericon.ico"));
+}
+
+TEST_F(BatchRunTest, ACustomNameIsNumberedAcrossTitles) {
+  options_.use_custom_name = true;
+  options_.custom_title = "  My Films  ";
+  run({LANTERN, PAPER_HARBOR});
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"My Films", "My Films (2)"}));
+  EXPECT_EQ(read_text(library_.path() / "My Films (2)" / ".mode"), "sub");
+  EXPECT_FALSE(fs::exists(library_.path() / "My Films" / "composite_The Lantern Keeper_1.jpg"));
+}
+
+}  // namespace
+}  // namespace vidorel::folders
