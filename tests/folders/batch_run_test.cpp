@@ -169,10 +169,11 @@ TEST_F(BatchRunTest, ACollectionFilesEachFilmOnce) {
   options_.links = {NORTHERN_STAR};
   ui_.answers = {Answer::yes};
   save_movies(options_, next_run, ui_);
-  EXPECT_TRUE(ui_.logged("⛔ فیلم کالکشن تکراری (IMDb): tt9000012 -> " +
-                         path_utf8(library_.path() / utf8_path(folder_names()[2])) + "  —  (زیرنویس)") ||
-              std::count_if(ui_.lines.begin(), ui_.lines.end(),
-                            [](const auto& l) { return l.starts_with("⛔ فیلم کالکشن تکراری (IMDb): "); }) == 2);
+  // Its films are in the index already: skipped without a question.
+  EXPECT_EQ(std::count_if(ui_.lines.begin(), ui_.lines.end(),
+                          [](const auto& l) { return l.starts_with("⛔ فیلم کالکشن تکراری (IMDb): "); }),
+            2);
+  EXPECT_EQ(ui_.questions.size(), 1u);
   EXPECT_EQ(folder_names().size(), 4u) << "only the main title is made again";
 }
 
