@@ -1,7 +1,6 @@
 #include "poster_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -20,7 +19,18 @@ namespace {
 
 std::mutex custom_mutex;
 std::optional<std::filesystem::path> custom_path;
-std::atomic<long long> pause_unit_ms{1000};
+std::mutex sleeper_mutex;
+std::function<void(std::chrono::milliseconds)> sleeper;
+
+void pause(std::chrono::milliseconds wait) {
+  std::function<void(std::chrono::milliseconds)> custom;
+  {
+    std::lock_guard lock(sleeper_mutex);
+    custom = sleeper;
+  }
+  if (custom) custom(wait);
+  else std::this_thread::sleep_for(wait);
+}
 
 constexpr int ATTEMPTS = 3;
 
@@ -231,8 +241,9 @@ std::string sanitize_file_name(std::string_view name) {
   return out;
 }
 
-void set_poster_retry_pause_for_testing(std::chrono::milliseconds per_attempt) {
-  pause_unit_ms = per_attempt.count();
+void set_poster_retry_sleeper_for_testing(std::function<void(std::chrono::milliseconds)> sleep) {
+  std::lock_guard lock(sleeper_mutex);
+  sleeper = std::move(sleep);
 }
 
 std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize) {
@@ -268,7 +279,6 @@ QImage optimize_image(const QImage& image, QSize max_size) {
       current = resize_lanczos(current, w, h);
     }
     if (!current.hasAlphaChannel()) return to_rgb(current);
-    if (current.isGrayscale()) return to_rgb(current);  // grey with alpha: the alpha is dropped
     QImage flat(current.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     paste_over(flat, current, {0, 0});
@@ -298,7 +308,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
     } catch (const std::exception& e) {
       common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
     }
-    if (attempt < ATTEMPTS) std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt * pause_unit_ms.load()));
+    if (attempt < ATTEMPTS) pause(std::chrono::seconds(2 * attempt));
   }
   common::log_error("دانلود پوستر پس از " + std::to_string(ATTEMPTS) + " تلاش ناموفق بود: " + poster_url);
   return false;

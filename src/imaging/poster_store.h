@@ -53,8 +53,8 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
                      const PosterExtras& extras = {});
 
-// Reduced (aspect kept) into max_size when larger, and made opaque RGB: alpha
-// flattened onto white, grey-with-alpha loses its alpha.
+// Reduced (aspect kept) into max_size when larger, and made opaque RGB with
+// any alpha flattened onto white.
 QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
 
 // The trailer shortcut "<title> - تیزر.url" for the first address; nothing for
@@ -66,7 +66,8 @@ std::string trailer_shortcut_text(std::string_view url);
 // The composite's file name for a poster file name.
 std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize = {});
 
-// Scales the 2 s and 4 s pauses between attempts (tests use milliseconds).
-void set_poster_retry_pause_for_testing(std::chrono::milliseconds per_attempt);
+// Replaces the 2 s and 4 s pauses between attempts (tests record them);
+// an empty function restores real sleeping.
+void set_poster_retry_sleeper_for_testing(std::function<void(std::chrono::milliseconds)> sleep);
 
 }  // namespace vidorel::imaging

@@ -1,0 +1,193 @@
+#include "poster_store.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging_fixtures.h"
+#include "raster.h"
+#include "resources.h"
+#include "temp_dir.h"
+
+namespace vidorel::imaging {
+namespace {
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+class PosterStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+    set_poster_retry_sleeper_for_testing([this](std::chrono::milliseconds wait) { waits_.push_back(wait); });
+    set_custom_poster_path(std::nullopt);
+  }
+  void TearDown() override {
+    set_custom_poster_path(std::nullopt);
+    set_poster_retry_sleeper_for_testing({});
+  }
+  std::string log() const { return testing::read_text(app_ / "orvanta.log"); }
+
+  std::vector<std::chrono::milliseconds> waits_;
+  testing::ScopedAppData app_;
+  testing::ImageServer server_;
+  testing::TempDir folder_;
+};
+
+TEST_F(PosterStoreTest, StoresTheDecoratedPosterAt532By782) {
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Film: One_1.jpg", std::nullopt));
+  const auto stored = load_image(folder_ / "Film One_1.jpg");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->size(), QSize(532, 782));
+  EXPECT_NE(log().find("پوستر با موفقیت دانلود شد: Film One_1.jpg"), std::string::npos);
+  EXPECT_NE(log().find("شرایط ساخت پوستر ترکیبی فراهم نیست:"), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, BodiesOf1024BytesOrLessCountAsNoData) {
+  // A real JPEG padded to the size asked for.
+  std::string jpeg = testing::jpeg_bytes(testing::solid_image(8, 8, qRgb(1, 2, 3)));
+  ASSERT_LT(jpeg.size(), 1024u);
+  server_.put("short.jpg", jpeg + std::string(1024 - jpeg.size(), '\0'));
+  server_.put("enough.jpg", jpeg + std::string(1025 - jpeg.size(), '\0'));
+  EXPECT_FALSE(download_poster(server_.url("short.jpg"), folder_.path(), "a.jpg", std::nullopt));
+  EXPECT_EQ(count(log(), "هیچ داده‌ای برای پوستر دانلود نشد:"), 3u);
+  EXPECT_NE(log().find("دانلود پوستر پس از 3 تلاش ناموفق بود: " + server_.url("short.jpg")), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.jpg"));
+  EXPECT_TRUE(download_poster(server_.url("enough.jpg"), folder_.path(), "b.jpg", std::nullopt));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "b.jpg"));
+}
+
+TEST_F(PosterStoreTest, HttpErrorsAndErrorPagesAreFailedAttempts) {
+  server_.put("gone.jpg", "<html>" + std::string(4000, '.') + "</html>", 404, "text/html");
+  server_.put("page.jpg", "<html>" + std::string(5000, '.') + "</html>", 200, "text/html");
+  EXPECT_FALSE(download_poster(server_.url("gone.jpg"), folder_.path(), "a.jpg", std::nullopt));
+  EXPECT_EQ(count(log(), "خطا در دانلود پوستر: HTTP 404"), 3u);
+  EXPECT_EQ(waits_.size(), 2u);
+  EXPECT_EQ(count(log(), "تلاش 3 برای دانلود پوستر: "), 1u);
+  // An HTML page served as 200 is not kept as a ".jpg".
+  EXPECT_FALSE(download_poster(server_.url("page.jpg"), folder_.path(), "b.jpg", std::nullopt));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "b.jpg"));
+  EXPECT_EQ(count(log(), "the response is not an image"), 3u);
+}
+
+TEST_F(PosterStoreTest, UndecodableBytesOfARealFormatAreStoredUnchanged) {
+  const std::string broken = "\xFF\xD8\xFF\xE0" + std::string(5000, '\x01');
+  server_.put("broken.jpg", broken);
+  ASSERT_TRUE(download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", std::nullopt));
+  EXPECT_EQ(testing::read_text(folder_ / "x.jpg"), broken);
+  EXPECT_NE(log().find("خطا در پردازش تصویر x.jpg: "), std::string::npos);
+  EXPECT_NE(log().find("پوستر با روش جایگزین ذخیره شد: x.jpg"), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(100, 150, 1)));
+  standin::Fault fault;
+  fault.statuses = {503, 502};
+  server_.server().set_fault("/files/p.jpg", fault);
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", std::nullopt));
+  EXPECT_EQ(waits_, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
+  EXPECT_EQ(count(log(), "خطا در دانلود پوستر: "), 2u);
+  EXPECT_NE(log().find("تلاش 3 برای دانلود پوستر: "), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, CompositeTrailerAndPosterWithTheirNames) {
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  PosterExtras extras;
+  extras.extra_posters = {testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2))};
+  extras.info_dict = Json{{"عنوان", "بندر آرام"}, {"امتیاز IMDb", 7.8}};
+  extras.summary = "خلاصه‌ای کوتاه.";
+  extras.trailer_urls = {"https://www.youtube.com/watch?v=abc123", "https://www.youtube.com/watch?v=other"};
+  extras.title = "بندر: آرام";
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Harbour_1.JPG", std::nullopt, extras));
+  const auto composite = load_image(folder_ / "composite_Harbour_1.JPG");
+  ASSERT_TRUE(composite);
+  EXPECT_EQ(composite->size(), QSize(2024, 1524));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "Harbour_1.JPG"));
+  EXPECT_EQ(testing::read_text(folder_ / "بندر آرام - تیزر.url"),
+            "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=abc123\r\nIconFile=shell32.dll,13\r\n"
+            "IconIndex=13\r\n");
+  EXPECT_NE(log().find("اطلاعات موجود: پوستر دوم: True, info_dict: True, summary: True"), std::string::npos);
+  EXPECT_NE(log().find("پوستر ترکیبی با موفقیت ساخته شد"), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, CompositeNamesGainJpgUnlessTheyEndInIt) {
+  struct Case {
+    const char* poster;
+    const char* composite;
+  };
+  for (const Case& c : {Case{"A_1.jpg", "composite_A_1.jpg"}, Case{"A_1.JpG", "composite_A_1.JpG"},
+                        Case{"A_1.png", "composite_A_1.png.jpg"}, Case{"A: B?_1", "composite_A B_1.jpg"}})
+    EXPECT_EQ(composite_file_name(c.poster), c.composite);
+}
+
+TEST_F(PosterStoreTest, BadSecondPosterStopsOnlyTheComposite) {
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  PosterExtras extras;
+  extras.extra_posters = {"not an image"};
+  extras.info_dict = Json{{"عنوان", "x"}};
+  extras.summary = "y";
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "A_1.jpg", std::nullopt, extras));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "A_1.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "composite_A_1.jpg"));
+  EXPECT_NE(log().find("خطا در بارگذاری پوستر دوم: "), std::string::npos);
+  EXPECT_NE(log().find("خطا در فرآیند ساخت پوستر ترکیبی: "), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
+  ASSERT_TRUE(save_jpeg(testing::synthetic_poster(3000, 4500, 5), folder_ / "custom.jpg"));
+  set_custom_poster_path(folder_ / "custom.jpg");
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  PosterExtras extras;
+  extras.extra_posters = {testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2))};
+  extras.info_dict = Json{{"عنوان", "x"}};
+  extras.summary = "y";
+  const auto out = folder_.path() / "title";
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), out, "T_1.jpg", std::nullopt, extras));
+  const auto stored = load_image(out / "T_1.jpg");
+  ASSERT_TRUE(stored);
+  // Reduced to 720 × 1080, then the badge with its one frame.
+  EXPECT_EQ(stored->size(), QSize(736, 1096));
+  EXPECT_FALSE(std::filesystem::exists(out / "composite_T_1.jpg"));
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_NE(log().find("پوستر کاستوم با موفقیت ذخیره شد: T_1.jpg"), std::string::npos);
+}
+
+TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
+  testing::write_text(folder_ / "custom.jpg", "not a picture");
+  set_custom_poster_path(folder_ / "custom.jpg");
+  EXPECT_FALSE(download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg", std::nullopt));
+  EXPECT_NE(log().find("خطا در پردازش پوستر کاستوم: "), std::string::npos);
+  EXPECT_EQ(count(log(), " برای دانلود پوستر: " + std::string(CUSTOM_POSTER_PLACEHOLDER)), 3u);
+  EXPECT_EQ(waits_.size(), 2u);
+}
+
+TEST_F(PosterStoreTest, OptimizeReducesIntoTheBoxAndFlattensOntoWhite) {
+  EXPECT_EQ(optimize_image(testing::synthetic_poster(3000, 4500, 1)).size(), QSize(720, 1080));
+  EXPECT_EQ(optimize_image(testing::synthetic_poster(4000, 1000, 1)).size(), QSize(1920, 480));
+  EXPECT_EQ(optimize_image(testing::synthetic_poster(300, 200, 1)).size(), QSize(300, 200));
+  const QImage half = testing::solid_image(10, 10, qRgba(0, 0, 0, 128), QImage::Format_ARGB32);
+  const QImage flat = optimize_image(half);
+  EXPECT_FALSE(flat.hasAlphaChannel());
+  EXPECT_NEAR(qRed(flat.pixel(5, 5)), 127, 1);
+}
+
+TEST_F(PosterStoreTest, TrailerShortcutOnlyWithAddressesAndRefusesLineBreaks) {
+  save_trailer_urls({}, folder_.path(), "T");
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+  EXPECT_THROW(save_trailer_urls({"https://www.youtube.com/watch?v=a\r\nIconFile=x"}, folder_.path(), "T"),
+               std::invalid_argument);
+  // Separators are deleted from the title, so the shortcut stays in the folder.
+  save_trailer_urls({"https://www.youtube.com/watch?v=a"}, folder_.path(), "../x");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "..x - تیزر.url"));
+  PosterExtras extras;
+  extras.trailer_urls = {"https://www.youtube.com/watch?v=a"};
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(100, 150, 1)));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", std::nullopt, extras));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / " - تیزر.url"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
+}
+
+}  // namespace
+}  // namespace vidorel::imaging
