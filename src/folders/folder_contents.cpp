@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 
 #include <future>
 #include <system_error>
 
+#include "atomic_file.h"
 #include "direct_download.h"
 #include "folder_icon.h"
 #include "folder_naming.h"
@@ -14,6 +14,7 @@
 #include "idm.h"
 #include "log.h"
 #include "poster_store.h"
+#include "raster.h"
 #include "resources.h"
 
 namespace vidorel::folders {
@@ -127,9 +128,11 @@ void Filler::season_folders() {
           throw std::runtime_error("the season poster is not an image");
         image = image.convertToFormat(QImage::Format_RGB888);
         const auto jpg = season_folder / "foldericon.jpg";
-        QImageWriter writer(QString::fromStdString(jpg.string()), "jpeg");
-        writer.setQuality(SEASON_POSTER_QUALITY);
-        if (!writer.write(image)) throw std::runtime_error(writer.errorString().toStdString());
+        const QByteArray encoded = imaging::encode_jpeg(image, SEASON_POSTER_QUALITY);
+        std::string error;
+        if (encoded.isEmpty() ||
+            !common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()), &error))
+          throw std::runtime_error("foldericon.jpg: " + (error.empty() ? std::string("cannot encode") : error));
         const auto ico = season_folder / "foldericon.ico";
         if (imaging::create_folder_icon_from_poster(jpg, ico, "folder_mask.png", record_.title_en(), job_.mode))
           imaging::set_folder_icon(season_folder, "foldericon.ico");

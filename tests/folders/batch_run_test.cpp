@@ -56,7 +56,7 @@ class BatchRunTest : public ::testing::Test {
  protected:
   BatchRunTest()
       : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
-    imaging::set_poster_retry_pause_for_testing(std::chrono::milliseconds(1));
+    imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
     options_.save_path = library_.path().string();
     options_.usage_event = [this](const std::string& event, const Json& details, const std::string& id) {
       usage_.push_back({{"event", event}, {"details", details}, {"imdb_id", id}});
