@@ -101,7 +101,9 @@ int peer_port_of(int fd) {
 }
 
 // cpp-httplib does not hand the socket to a handler; find the accepted
-// socket by its two ports.
+// socket by its two ports. A handler's own connection cannot close under it;
+// at stop a worker may close one of its sockets meanwhile, which is harmless
+// in the stand-in's own process and in tests, where nothing else connects then.
 template <typename Match>
 void shutdown_sockets(int server_port, Match match) {
   const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
