@@ -12,6 +12,9 @@
 #include "raster.h"
 #include "resources.h"
 #include "temp_dir.h"
+#include "image_fetch.h"
+#include "standin_fixture.h"
+#include "title_lookup.h"
 #include "title_record.h"
 
 namespace vidorel::imaging {
@@ -216,17 +219,43 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
   EXPECT_NE(testing::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "), std::string::npos);
 }
 
-// The whole picture against a small golden copy; VIDOREL_REGENERATE_GOLDENS=1
-// writes a new one.
-TEST_F(CompositeTest, MatchesTheGoldenPicture) {
-  inputs_.poster1 = add_neon_border(
-      add_logo_and_text(testing::synthetic_poster(500, 750, 1), logo_file(), std::string("quorvel.example")));
-  for (int i = 0; i < 3; ++i) inputs_.thumbnails.emplace_back(testing::synthetic_poster(500, 750, 3 + i));
-  inputs_.cast = {{testing::synthetic_poster(185, 278, 7), "علی رضایی"},
-                  {testing::synthetic_poster(185, 278, 8), "Jean Dupont"}};
+// The demo catalogue's first title, fetched from the stand-in as the batch
+// run would, against a small golden copy of its composite. After a change to
+// the picture or to the demo catalogue, VIDOREL_REGENERATE_GOLDENS=1 writes a
+// new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture).
+TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  testing::ScopedAppData app;
+  testing::StandinFixtureOptions options;
+  options.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
+  testing::StandinFixture standin(options);
+  const auto record = metadata::get_movie_or_tv_info("tt9000001");
+  ASSERT_TRUE(record);
+  const auto urls = record->poster_urls();
+  ASSERT_GE(urls.size(), 2u);
+  auto fetch = [](const std::string& url) {
+    const auto response = fetch_url(url, std::chrono::seconds(10), std::nullopt);
+    auto image = decode_image(response.body);
+    EXPECT_TRUE(image) << url;
+    return image ? *image : QImage();
+  };
+
+  CompositeInputs in;
+  in.poster1 = add_neon_border(add_logo_and_text(fetch(urls[0]), logo_file(), std::string("quorvel.example")));
+  in.poster2 = fetch(urls[1]);
+  in.info_dict = metadata::info_dict(*record);
+  in.summary = record->overview();
+  in.thumbnails = fetch_thumbnails(std::vector<std::string>(urls.begin() + 1, urls.end()));
+  in.cast = fetch_cast_photos(record->credits_data());
+  in.site_caption = "quorvel.example";
+  EXPECT_FALSE(in.cast.empty());
   seed_accent_colours(7);
-  const QImage small = resize_lanczos(render_composite_poster(inputs_), 337, 254);
-  const std::filesystem::path golden = std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "imaging" / "composite_golden.png";
+  const QImage picture = render_composite_poster(in);
+  ASSERT_EQ(picture.size(), QSize(2024, 1524));
+  if (const char* out = std::getenv("VIDOREL_COMPOSITE_OUT")) save_jpeg(picture, out);
+
+  const QImage small = resize_lanczos(picture, 337, 254);
+  const auto golden = std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "imaging" / "demo_composite_golden.png";
   if (std::getenv("VIDOREL_REGENERATE_GOLDENS")) {
     ASSERT_TRUE(save_png(small, golden));
   }
