@@ -210,6 +210,27 @@ TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
   EXPECT_LT(small, broken);
 }
 
+TEST_F(CompositeTest, StripFetchesOverlapButNeverMoreThanFour) {
+  testing::ScopedAppData app;
+  testing::ImageServer server;
+  server.set_delay(std::chrono::milliseconds(150));
+  std::vector<std::string> urls;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "t" + std::to_string(i) + ".jpg";
+    // Slot i gets a picture of its own colour, whatever order the answers come in.
+    server.put(name, testing::jpeg_bytes(testing::solid_image(220, 330, qRgb(40 * i, 100, 100))));
+    urls.push_back(server.url(name));
+  }
+  const auto thumbs = fetch_thumbnails(urls);
+  ASSERT_EQ(thumbs.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(thumbs[i]);
+    EXPECT_NEAR(qRed(thumbs[i]->pixel(100, 100)), 40 * i, 3);
+  }
+  EXPECT_LE(server.most_at_once(), MAX_PARALLEL_FETCHES);
+  EXPECT_GE(server.most_at_once(), 2);
+}
+
 TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
   testing::ScopedAppData app;
   testing::TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "raster.h"
 #include "standin_fixture.h"
@@ -39,6 +40,11 @@ std::string jpeg_bytes(const QImage& image) {
 ImageServer::ImageServer() : previous_(common::install_config()) {
   server_ = std::make_unique<standin::StandinServer>(test_standin_options());
   server_->get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+    const int now = ++at_once_;
+    for (int seen = most_at_once_; now > seen && !most_at_once_.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(delay_.load());
+    --at_once_;
     std::lock_guard lock(mutex_);
     auto it = answers_.find(request.matches[1]);
     if (it == answers_.end()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +30,9 @@ class ImageServer {
   ~ImageServer();
 
   void put(const std::string& name, std::string body, int status = 200, std::string content_type = "image/jpeg");
+  // Every answer waits this long, so overlapping requests can be counted.
+  void set_delay(std::chrono::milliseconds delay) { delay_ = delay; }
+  int most_at_once() const { return most_at_once_; }
   std::string url(const std::string& name) const;
   standin::StandinServer& server() { return *server_; }
   std::vector<std::string> requests() const;
@@ -39,6 +44,8 @@ class ImageServer {
   };
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
+  std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
+  std::atomic<int> at_once_{0}, most_at_once_{0};
   std::unique_ptr<standin::StandinServer> server_;
   common::InstallConfig previous_;
 };
