@@ -120,17 +120,17 @@ void shutdown_sockets(int server_port, Match match) {
 
 }  // namespace
 
-std::optional<Fault> parse_fault(std::string_view spec, std::string* error) {
+std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error) {
   Fault fault;
   auto fail = [&](const std::string& reason) -> std::optional<Fault> {
     if (error) *error = reason;
     return std::nullopt;
   };
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    auto end = spec.find(';', start);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string part(spec.substr(start, end - start));
+  while (start <= fault_text.size()) {
+    auto end = fault_text.find(';', start);
+    if (end == std::string_view::npos) end = fault_text.size();
+    std::string part(fault_text.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
     auto equals = part.find('=');
@@ -182,9 +182,9 @@ StandinServer::StandinServer(StandinOptions options)
   }
   if (common::read_file(options_.catalogue / "faults.json", text)) {
     if (auto json = common::parse_json(text); json && json->is_object())
-      for (const auto& [path, spec] : json->items())
-        if (spec.is_string())
-          if (auto fault = parse_fault(spec.get<std::string>())) faults_[path] = *fault;
+      for (const auto& [path, fault_text] : json->items())
+        if (fault_text.is_string())
+          if (auto fault = parse_fault(fault_text.get<std::string>())) faults_[path] = *fault;
   }
 }
 

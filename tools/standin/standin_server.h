@@ -36,7 +36,7 @@ inline constexpr int DROP_STATUS = -1;
 
 // "status=503,503,200;delay=30;truncate;nonjson;drop" ("drop" may also stand
 // in the status list). Nothing on a malformed text; error gets the reason.
-std::optional<Fault> parse_fault(std::string_view spec, std::string* error = nullptr);
+std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error = nullptr);
 
 struct TlsFiles {
   std::filesystem::path certificate;  // PEM
