@@ -4,24 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include "standin_server.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
 CommandRun run(const std::vector<std::string>& args, bool interactive) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  CommandIo io{in, out, err, interactive};
-  DownloadCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
+  return run_command<DownloadCommand>(args, "", interactive);
 }
 
 class DownloadCommandTest : public ::testing::Test {

@@ -4,25 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include "history_store.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  CommandIo io{in, out, err, false};
-  HistoryCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
-}
+CommandRun run(const std::vector<std::string>& args) { return run_command<HistoryCommand>(args); }
 
 class HistoryCommandTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include <filesystem>
 #include <sstream>
 
@@ -14,21 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int code;
-  std::string out;
-  std::string err;
-};
+using Run = CommandRun;
 
-Run run(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  CommandIo io{in, out, err};
-  IndexCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
-}
+CommandRun run(const std::vector<std::string>& args) { return run_command<IndexCommand>(args); }
 
 TEST(IndexCommandTest, ListAndFind) {
   testing::ScopedAppData app;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include <sstream>
 
 #include "json_io.h"
@@ -11,20 +13,9 @@
 namespace vidorel::cli {
 namespace {
 
-struct Run {
-  int code;
-  std::string out;
-  std::string err;
-};
+using Run = CommandRun;
 
-Run run(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  CommandIo io{in, out, err};
-  LookupCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
-}
+CommandRun run(const std::vector<std::string>& args) { return run_command<LookupCommand>(args); }
 
 TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
   testing::ScopedAppData app;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include "last_movie_store.h"
 #include "settings_store.h"
 #include "social_post.h"
@@ -12,19 +14,7 @@
 namespace vidorel::cli {
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  CommandIo io{in, out, err, false};
-  PostCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
-}
+CommandRun run(const std::vector<std::string>& args) { return run_command<PostCommand>(args); }
 
 TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
   testing::ScopedAppData app_data;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_runner.h"
+
 #include "publisher_standin.h"
 #include "temp_dir.h"
 #include "update_notice.h"
@@ -11,19 +13,9 @@
 namespace vidorel::cli {
 namespace {
 
-struct Run {
-  int code;
-  std::string out, err;
-};
+using Run = CommandRun;
 
-Run run(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  CommandIo io{in, out, err};
-  UpdateCommand command;
-  const int code = command.execute(args, io);
-  return {code, out.str(), err.str()};
-}
+CommandRun run(const std::vector<std::string>& args) { return run_command<UpdateCommand>(args); }
 
 class UpdateCommandTest : public ::testing::Test {
  protected:
