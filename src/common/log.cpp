@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "local_time.h"
+
 namespace vidorel::common {
 namespace {
 
@@ -36,18 +38,9 @@ std::string timestamp_now() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  char result[40];
-  std::snprintf(result, sizeof result, "%s,%03d", buffer, static_cast<int>(millis));
-  return result;
+  char result[8];
+  std::snprintf(result, sizeof result, ",%03d", static_cast<int>(millis));
+  return format_local_time("%Y-%m-%d %H:%M:%S", system_clock::to_time_t(now)) + result;
 }
 
 }  // namespace

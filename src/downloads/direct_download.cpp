@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "local_time.h"
 #include "log.h"
 #include "proxy_settings.h"
 
@@ -84,18 +85,7 @@ std::string sanitize_download_name(const std::string& name) {
   return out;
 }
 
-std::string dated_name() {
-  const std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "download_%Y%m%d_%H%M%S", &local);
-  return buffer;
-}
+std::string dated_name() { return common::format_local_time("download_%Y%m%d_%H%M%S"); }
 
 // A cleaned name, or the dated one when cleaning leaves nothing a file could
 // be called: empty, or only dots and blanks ("." and ".." would name the

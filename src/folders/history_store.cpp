@@ -7,6 +7,7 @@
 
 #include "app_data.h"
 #include "atomic_file.h"
+#include "local_time.h"
 #include "log.h"
 #include "translations.h"
 
@@ -16,18 +17,7 @@ namespace {
 // Recording is a read-modify-write of the whole file; one at a time.
 std::recursive_mutex history_mutex;
 
-std::string local_now_text() {
-  const std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  return buffer;
-}
+std::string local_now_text() { return common::format_local_time("%Y-%m-%d %H:%M:%S"); }
 
 bool is_history(const Json& value) {
   if (!value.is_array()) return false;
