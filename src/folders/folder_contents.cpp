@@ -98,9 +98,10 @@ void Filler::direct_download() {
   ui_.log("افزودن دانلود دلخواه به پوشه فیلم...");
   const auto reporter = reporter_for(ui_);
   try {
+    // Both report their own failures to the user; only an unexpected error
+    // falls back to the internal download.
     if (downloads::find_idm()) {
-      const auto outcome = downloads::download_with_idm(link, job_.folder, reporter);
-      if (!outcome.ok && !outcome.error.empty()) throw std::runtime_error(outcome.error);
+      downloads::download_with_idm(link, job_.folder, reporter);
     } else {
       downloads::download_file_internal(link, job_.folder, reporter);
     }

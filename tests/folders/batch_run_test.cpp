@@ -285,5 +285,29 @@ TEST_F(BatchRunTest, ACustomNameIsNumberedAcrossTitles) {
   EXPECT_FALSE(fs::exists(library_.path() / "My Films" / "composite_The Lantern Keeper_1.jpg"));
 }
 
+TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
+  options_.collection = true;
+  options_.direct_url = "  " + standin_.base_url() + "/t/p/w500/star2.jpg  ";
+  run({NORTHERN_STAR, LANTERN});
+  int copies = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path())) copies += entry.path().filename() == "star2.jpg";
+  EXPECT_EQ(copies, 2) << "the two main titles, not the collection's other films";
+  EXPECT_TRUE(fs::exists(library_.path() / utf8_path(LANTERN_FOLDER) / "star2.jpg"));
+
+  // A link that answers 404 is reported; the title folder is still filled.
+  testing::TempDir other;
+  options_.save_path = other.path().string();
+  options_.collection = false;
+  options_.direct_url = standin_.base_url() + "/t/p/w500/missing.jpg";
+  BatchState next_run;
+  RecordingInteraction ui;
+  options_.links = {"tt9000004"};
+  save_movies(options_, next_run, ui);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_NE(ui.errors[0].second.find("404"), std::string::npos) << ui.errors[0].second;
+  for (const auto& entry : fs::recursive_directory_iterator(other.path()))
+    EXPECT_NE(entry.path().filename(), "missing.jpg") << "a failed download leaves no file";
+}
+
 }  // namespace
 }  // namespace vidorel::folders
