@@ -39,6 +39,8 @@ struct Coefficients {
   std::vector<int> first;
   std::vector<int> count;
   std::vector<std::int16_t> weights;  // taps per output position
+  int pair_stride = 0;
+  std::vector<std::int32_t> pairs;  // the same packed two by two
 };
 
 Coefficients lanczos_coefficients(int in_size, int out_size) {
@@ -73,6 +75,14 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
     c.first[i] = lo;
     c.count[i] = n;
   }
+  c.pair_stride = (c.taps + 1) / 2;
+  c.pairs.assign(static_cast<size_t>(out_size) * c.pair_stride, 0);
+  for (int i = 0; i < out_size; ++i) {
+    const std::int16_t* w = &c.weights[static_cast<size_t>(i) * c.taps];
+    for (int j = 0; j < c.pair_stride; ++j)
+      c.pairs[static_cast<size_t>(i) * c.pair_stride + j] =
+          kernels::pack_pair(w[2 * j], 2 * j + 1 < c.taps ? w[2 * j + 1] : 0);
+  }
   return c;
 }
 
@@ -80,8 +90,8 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
   const int width = dst.width(), height = src.height();
   for (int y = 0; y < height; ++y)
-    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.weights.data(), c.taps, width,
-                                reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
+    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.pairs.data(), c.pair_stride,
+                                width, reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
 // Whole rows at a time, so the inner loop runs over contiguous bytes.

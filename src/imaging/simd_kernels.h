@@ -21,10 +21,14 @@ void weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int16
 void weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int16_t* w, int n, int length,
                             std::uint8_t* out);
 
+// Two 16-bit weights in one 32-bit value, the first in the low half.
+std::int32_t pack_pair(std::int16_t a, std::int16_t b);
+
 // One row of 32-bit pixels resampled channel by channel: out[x] is the sum of
-// count[x] pixels from in + 4 first[x], weighted by weights + x × taps.
-void weighted_pixel_row(const std::uint8_t* in, const int* first, const int* count, const std::int16_t* weights,
-                        int taps, int width, std::uint32_t* out);
+// count[x] pixels from in + 4 first[x]; pairs + x × pair_stride holds their
+// weights packed two by two.
+void weighted_pixel_row(const std::uint8_t* in, const int* first, const int* count, const std::int32_t* pairs,
+                        int pair_stride, int width, std::uint32_t* out);
 
 // out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
 // given per byte of a 32-bit pixel (little-endian B, G, R, A).
