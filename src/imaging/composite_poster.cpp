@@ -96,8 +96,10 @@ QImage decoded_colour(const QImage& image) { return image.hasAlphaChannel() ? to
 void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary) {
   const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
   int y = TEXT_TOP;
-  if (const auto title = fact_text(info_dict.value("عنوان", Json()))) {
-    shadow_line_right(canvas, *title, y, title_font, {0, 0, 0, 80}, 3);
+  const Json title = info_dict.value("عنوان", Json());
+  const std::string title_text = title.is_string() ? title.get<std::string>() : title.is_null() ? "" : title.dump();
+  if (!title_text.empty()) {
+    shadow_line_right(canvas, title_text, y, title_font, {0, 0, 0, 80}, 3);
     y += 70;
   }
   for (const auto& row : FACT_ROWS) {
