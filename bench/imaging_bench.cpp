@@ -32,9 +32,12 @@ QImage synthetic_poster(int w, int h, int seed) {
 void use_repo_resources() { vidorel::common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources"); }
 
 const char* SUMMARY =
-    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب بازمی‌گردد. "
-    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر سال‌ها پنهان کرده‌اند و هر قدم او را به "
-    "حقیقتی تلخ نزدیک‌تر می‌کند. Captain Nour و دخترش در سال 1998 از آن‌جا رفته بودند و کسی نمی‌داند چرا.";
+    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب "
+    "بازمی‌گردد. "
+    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر سال‌ها پنهان کرده‌اند و هر قدم او "
+    "را به "
+    "حقیقتی تلخ نزدیک‌تر می‌کند. Captain Nour و دخترش در سال 1998 از آن‌جا رفته بودند و کسی نمی‌داند "
+    "چرا.";
 
 vidorel::Json sample_info_dict() {
   return vidorel::Json{{"عنوان", "بندر آرام"},
@@ -58,12 +61,14 @@ vidorel::Json sample_info_dict() {
 CompositeInputs sample_inputs() {
   use_repo_resources();
   CompositeInputs in;
-  in.poster1 = add_neon_border(add_logo_and_text(synthetic_poster(500, 750, 1), logo_file(), "quorvel.example"));
+  in.poster1 =
+      add_neon_border(add_logo_and_text(synthetic_poster(500, 750, 1), logo_file(), "quorvel.example"));
   in.poster2 = synthetic_poster(500, 750, 2);
   in.info_dict = sample_info_dict();
   in.summary = SUMMARY;
   for (int i = 0; i < 5; ++i) in.thumbnails.emplace_back(synthetic_poster(500, 750, 3 + i));
-  for (int i = 0; i < 4; ++i) in.cast.push_back({synthetic_poster(185, 278, 10 + i), "بازیگر " + std::to_string(i)});
+  for (int i = 0; i < 4; ++i)
+    in.cast.push_back({synthetic_poster(185, 278, 10 + i), "بازیگر " + std::to_string(i)});
   in.site_caption = "quorvel.example";
   return in;
 }
@@ -119,7 +124,9 @@ void shadowed_summary_line(benchmark::State& state, ShadowLayer layer) {
     benchmark::DoNotOptimize(canvas.constBits());
   }
 }
-void BM_Imaging_ShadowedSummaryLine(benchmark::State& s) { shadowed_summary_line(s, ShadowLayer::reachable_region); }
+void BM_Imaging_ShadowedSummaryLine(benchmark::State& s) {
+  shadowed_summary_line(s, ShadowLayer::reachable_region);
+}
 void BM_Imaging_ShadowedSummaryLineWholeCanvas(benchmark::State& s) {
   shadowed_summary_line(s, ShadowLayer::whole_canvas);
 }
@@ -165,4 +172,7 @@ BENCHMARK(BM_Imaging_ShadowedSummaryLineWholeCanvas)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_Imaging_CompositeTextColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_CompositeRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_JpegEncodeComposite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_CompositeToJpeg)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Imaging_CompositeToJpeg)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

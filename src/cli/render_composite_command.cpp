@@ -44,11 +44,16 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
       return 2;
     }
     const std::string& value = args[++i];
-    if (option == "--record") record_file = value;
-    else if (option == "--poster") poster_file = value;
-    else if (option == "--poster2") poster2_file = value;
-    else if (option == "--out") out_file = value;
-    else if (option == "--thumbnail") thumbnail_files.push_back(value);
+    if (option == "--record")
+      record_file = value;
+    else if (option == "--poster")
+      poster_file = value;
+    else if (option == "--poster2")
+      poster2_file = value;
+    else if (option == "--out")
+      out_file = value;
+    else if (option == "--thumbnail")
+      thumbnail_files.push_back(value);
     else if (option == "--cast" && value.find('=') != std::string::npos)
       cast_files.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
     else {
@@ -78,15 +83,16 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
   if (!poster || !poster2) return 1;
 
   imaging::CompositeInputs inputs;
-  inputs.poster1 = imaging::add_neon_border(
-      imaging::add_logo_and_text(*poster, imaging::logo_file(), imaging::publisher_caption(), "top-right", {60, 60}));
+  inputs.poster1 = imaging::add_neon_border(imaging::add_logo_and_text(
+      *poster, imaging::logo_file(), imaging::publisher_caption(), "top-right", {60, 60}));
   inputs.poster2 = *poster2;
   inputs.info_dict = metadata::info_dict(title);
   inputs.summary = title.overview();
   inputs.site_caption = imaging::publisher_caption();
   if (fetch) {
     const auto urls = title.poster_urls();
-    inputs.thumbnails = imaging::fetch_thumbnails(std::vector<std::string>(urls.begin() + std::min<size_t>(1, urls.size()), urls.end()));
+    inputs.thumbnails = imaging::fetch_thumbnails(
+        std::vector<std::string>(urls.begin() + std::min<size_t>(1, urls.size()), urls.end()));
     inputs.cast = imaging::fetch_cast_photos(title.credits_data());
   }
   for (const auto& file : thumbnail_files) {

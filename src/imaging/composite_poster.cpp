@@ -33,11 +33,21 @@ struct FactRow {
   const char* key;
 };
 constexpr FactRow FACT_ROWS[] = {
-    {"امتیاز IMDb", "امتیاز IMDb"}, {"تعداد رأی‌ها", "تعداد رأی‌ها"}, {"ژانر", "ژانر"},
-    {"زبان", "زبان"},               {"کشور سازنده", "کشور"},          {"سال ساخت", "سال"},
-    {"بودجه", "بودجه"},             {"درآمد", "درآمد"},               {"کارگردان", "کارگردان"},
-    {"بازیگران", "بازیگران"},       {"شرکت سازنده", "شرکت سازنده"},   {"مدت زمان", "زمان"},
-    {"رده سنی", "رده سنی"},         {"فروش جهانی", "فروش جهانی"},     {"فروش هفتگی", "فروش هفتگی"},
+    {"امتیاز IMDb", "امتیاز IMDb"},
+    {"تعداد رأی‌ها", "تعداد رأی‌ها"},
+    {"ژانر", "ژانر"},
+    {"زبان", "زبان"},
+    {"کشور سازنده", "کشور"},
+    {"سال ساخت", "سال"},
+    {"بودجه", "بودجه"},
+    {"درآمد", "درآمد"},
+    {"کارگردان", "کارگردان"},
+    {"بازیگران", "بازیگران"},
+    {"شرکت سازنده", "شرکت سازنده"},
+    {"مدت زمان", "زمان"},
+    {"رده سنی", "رده سنی"},
+    {"فروش جهانی", "فروش جهانی"},
+    {"فروش هفتگی", "فروش هفتگی"},
 };
 
 int floor_div(int a, int b) { return static_cast<int>(std::floor(static_cast<double>(a) / b)); }
@@ -45,15 +55,18 @@ int floor_div(int a, int b) { return static_cast<int>(std::floor(static_cast<dou
 // Colour of the k-th of the 18 frame outlines: full, then two fading ramps.
 Rgb frame_colour(int k) {
   double f = 255.0;
-  if (k >= 12) f = 100.0 * (1.0 - (k - 12) / 6.0);
-  else if (k >= 6) f = 250.0 * (1.0 - k / 12.0);
+  if (k >= 12)
+    f = 100.0 * (1.0 - (k - 12) / 6.0);
+  else if (k >= 6)
+    f = 250.0 * (1.0 - k / 12.0);
   auto scale = [f](std::uint8_t c) { return static_cast<std::uint8_t>(c * f / 255.0); };
   return {scale(FRAME_BASE.r), scale(FRAME_BASE.g), scale(FRAME_BASE.b)};
 }
 
 void draw_frame(QImage& canvas, int x0, int y0, int x1, int y1) {
   for (int k = 0; k < 18; ++k)
-    draw_rounded_rect_outline(canvas, QRect(QPoint(x0 + k, y0 + k), QPoint(x1 - k, y1 - k)), 20, 1, frame_colour(k));
+    draw_rounded_rect_outline(canvas, QRect(QPoint(x0 + k, y0 + k), QPoint(x1 - k, y1 - k)), 20, 1,
+                              frame_colour(k));
 }
 
 // The value as the line shows it; nothing for empty, zero, "-" or null.
@@ -73,7 +86,8 @@ std::optional<std::string> fact_text(const Json& value) {
   return value.dump();
 }
 
-void shadow_line_right(QImage& canvas, const std::string& text, int y, const Font& font, Rgba shadow, double radius) {
+void shadow_line_right(QImage& canvas, const std::string& text, int y, const Font& font, Rgba shadow,
+                       double radius) {
   const auto display = display_form(text);
   const int x = static_cast<int>(std::lround(TEXT_RIGHT - font.width(display)));
   draw_text_with_soft_shadow(canvas, display, {x, y}, font, {255, 255, 255}, shadow, {2, 2}, radius);
@@ -82,14 +96,18 @@ void shadow_line_right(QImage& canvas, const std::string& text, int y, const Fon
 bool safe_profile_path(const std::string& path) {
   if (path.size() < 2 || path[0] != '/' || path.find("..") != std::string::npos) return false;
   return std::all_of(path.begin() + 1, path.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
   });
 }
 
-bool http_address(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+bool http_address(const std::string& url) {
+  return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+}
 
-QImage decoded_colour(const QImage& image) { return image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image); }
+QImage decoded_colour(const QImage& image) {
+  return image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+}
 
 }  // namespace
 
@@ -97,7 +115,9 @@ void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& 
   const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
   int y = TEXT_TOP;
   const Json title = info_dict.value("عنوان", Json());
-  const std::string title_text = title.is_string() ? title.get<std::string>() : title.is_null() ? "" : title.dump();
+  const std::string title_text = title.is_string() ? title.get<std::string>()
+                                 : title.is_null() ? ""
+                                                   : title.dump();
   if (!title_text.empty()) {
     shadow_line_right(canvas, title_text, y, title_font, {0, 0, 0, 80}, 3);
     y += 70;
@@ -129,7 +149,8 @@ QImage render_composite_poster(const CompositeInputs& in) {
                 framed.bytesPerLine(), QImage::Format_RGB32);
 
   // 1. Background: the centre of poster 1, enlarged and darkened.
-  const QRect centre(floor_div(in.poster1.width() - 500, 2), floor_div(in.poster1.height() - 325, 2), 500, 325);
+  const QRect centre(floor_div(in.poster1.width() - 500, 2), floor_div(in.poster1.height() - 325, 2), 500,
+                     325);
   resize_lanczos_into(crop(in.poster1, centre), canvas);
   overlay_colour(canvas, {0, 0, 0, 180});
 
@@ -144,7 +165,8 @@ QImage render_composite_poster(const CompositeInputs& in) {
   // 8–9. Logo and captions; without a site caption the second one moves up.
   std::error_code ec;
   if (const auto logo = logo_file(); std::filesystem::exists(logo, ec)) {
-    if (auto image = load_image(logo)) paste_over(canvas, resize_lanczos(to_rgba(*image), 100, 100), {60, 60});
+    if (auto image = load_image(logo))
+      paste_over(canvas, resize_lanczos(to_rgba(*image), 100, 100), {60, 60});
   }
   const Font caption_font = Font::load(32);
   int caption_y = 70;
@@ -166,10 +188,11 @@ QImage render_composite_poster(const CompositeInputs& in) {
       if (!in.thumbnails[i]) continue;
       const int x = start + (framed_w + THUMB_GAP) * i;
       const Rgb colour = THUMB_COLOURS[i % 5];
-      const QImage thumb = add_neon_border(resize_lanczos(*in.thumbnails[i], THUMB_W, THUMB_H), THUMB_FRAME, colour);
+      const QImage thumb =
+          add_neon_border(resize_lanczos(*in.thumbnails[i], THUMB_W, THUMB_H), THUMB_FRAME, colour);
       paste_with_mask(canvas, thumb, {x, THUMB_Y}, mask);
-      draw_rounded_rect_outline(canvas, QRect(QPoint(x, THUMB_Y), QPoint(x + framed_w, THUMB_Y + framed_h)), 20, 3,
-                                colour);
+      draw_rounded_rect_outline(canvas, QRect(QPoint(x, THUMB_Y), QPoint(x + framed_w, THUMB_Y + framed_h)),
+                                20, 3, colour);
     }
   }
 
@@ -181,7 +204,8 @@ QImage render_composite_poster(const CompositeInputs& in) {
     const QImage disc = ellipse_mask(CAST_SIZE, CAST_SIZE);
     for (int j = 0; j < m; ++j) {
       const int x = start + (CAST_SIZE + CAST_GAP) * j;
-      fill_ellipse_over(canvas, QRect(QPoint(x, CAST_Y), QPoint(x + CAST_SIZE, CAST_Y + CAST_SIZE)), {0, 0, 0, 100});
+      fill_ellipse_over(canvas, QRect(QPoint(x, CAST_Y), QPoint(x + CAST_SIZE, CAST_Y + CAST_SIZE)),
+                        {0, 0, 0, 100});
       paste_with_mask(canvas, resize_lanczos(in.cast[j].photo, CAST_SIZE, CAST_SIZE), {x, CAST_Y}, disc);
       const auto name = display_form(in.cast[j].name);
       const TextMask mask = name_font.render(name);
@@ -225,7 +249,8 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
 
 std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data) {
   std::vector<CastPhoto> kept;
-  if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array()) return kept;
+  if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array())
+    return kept;
   const Json& cast = credits_data["cast"];
   const size_t n = std::min<size_t>(MAX_CAST, cast.size());
   if (n == 0) return kept;

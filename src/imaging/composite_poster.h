@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "json_io.h"
 

@@ -21,8 +21,10 @@ std::mt19937& accent_generator() {
   return generator;
 }
 
-constexpr Rgb SITE_ACCENTS[] = {{150, 200, 255}, {200, 150, 255}, {150, 255, 150}, {255, 255, 150}, {255, 180, 200}};
-constexpr Rgb SYSTEM_ACCENTS[] = {{255, 180, 180}, {255, 200, 150}, {255, 220, 150}, {255, 150, 150}, {255, 180, 150}};
+constexpr Rgb SITE_ACCENTS[] = {
+    {150, 200, 255}, {200, 150, 255}, {150, 255, 150}, {255, 255, 150}, {255, 180, 200}};
+constexpr Rgb SYSTEM_ACCENTS[] = {
+    {255, 180, 180}, {255, 200, 150}, {255, 220, 150}, {255, 150, 150}, {255, 180, 150}};
 
 void fill_rect(QImage& image, int x0, int y0, int x1, int y1, QRgb colour) {
   x0 = std::max(x0, 0);
@@ -111,8 +113,10 @@ QImage add_logo_and_text(const QImage& image, const std::optional<std::filesyste
         common::log_debug("خطا در اضافه کردن لوگوی تصویری: " + error);
       } else {
         const QImage scaled = resize_lanczos(*logo, w, h);
-        if (scaled.hasAlphaChannel()) paste_over(canvas, scaled, {x, y});
-        else paste(canvas, scaled, {x, y});
+        if (scaled.hasAlphaChannel())
+          paste_over(canvas, scaled, {x, y});
+        else
+          paste(canvas, scaled, {x, y});
       }
     }
 
@@ -120,12 +124,14 @@ QImage add_logo_and_text(const QImage& image, const std::optional<std::filesyste
     if (logo_text && !logo_text->empty()) {
       const auto text = display_form(*logo_text);
       const int tx = x + static_cast<int>(std::floor((w - site_font.width(text)) / 2));
-      draw_outlined_caption(canvas, text, {tx, caption_y}, site_font, pick_accent(SITE_ACCENTS), {255, 255, 255});
+      draw_outlined_caption(canvas, text, {tx, caption_y}, site_font, pick_accent(SITE_ACCENTS),
+                            {255, 255, 255});
       caption_y += 18;
     }
     const auto system = display_form(SYSTEM_CAPTION);
     const int sx = x + static_cast<int>(std::floor((w - system_font.width(system)) / 2));
-    draw_outlined_caption(canvas, system, {sx, caption_y}, system_font, pick_accent(SYSTEM_ACCENTS), {255, 180, 180});
+    draw_outlined_caption(canvas, system, {sx, caption_y}, system_font, pick_accent(SYSTEM_ACCENTS),
+                          {255, 180, 180});
     return add_neon_border(canvas);
   } catch (const std::exception& e) {
     common::log_debug(std::string("خطا در اضافه کردن لوگو: ") + e.what());

@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <QImage>
-#include <QSize>
 
 #include "raster.h"
 
@@ -27,7 +26,8 @@ void paint_neon_frame(QImage& canvas, int border_width, Rgb neon_color);
 // The logo (scaled to size, through its alpha) in a corner, the optional
 // caption centred under it and then the system caption, all framed by
 // add_neon_border: 16 pixels wider and higher than the image.
-QImage add_logo_and_text(const QImage& image, const std::optional<std::filesystem::path>& logo_path = std::nullopt,
+QImage add_logo_and_text(const QImage& image,
+                         const std::optional<std::filesystem::path>& logo_path = std::nullopt,
                          const std::optional<std::string>& logo_text = std::nullopt,
                          std::string_view position = "top-right", QSize size = QSize(60, 60));
 

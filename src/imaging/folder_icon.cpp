@@ -36,7 +36,9 @@ void draw_mask_replacing(QImage& image, const TextMask& mask, QPoint position, R
       const int c = cov[x - ox];
       if (c == 0) continue;
       const QRgb d = p[x];
-      auto towards = [c](int from, int to) { return from + ((to - from) * c + (to >= from ? 127 : -127)) / 255; };
+      auto towards = [c](int from, int to) {
+        return from + ((to - from) * c + (to >= from ? 127 : -127)) / 255;
+      };
       if (qAlpha(d) == 0) {
         p[x] = qRgba(ink.r, ink.g, ink.b, (ink.a * c + 127) / 255);
       } else {
@@ -63,16 +65,18 @@ void create_folder_mask_png(const std::filesystem::path& mask_path, QSize size) 
   QImage mask(w, h, QImage::Format_Grayscale8);
   mask.fill(0);
   const Rgb white{255, 255, 255};
-  fill_rounded_rect(mask, QRect(QPoint(0, static_cast<int>(0.18 * h)), QPoint(w, h)), static_cast<int>(0.12 * h),
-                    white);
+  fill_rounded_rect(mask, QRect(QPoint(0, static_cast<int>(0.18 * h)), QPoint(w, h)),
+                    static_cast<int>(0.12 * h), white);
   const int tab_x = static_cast<int>(0.08 * w);
-  fill_rounded_rect(mask, QRect(QPoint(tab_x, 0), QPoint(tab_x + static_cast<int>(0.55 * w), static_cast<int>(0.22 * h))),
-                    static_cast<int>(0.08 * h), white);
+  fill_rounded_rect(
+      mask, QRect(QPoint(tab_x, 0), QPoint(tab_x + static_cast<int>(0.55 * w), static_cast<int>(0.22 * h))),
+      static_cast<int>(0.08 * h), white);
   std::string error;
   if (!save_png(mask, mask_path, &error)) throw std::runtime_error(error);
 }
 
-bool create_folder_icon_from_poster(const std::filesystem::path& poster_path, const std::filesystem::path& icon_path,
+bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
+                                    const std::filesystem::path& icon_path,
                                     const std::filesystem::path& mask_path,
                                     const std::optional<std::string>& title_text, std::string_view dub_sub) {
   std::error_code ec;
@@ -103,7 +107,8 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path, co
       const auto text = first_characters(*title_text, TITLE_CHARACTERS);
       const TextMask rendered = font.render(text);
       const int tab_width = static_cast<int>(0.55 * w);
-      const int x = static_cast<int>(0.08 * w) + static_cast<int>(std::floor((tab_width - font.width(text)) / 2));
+      const int x =
+          static_cast<int>(0.08 * w) + static_cast<int>(std::floor((tab_width - font.width(text)) / 2));
       const int y = static_cast<int>(0.04 * h);
       draw_mask_replacing(icon, rendered, {x + 2, y + 2}, {0, 0, 0, 180});
       draw_mask_replacing(icon, rendered, {x, y}, {255, 255, 255, 255});
@@ -142,7 +147,8 @@ bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view 
   try {
     const auto ini = folder_path / "desktop.ini";
     std::string error;
-    if (!common::write_file_atomically(ini, desktop_ini_text(icon_filename), &error)) throw std::runtime_error(error);
+    if (!common::write_file_atomically(ini, desktop_ini_text(icon_filename), &error))
+      throw std::runtime_error(error);
     if (!platform::hide_file(ini)) throw std::runtime_error("cannot hide " + display_path(ini));
     if (!platform::hide_file(icon)) throw std::runtime_error("cannot hide " + display_path(icon));
     if (!platform::mark_folder_customised(folder_path, icon))

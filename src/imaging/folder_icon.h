@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QSize>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QSize>
 
 namespace vidorel::imaging {
 
@@ -16,14 +15,16 @@ inline constexpr std::string_view FOLDER_ICON_NAME = "foldericon.ico";
 // writes the first 18 characters of title_text on the tab as they are, marks
 // the top-left corner amber for "dub" and red for "sub", and saves a seven-size
 // ICO at icon_path. False (and a log line) on failure.
-bool create_folder_icon_from_poster(const std::filesystem::path& poster_path, const std::filesystem::path& icon_path,
+bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
+                                    const std::filesystem::path& icon_path,
                                     const std::filesystem::path& mask_path = "folder_mask.png",
                                     const std::optional<std::string>& title_text = std::nullopt,
                                     std::string_view dub_sub = "");
 
 // Writes the folder shape (black, two white rounded rectangles) as PNG unless a
 // file is already there. Throws on failure.
-void create_folder_mask_png(const std::filesystem::path& mask_path = "folder_mask.png", QSize size = QSize(400, 400));
+void create_folder_mask_png(const std::filesystem::path& mask_path = "folder_mask.png",
+                            QSize size = QSize(400, 400));
 
 // The three lines of desktop.ini, each ending in CR LF, UTF-8 without BOM.
 std::string desktop_ini_text(std::string_view icon_filename = FOLDER_ICON_NAME);
@@ -31,6 +32,7 @@ std::string desktop_ini_text(std::string_view icon_filename = FOLDER_ICON_NAME);
 // Makes the shell show icon_filename (already in the folder) as the folder's
 // icon: desktop.ini, hidden files and the folder marked through the platform
 // layer, then a shell refresh. False (and a log line) on failure.
-bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view icon_filename = FOLDER_ICON_NAME);
+bool set_folder_icon(const std::filesystem::path& folder_path,
+                     std::string_view icon_filename = FOLDER_ICON_NAME);
 
 }  // namespace vidorel::imaging

@@ -27,7 +27,8 @@ QByteArray encode_ico(const QImage& icon) {
   for (size_t i = 0; i < ICON_SIZES.size(); ++i) {
     const int size = ICON_SIZES[i];
     // ARGB32 keeps the alpha channel in the PNG even where every pixel is opaque.
-    const QImage scaled = (size == 256 ? full : resize_lanczos(full, size, size)).convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled =
+        (size == 256 ? full : resize_lanczos(full, size, size)).convertToFormat(QImage::Format_ARGB32);
     images[i] = encode_png(scaled);
     if (images[i].isEmpty()) return {};
   }
@@ -40,10 +41,10 @@ QByteArray encode_ico(const QImage& icon) {
     const int size = ICON_SIZES[i];
     out.append(static_cast<char>(size >= 256 ? 0 : size));  // width, 0 meaning 256
     out.append(static_cast<char>(size >= 256 ? 0 : size));  // height
-    out.append('\0');                                      // no palette
-    out.append('\0');                                      // reserved
-    put16(out, 1);                                         // colour planes
-    put16(out, 32);                                        // bits per pixel
+    out.append('\0');                                       // no palette
+    out.append('\0');                                       // reserved
+    put16(out, 1);                                          // colour planes
+    put16(out, 32);                                         // bits per pixel
     put32(out, static_cast<std::uint32_t>(images[i].size()));
     put32(out, offset);
     offset += static_cast<std::uint32_t>(images[i].size());

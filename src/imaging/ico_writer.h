@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <array>
 #include <filesystem>
 #include <string>
-
-#include <QByteArray>
-#include <QImage>
 
 namespace vidorel::imaging {
 

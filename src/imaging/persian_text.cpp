@@ -24,8 +24,9 @@ struct Glyph {
 
 // Joiners, marks and controls that have no ink and must not show as a box.
 bool is_invisible(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x061C || c == 0xAD;
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x061C ||
+         c == 0xAD;
 }
 
 bool is_space(char32_t c) {
@@ -37,8 +38,8 @@ bool is_space(char32_t c) {
 std::filesystem::path default_font_file() {
   std::error_code ec;
   for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "C:/Windows/Fonts/arialbd.ttf",
-                                "C:/Windows/Fonts/arial.ttf"}) {
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                "C:/Windows/Fonts/arialbd.ttf", "C:/Windows/Fonts/arial.ttf"}) {
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
   }
   return {};
@@ -81,7 +82,8 @@ struct Font::Impl {
       g.height = static_cast<int>(slot->bitmap.rows);
       g.bitmap.resize(static_cast<size_t>(g.width) * g.height);
       for (int y = 0; y < g.height; ++y)
-        std::memcpy(&g.bitmap[static_cast<size_t>(y) * g.width], slot->bitmap.buffer + y * slot->bitmap.pitch, g.width);
+        std::memcpy(&g.bitmap[static_cast<size_t>(y) * g.width], slot->bitmap.buffer + y * slot->bitmap.pitch,
+                    g.width);
     }
     return glyphs.emplace(gi, std::move(g)).first->second;
   }
@@ -130,7 +132,8 @@ Font Font::load(int size_px) {
     Font font = from_file(file, size_px);
     if (font.valid()) return font;
   }
-  if (const auto fallback = default_font_file(); !fallback.empty()) return from_file(fallback, DEFAULT_FONT_SIZE);
+  if (const auto fallback = default_font_file(); !fallback.empty())
+    return from_file(fallback, DEFAULT_FONT_SIZE);
   return Font();
 }
 
@@ -166,7 +169,8 @@ TextMask Font::render(std::u32string_view text) const {
   for (const auto& p : placed) {
     for (int y = 0; y < p.glyph->height; ++y) {
       const std::uint8_t* src = &p.glyph->bitmap[static_cast<size_t>(y) * p.glyph->width];
-      std::uint8_t* dst = &mask.coverage[static_cast<size_t>(p.y - box.top() + y) * box.width() + (p.x - box.left())];
+      std::uint8_t* dst =
+          &mask.coverage[static_cast<size_t>(p.y - box.top() + y) * box.width() + (p.x - box.left())];
       for (int x = 0; x < p.glyph->width; ++x) dst[x] = std::max(dst[x], src[x]);
     }
   }
@@ -313,9 +317,9 @@ void draw_text(QImage& canvas, std::u32string_view display, QPoint position, con
   draw_mask(canvas, font.render(display), position, colour);
 }
 
-QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, QPoint position, const Font& font,
-                                   Rgb text_colour, Rgba shadow_colour, QPoint offset, double blur_radius,
-                                   ShadowLayer layer) {
+QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, QPoint position,
+                                   const Font& font, Rgb text_colour, Rgba shadow_colour, QPoint offset,
+                                   double blur_radius, ShadowLayer layer) {
   const TextMask mask = font.render(display);
   if (mask.empty()) return canvas;
   const QPoint at = position + offset;
@@ -328,8 +332,10 @@ QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, 
     for (int y = ink.top(); y <= ink.bottom(); ++y) {
       auto* p = reinterpret_cast<QRgb*>(shadow.scanLine(y));
       for (int x = ink.left(); x <= ink.right(); ++x) {
-        const std::uint32_t a = (mask.coverage[static_cast<size_t>(y - oy) * mask.box.width() + (x - ox)] *
-                                     shadow_colour.a + 127) / 255;
+        const std::uint32_t a =
+            (mask.coverage[static_cast<size_t>(y - oy) * mask.box.width() + (x - ox)] * shadow_colour.a +
+             127) /
+            255;
         p[x] = qRgba((shadow_colour.r * a + 127) / 255, (shadow_colour.g * a + 127) / 255,
                      (shadow_colour.b * a + 127) / 255, a);
       }
@@ -341,7 +347,8 @@ QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, 
     // region changes; at the canvas edges the region ends where the canvas
     // does, and the blur extends its edge as it would on the whole canvas.
     const int grow = static_cast<int>(std::ceil(3.0 * blur_radius)) + 1;
-    const QRect region = mask.box.translated(at).adjusted(-grow, -grow, grow, grow).intersected(canvas.rect());
+    const QRect region =
+        mask.box.translated(at).adjusted(-grow, -grow, grow, grow).intersected(canvas.rect());
     if (!region.isEmpty()) {
       const int w = region.width(), h = region.height();
       std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h, 0);
@@ -363,7 +370,9 @@ QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, 
           const std::uint32_t keep = 255 - a;
           const QRgb d = p[x];
           // Premultiplied shadow (colour × a) over the canvas, rounded like paste_over.
-          auto channel = [&](std::uint32_t c, std::uint32_t dc) { return (c * a + 127) / 255 + div255(dc * keep); };
+          auto channel = [&](std::uint32_t c, std::uint32_t dc) {
+            return (c * a + 127) / 255 + div255(dc * keep);
+          };
           p[x] = qRgba(channel(shadow_colour.r, qRed(d)), channel(shadow_colour.g, qGreen(d)),
                        channel(shadow_colour.b, qBlue(d)), premultiplied ? channel(255, qAlpha(d)) : 255);
         }
@@ -374,8 +383,8 @@ QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, 
   return canvas;
 }
 
-void draw_outlined_caption(QImage& canvas, std::u32string_view display, QPoint position, const Font& font, Rgb accent,
-                           Rgb fill) {
+void draw_outlined_caption(QImage& canvas, std::u32string_view display, QPoint position, const Font& font,
+                           Rgb accent, Rgb fill) {
   const TextMask mask = font.render(display);
   if (mask.empty()) return;
   static constexpr QPoint around[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};

@@ -5,16 +5,15 @@
 // advances and kerning; the drawing itself is ours, left to right, with no
 // shaping of its own.
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QImage>
-#include <QPoint>
-#include <QRect>
 
 #include "raster.h"
 
@@ -80,10 +79,10 @@ void draw_text(QImage& canvas, std::u32string_view display, QPoint position, con
 // one pixel), or a layer the size of the canvas. Both give the same picture.
 enum class ShadowLayer { reachable_region, whole_canvas };
 
-QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, QPoint position, const Font& font,
-                                   Rgb text_colour = {255, 255, 255}, Rgba shadow_colour = {0, 0, 0, 90},
-                                   QPoint offset = {1, 1}, double blur_radius = 2,
-                                   ShadowLayer layer = ShadowLayer::reachable_region);
+QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, QPoint position,
+                                   const Font& font, Rgb text_colour = {255, 255, 255},
+                                   Rgba shadow_colour = {0, 0, 0, 90}, QPoint offset = {1, 1},
+                                   double blur_radius = 2, ShadowLayer layer = ShadowLayer::reachable_region);
 
 // Black at the eight neighbouring positions, then the accent at the same
 // eight, then the fill at the position: a one-pixel accent rim.

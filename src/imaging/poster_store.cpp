@@ -28,8 +28,10 @@ void pause(std::chrono::milliseconds wait) {
     std::lock_guard lock(sleeper_mutex);
     custom = sleeper;
   }
-  if (custom) custom(wait);
-  else std::this_thread::sleep_for(wait);
+  if (custom)
+    custom(wait);
+  else
+    std::this_thread::sleep_for(wait);
 }
 
 constexpr int ATTEMPTS = 3;
@@ -78,8 +80,8 @@ bool has_text(const std::optional<std::string>& text) { return text && !text->em
 
 bool has_info(const std::optional<Json>& info) { return info && !info->is_null() && !info->empty(); }
 
-void build_composite(const QImage& decorated, const std::filesystem::path& full_path, const std::string& filename,
-                     const PosterExtras& extras) {
+void build_composite(const QImage& decorated, const std::filesystem::path& full_path,
+                     const std::string& filename, const PosterExtras& extras) {
   const bool second = !extras.extra_posters.empty(), info = has_info(extras.info_dict),
              summary = has_text(extras.summary);
   if (!(second && info && summary)) {
@@ -121,8 +123,9 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
 
 // The custom branch; nothing when it could not prepare the image, so the
 // caller goes on downloading.
-std::optional<bool> store_custom_poster(const std::filesystem::path& source, const std::filesystem::path& full_path,
-                                        const std::string& filename, const PosterExtras& extras) {
+std::optional<bool> store_custom_poster(const std::filesystem::path& source,
+                                        const std::filesystem::path& full_path, const std::string& filename,
+                                        const PosterExtras& extras) {
   common::log_info("استفاده از پوستر کاستوم: " + utf8(source));
   QImage decorated;
   try {
@@ -149,8 +152,8 @@ std::optional<bool> store_custom_poster(const std::filesystem::path& source, con
 }
 
 // Decorates and stores one downloaded body; false when the attempt failed.
-bool store_downloaded(const std::string& body, const std::filesystem::path& full_path, const std::string& filename,
-                      const PosterExtras& extras) {
+bool store_downloaded(const std::string& body, const std::filesystem::path& full_path,
+                      const std::string& filename, const PosterExtras& extras) {
   const auto target = child(full_path, filename);
   try {
     std::string error;
@@ -261,7 +264,8 @@ void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::
   if (trailer_urls.empty()) return;
   const std::string& url = trailer_urls.front();
   // A line break in the address would add lines of its own to the shortcut.
-  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+  if (std::any_of(url.begin(), url.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
     throw std::invalid_argument("trailer address holds control characters");
   make_folder(full_path);
   write_bytes(child(full_path, sanitized(sanitize, title + " - تیزر.url")), trailer_shortcut_text(url));

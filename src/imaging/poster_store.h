@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -7,9 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QImage>
-#include <QSize>
 
 #include "json_io.h"
 #include "proxy_config.h"

@@ -1,15 +1,14 @@
 #include "raster.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImageReader>
+#include <QImageWriter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
-
-#include <QBuffer>
-#include <QColor>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include "atomic_file.h"
 #include "simd_kernels.h"
@@ -90,8 +89,8 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
   const int width = dst.width(), height = src.height();
   for (int y = 0; y < height; ++y)
-    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.pairs.data(), c.pair_stride,
-                                width, reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
+    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.pairs.data(),
+                                c.pair_stride, width, reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
 // Whole rows at a time, so the inner loop runs over contiguous bytes.
@@ -156,16 +155,19 @@ void blur_interleaved(std::uint8_t* data, int width, int height, int stride, int
     std::memcpy(&padded[static_cast<size_t>(radius) * channels], in, n);
     for (int x = 0; x < radius; ++x) {
       std::memcpy(&padded[static_cast<size_t>(x) * channels], in, channels);
-      std::memcpy(&padded[static_cast<size_t>(width + radius + x) * channels], in + (width - 1) * channels, channels);
+      std::memcpy(&padded[static_cast<size_t>(width + radius + x) * channels], in + (width - 1) * channels,
+                  channels);
     }
-    kernels::weighted_rows_u8_to_fixed(shifted.data(), weights.data(), taps, n, &rows[static_cast<size_t>(y) * n]);
+    kernels::weighted_rows_u8_to_fixed(shifted.data(), weights.data(), taps, n,
+                                       &rows[static_cast<size_t>(y) * n]);
   }
 
   std::vector<const std::int16_t*> source(taps);
   for (int y = 0; y < height; ++y) {
     for (int k = 0; k < taps; ++k)
       source[k] = &rows[static_cast<size_t>(std::clamp(y + k - radius, 0, height - 1)) * n];
-    kernels::weighted_fixed_rows_u8(source.data(), weights.data(), taps, n, data + static_cast<size_t>(y) * stride);
+    kernels::weighted_fixed_rows_u8(source.data(), weights.data(), taps, n,
+                                    data + static_cast<size_t>(y) * stride);
   }
 }
 
@@ -181,9 +183,12 @@ bool rounded_span(const QRect& rect, int radius, int y, int& left, int& right) {
   const double top_centre = rect.top() + r;
   const double bottom_centre = rect.bottom() + 1 - r;
   double dy = 0.0;
-  if (py < top_centre) dy = top_centre - py;
-  else if (py > bottom_centre) dy = py - bottom_centre;
-  else return true;
+  if (py < top_centre)
+    dy = top_centre - py;
+  else if (py > bottom_centre)
+    dy = py - bottom_centre;
+  else
+    return true;
   if (dy > r) return false;
   const double dx = std::sqrt(r * r - dy * dy);
   left = static_cast<int>(std::ceil(rect.left() + r - dx - 0.5));
@@ -205,8 +210,7 @@ bool ellipse_span(const QRect& rect, int y, int& left, int& right) {
 
 // Source and target rectangles clipped to both images.
 bool clip_paste(const QImage& target, const QImage& source, QPoint at, QRect& src_rect) {
-  src_rect = QRect(QPoint(0, 0), source.size())
-                 .intersected(QRect(-at, target.size()));
+  src_rect = QRect(QPoint(0, 0), source.size()).intersected(QRect(-at, target.size()));
   return !src_rect.isEmpty();
 }
 
@@ -286,7 +290,8 @@ void resize_lanczos_into(const QImage& image, QImage& target) {
 
 void gaussian_blur(QImage& image, double sigma) {
   if (image.depth() != 32) image = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
-  blur_interleaved(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4, sigma);
+  blur_interleaved(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4,
+                   sigma);
   fix_channels(image);
 }
 
@@ -349,7 +354,8 @@ void paste_over(QImage& target, const QImage& source, QPoint position) {
 
 void paste_with_mask(QImage& target, const QImage& source, QPoint position, const QImage& mask) {
   const QImage s = matching(target, source);
-  const QImage m = mask.format() == QImage::Format_Grayscale8 ? mask : mask.convertToFormat(QImage::Format_Grayscale8);
+  const QImage m =
+      mask.format() == QImage::Format_Grayscale8 ? mask : mask.convertToFormat(QImage::Format_Grayscale8);
   QRect src;
   if (!clip_paste(target, s, position, src)) return;
   src = src.intersected(QRect(QPoint(0, 0), m.size()));
@@ -423,8 +429,9 @@ void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour) {
     const int last = std::min(right, image.width() - 1);
     for (int x = std::max(left, 0); x <= last; ++x) {
       const QRgb d = p[x];
-      p[x] = qRgba(div255(colour.r * a + qRed(d) * keep), div255(colour.g * a + qGreen(d) * keep),
-                   div255(colour.b * a + qBlue(d) * keep), premultiplied ? a + div255(qAlpha(d) * keep) : 255);
+      p[x] =
+          qRgba(div255(colour.r * a + qRed(d) * keep), div255(colour.g * a + qGreen(d) * keep),
+                div255(colour.b * a + qBlue(d) * keep), premultiplied ? a + div255(qAlpha(d) * keep) : 255);
     }
   }
 }
@@ -474,9 +481,12 @@ bool save_png(const QImage& image, const std::filesystem::path& file, std::strin
 }
 
 bool looks_like_image(std::string_view b) {
-  auto starts = [&](std::string_view prefix, size_t at = 0) { return b.size() >= at + prefix.size() && b.substr(at, prefix.size()) == prefix; };
+  auto starts = [&](std::string_view prefix, size_t at = 0) {
+    return b.size() >= at + prefix.size() && b.substr(at, prefix.size()) == prefix;
+  };
   using namespace std::string_view_literals;
-  if (starts("\xFF\xD8\xFF"sv) || starts("\x89PNG\r\n\x1A\n"sv) || starts("GIF87a"sv) || starts("GIF89a"sv)) return true;
+  if (starts("\xFF\xD8\xFF"sv) || starts("\x89PNG\r\n\x1A\n"sv) || starts("GIF87a"sv) || starts("GIF89a"sv))
+    return true;
   if (starts("RIFF"sv) && starts("WEBP"sv, 8)) return true;
   if (starts("BM"sv) && b.size() >= 26) return true;
   if (starts("II*\0"sv) || starts("MM\0*"sv) || starts("\0\0\1\0"sv)) return true;

@@ -4,16 +4,15 @@
 // are Format_RGB32 and translucent ones Format_ARGB32_Premultiplied: both keep
 // one 32-bit pixel per position, which is what the resampler and the blur read.
 
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QByteArray>
-#include <QImage>
-#include <QPoint>
-#include <QRect>
 
 namespace vidorel::imaging {
 

@@ -36,8 +36,8 @@ struct PairWeights {
 // Sixteen bytes of each row, two rows at a time through madd, into four
 // vectors of 32-bit sums.
 template <int Shift, typename Store>
-inline void rows_u8_block(const std::uint8_t* const* rows, const PairWeights& pw, int n, int i, std::int32_t init,
-                          Store&& store) {
+inline void rows_u8_block(const std::uint8_t* const* rows, const PairWeights& pw, int n, int i,
+                          std::int32_t init, Store&& store) {
   const __m128i zero = _mm_setzero_si128();
   __m128i acc0 = _mm_set1_epi32(init), acc1 = acc0, acc2 = acc0, acc3 = acc0;
   int k = 0;
@@ -68,15 +68,17 @@ inline void rows_u8_block(const std::uint8_t* const* rows, const PairWeights& pw
 
 }  // namespace
 
-void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length, std::uint8_t* out) {
+void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
+                      std::uint8_t* out) {
   int i = 0;
 #if defined(__SSE2__)
   const PairWeights pw(w, n);
   for (; i + 16 <= length; i += 16) {
-    rows_u8_block<PRECISION>(rows, pw, n, i, 1 << (PRECISION - 1), [&](__m128i a, __m128i b, __m128i c, __m128i d) {
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-    });
+    rows_u8_block<PRECISION>(
+        rows, pw, n, i, 1 << (PRECISION - 1), [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+          const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        });
   }
 #endif
   for (; i < length; ++i) {
@@ -168,7 +170,8 @@ inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* 
   const __m128i words = _mm_packs_epi32(acc, acc);
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 #else
-  std::int32_t a[4] = {1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1)};
+  std::int32_t a[4] = {1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1),
+                       1 << (PRECISION - 1)};
   for (int k = 0; k < n; ++k) {
     const auto w = static_cast<std::int16_t>(k % 2 ? pairs[k / 2] >> 16 : pairs[k / 2] & 0xFFFF);
     for (int c = 0; c < 4; ++c) a[c] += w * p[4 * k + c];

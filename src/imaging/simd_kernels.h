@@ -11,7 +11,8 @@ namespace vidorel::imaging::kernels {
 inline constexpr int PRECISION = 14;
 
 // out[i] = clamp((Σ_k w[k] · rows[k][i] + half) >> PRECISION) for i < length.
-void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length, std::uint8_t* out);
+void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
+                      std::uint8_t* out);
 
 // The same kept with 7 fractional bits: out[i] = (Σ_k w[k] · rows[k][i] + 64) >> 7.
 void weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,

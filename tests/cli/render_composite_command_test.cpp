@@ -1,8 +1,8 @@
 #include "render_composite_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "imaging_fixtures.h"
 #include "raster.h"
@@ -63,8 +63,9 @@ TEST_F(RenderCompositeCommandTest, RefusesMissingArgumentsAndUnreadableFiles) {
   EXPECT_EQ(run({"--record", (dir_ / "record.json").string()}).code, 2);
   EXPECT_EQ(run({"--poster"}).code, 2);
   EXPECT_EQ(run({"--bogus", "x"}).code, 2);
-  const auto missing = run({"--record", (dir_ / "record.json").string(), "--poster", (dir_ / "none.jpg").string(),
-                            "--poster2", (dir_ / "b.jpg").string(), "--out", (dir_ / "o.jpg").string()});
+  const auto missing =
+      run({"--record", (dir_ / "record.json").string(), "--poster", (dir_ / "none.jpg").string(), "--poster2",
+           (dir_ / "b.jpg").string(), "--out", (dir_ / "o.jpg").string()});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("none.jpg"), std::string::npos);
   testing::write_text(dir_ / "bad.json", "[1, 2");

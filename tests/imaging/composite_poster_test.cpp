@@ -6,14 +6,14 @@
 #include <set>
 
 #include "decorations.h"
+#include "image_fetch.h"
 #include "imaging_fixtures.h"
 #include "install_config.h"
 #include "persian_text.h"
 #include "raster.h"
 #include "resources.h"
-#include "temp_dir.h"
-#include "image_fetch.h"
 #include "standin_fixture.h"
+#include "temp_dir.h"
 #include "title_lookup.h"
 #include "title_record.h"
 
@@ -44,8 +44,10 @@ Json sample_info_dict() {
 }
 
 const char* SUMMARY =
-    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب بازمی‌گردد. "
-    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر پنهان کرده‌اند. Captain Nour در سال 1998 رفت.";
+    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب "
+    "بازمی‌گردد. "
+    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر پنهان کرده‌اند. Captain Nour در سال "
+    "1998 رفت.";
 
 class CompositeTest : public ::testing::Test {
  protected:
@@ -98,8 +100,8 @@ TEST_F(CompositeTest, ThumbnailSlotsAreCentredAndAFailedSlotStaysEmpty) {
     int failed;  // -1: none
     std::vector<int> xs;
   };
-  for (const Case& c : {Case{5, -1, {350, 616, 882, 1148, 1414}}, Case{2, -1, {749, 1015}}, Case{1, -1, {882}},
-                        Case{5, 1, {350, 616, 882, 1148, 1414}}}) {
+  for (const Case& c : {Case{5, -1, {350, 616, 882, 1148, 1414}}, Case{2, -1, {749, 1015}},
+                        Case{1, -1, {882}}, Case{5, 1, {350, 616, 882, 1148, 1414}}}) {
     inputs_.thumbnails.clear();
     for (int i = 0; i < c.count; ++i) {
       if (i == c.failed) {
@@ -180,7 +182,8 @@ TEST_F(CompositeTest, FactKeysAreTheFactSheetsLabels) {
   const Json info = sample_info_dict();
   std::set<std::string> keys;
   for (const auto& [key, value] : info.items()) keys.insert(key);
-  for (const char* key : {"امتیاز IMDb", "تعداد رأی‌ها", "کشور", "سال", "زمان", "رده سنی", "فروش هفتگی"})
+  for (const char* key :
+       {"امتیاز IMDb", "تعداد رأی‌ها", "کشور", "سال", "زمان", "رده سنی", "فروش هفتگی"})
     EXPECT_TRUE(keys.count(key)) << key;
 }
 
@@ -191,8 +194,9 @@ TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
   server.put("tiny.jpg", std::string(1024, 'x'));
   server.put("page.jpg", "<html>" + std::string(3000, ' ') + "</html>", 200, "text/html");
   testing::TempDir dir;
-  const std::vector<std::string> urls = {server.url("one.jpg"), server.url("tiny.jpg"), server.url("page.jpg"),
-                                         server.url("one.jpg"), server.url("one.jpg"), server.url("one.jpg")};
+  const std::vector<std::string> urls = {server.url("one.jpg"),  server.url("tiny.jpg"),
+                                         server.url("page.jpg"), server.url("one.jpg"),
+                                         server.url("one.jpg"),  server.url("one.jpg")};
   const QImage image = create_composite_poster(inputs_.poster1, inputs_.poster2, inputs_.info_dict, SUMMARY,
                                                dir / "composite.jpg", urls, Json());
   const auto written = load_image(dir / "composite.jpg");
@@ -262,7 +266,8 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   };
 
   CompositeInputs in;
-  in.poster1 = add_neon_border(add_logo_and_text(fetch(urls[0]), logo_file(), std::string("quorvel.example")));
+  in.poster1 =
+      add_neon_border(add_logo_and_text(fetch(urls[0]), logo_file(), std::string("quorvel.example")));
   in.poster2 = fetch(urls[1]);
   in.info_dict = metadata::info_dict(*record);
   in.summary = record->overview();

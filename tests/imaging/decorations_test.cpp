@@ -49,7 +49,8 @@ TEST_F(DecorationsTest, NeonBorderPaintsBandAndCornerSquares) {
 
 TEST_F(DecorationsTest, BadgeAndFrameSizesOfADownloadedPoster) {
   const QImage poster = testing::synthetic_poster(500, 750, 1);
-  const QImage badge = add_logo_and_text(poster, logo_file(), std::string("quorvel.example"), "top-right", {60, 60});
+  const QImage badge =
+      add_logo_and_text(poster, logo_file(), std::string("quorvel.example"), "top-right", {60, 60});
   EXPECT_EQ(badge.size(), QSize(516, 766));
   EXPECT_EQ(add_neon_border(badge).size(), QSize(532, 782));
   EXPECT_EQ(badge.pixel(0, 0), NEON);
@@ -88,10 +89,10 @@ TEST_F(DecorationsTest, PositionsPutTheLogoInItsCorner) {
     QPoint logo_centre;  // in the framed image
   };
   for (const Case& c : {Case{"top-right", {8 + 430 + 30, 8 + 40}}, Case{"top-left", {8 + 40, 8 + 40}},
-                        Case{"bottom-right", {8 + 430 + 30, 8 + 680 + 30}}, Case{"bottom-left", {8 + 40, 8 + 710}},
-                        Case{"middle", {8 + 40, 8 + 40}}}) {
-    const QImage badge = add_logo_and_text(testing::solid_image(500, 750, grey), logo_file(), std::nullopt,
-                                           c.position);
+                        Case{"bottom-right", {8 + 430 + 30, 8 + 680 + 30}},
+                        Case{"bottom-left", {8 + 40, 8 + 710}}, Case{"middle", {8 + 40, 8 + 40}}}) {
+    const QImage badge =
+        add_logo_and_text(testing::solid_image(500, 750, grey), logo_file(), std::nullopt, c.position);
     EXPECT_NE(badge.pixel(c.logo_centre), grey) << c.position;
   }
 }

@@ -152,7 +152,8 @@ TEST_F(FolderIconTest, SetFolderIconWithoutTheIconWritesNothing) {
   EXPECT_FALSE(set_folder_icon(dir_.path()));
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
   EXPECT_NE(log().find("فایل آیکن برای پوشه پیدا نشد: "), std::string::npos);
-  EXPECT_EQ(desktop_ini_text("other.ico"), "[.ShellClassInfo]\r\nIconResource=other.ico,0\r\nConfirmFileOp=0\r\n");
+  EXPECT_EQ(desktop_ini_text("other.ico"),
+            "[.ShellClassInfo]\r\nIconResource=other.ico,0\r\nConfirmFileOp=0\r\n");
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ TEST(SoftShadowTest, ReachableRegionMatchesWholeCanvasLayerWithinOneLevel) {
     double radius;
   };
   // Defaults, the composite's title style, and a line cut by the canvas edge.
-  for (const Case& c : {Case{{120, 60}, {0, 0, 0, 90}, {1, 1}, 2.0}, Case{{40, 30}, {0, 0, 0, 80}, {2, 2}, 3.0},
-                        Case{{-150, 2}, {0, 0, 0, 70}, {2, 2}, 2.0}}) {
+  for (const Case& c :
+       {Case{{120, 60}, {0, 0, 0, 90}, {1, 1}, 2.0}, Case{{40, 30}, {0, 0, 0, 80}, {2, 2}, 3.0},
+        Case{{-150, 2}, {0, 0, 0, 70}, {2, 2}, 2.0}}) {
     QImage base(640, 160, QImage::Format_RGB32);
     for (int y = 0; y < base.height(); ++y)
       for (int x = 0; x < base.width(); ++x) base.setPixel(x, y, qRgb(x % 256, (x + y) % 256, 200 - y));
@@ -208,7 +209,8 @@ TEST(OutlinedCaptionTest, AccentRimSurroundsTheFill) {
     auto distance = [p](QRgb c) {
       return std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) + std::abs(qBlue(p) - qBlue(c));
     };
-    const int b = distance(qRgb(0, 0, 255)), a = distance(qRgb(150, 255, 150)), w = distance(qRgb(255, 255, 255));
+    const int b = distance(qRgb(0, 0, 255)), a = distance(qRgb(150, 255, 150)),
+              w = distance(qRgb(255, 255, 255));
     const char kind = b <= a && b <= w ? 'b' : a <= w ? 'a' : 'w';
     if (seen.empty() || seen.back() != kind) seen.push_back(kind);
   }

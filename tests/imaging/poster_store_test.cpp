@@ -53,7 +53,8 @@ TEST_F(PosterStoreTest, BodiesOf1024BytesOrLessCountAsNoData) {
   server_.put("enough.jpg", jpeg + std::string(1025 - jpeg.size(), '\0'));
   EXPECT_FALSE(download_poster(server_.url("short.jpg"), folder_.path(), "a.jpg", std::nullopt));
   EXPECT_EQ(count(log(), "هیچ داده‌ای برای پوستر دانلود نشد:"), 3u);
-  EXPECT_NE(log().find("دانلود پوستر پس از 3 تلاش ناموفق بود: " + server_.url("short.jpg")), std::string::npos);
+  EXPECT_NE(log().find("دانلود پوستر پس از 3 تلاش ناموفق بود: " + server_.url("short.jpg")),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.jpg"));
   EXPECT_TRUE(download_poster(server_.url("enough.jpg"), folder_.path(), "b.jpg", std::nullopt));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "b.jpg"));
@@ -87,7 +88,8 @@ TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
   fault.statuses = {503, 502};
   server_.server().set_fault("/files/p.jpg", fault);
   ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", std::nullopt));
-  EXPECT_EQ(waits_, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
+  EXPECT_EQ(waits_,
+            (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
   EXPECT_EQ(count(log(), "خطا در دانلود پوستر: "), 2u);
   EXPECT_NE(log().find("تلاش 3 برای دانلود پوستر: "), std::string::npos);
 }
@@ -157,7 +159,8 @@ TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
 TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
   testing::write_text(folder_ / "custom.jpg", "not a picture");
   set_custom_poster_path(folder_ / "custom.jpg");
-  EXPECT_FALSE(download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg", std::nullopt));
+  EXPECT_FALSE(
+      download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg", std::nullopt));
   EXPECT_NE(log().find("خطا در پردازش پوستر کاستوم: "), std::string::npos);
   EXPECT_EQ(count(log(), " برای دانلود پوستر: " + std::string(CUSTOM_POSTER_PLACEHOLDER)), 3u);
   EXPECT_EQ(waits_.size(), 2u);

@@ -32,7 +32,8 @@ const ResizeCase RESIZES[] = {{500, 325, 2000, 1500}, {500, 750, 650, 975}, {500
 
 TEST(LanczosTest, ConstantImageStaysConstant) {
   for (const auto& c : RESIZES) {
-    const QImage out = resize_lanczos(testing::solid_image(c.from_w, c.from_h, qRgb(200, 37, 90)), c.to_w, c.to_h);
+    const QImage out =
+        resize_lanczos(testing::solid_image(c.from_w, c.from_h, qRgb(200, 37, 90)), c.to_w, c.to_h);
     ASSERT_EQ(out.size(), QSize(c.to_w, c.to_h));
     EXPECT_EQ(max_channel_difference(out, qRgb(200, 37, 90)), 0) << c.from_w << "x" << c.from_h;
   }
@@ -157,11 +158,18 @@ TEST(CodecTest, SignaturesTellImagesFromPages) {
     bool image;
   };
   const Case cases[] = {
-      {"\xFF\xD8\xFF\xE0rest"s, true},     {"\x89PNG\r\n\x1A\nrest"s, true},
-      {"GIF89a..."s, true},                {"RIFF\x10\0\0\0WEBPVP8 "s, true},
-      {"\0\0\0\x1C" "ftypavif"s, true},    {"II*\0data"s, true},
-      {"<!DOCTYPE html><html>"s, false},   {"{\"status_code\": 34}"s, false},
-      {"RIFF\x10\0\0\0WAVEfmt "s, false},  {""s, false},
+      {"\xFF\xD8\xFF\xE0rest"s, true},
+      {"\x89PNG\r\n\x1A\nrest"s, true},
+      {"GIF89a..."s, true},
+      {"RIFF\x10\0\0\0WEBPVP8 "s, true},
+      {"\0\0\0\x1C"
+       "ftypavif"s,
+       true},
+      {"II*\0data"s, true},
+      {"<!DOCTYPE html><html>"s, false},
+      {"{\"status_code\": 34}"s, false},
+      {"RIFF\x10\0\0\0WAVEfmt "s, false},
+      {""s, false},
   };
   for (const auto& c : cases) EXPECT_EQ(looks_like_image(c.bytes), c.image) << c.bytes;
 }

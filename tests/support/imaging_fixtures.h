@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "install_config.h"
 #include "standin_server.h"
@@ -29,7 +28,8 @@ class ImageServer {
   ImageServer();
   ~ImageServer();
 
-  void put(const std::string& name, std::string body, int status = 200, std::string content_type = "image/jpeg");
+  void put(const std::string& name, std::string body, int status = 200,
+           std::string content_type = "image/jpeg");
   // Every answer waits this long, so overlapping requests can be counted.
   void set_delay(std::chrono::milliseconds delay) { delay_ = delay; }
   int most_at_once() const { return most_at_once_; }

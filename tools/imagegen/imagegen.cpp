@@ -1,17 +1,16 @@
 // vidorel-imagegen resources DIR          writes i.png, folder_mask.png, icon.ico into DIR
 // vidorel-imagegen poster FILE W H SEED   a synthetic poster (JPEG) for tests and demos
 
-#include <cmath>
-#include <cstdlib>
-#include <iostream>
-#include <random>
-#include <string>
-
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
 
 #include "ico_writer.h"
 #include "raster.h"
@@ -123,7 +122,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (mode == "resources" && argc == 3) {
     const std::filesystem::path dir = argv[2];
-    if (!save_png(draw_logo(256).convertToFormat(QImage::Format_ARGB32), dir / "i.png", &error)) return fail(error);
+    if (!save_png(draw_logo(256).convertToFormat(QImage::Format_ARGB32), dir / "i.png", &error))
+      return fail(error);
     if (!save_png(draw_folder_mask(400, 400), dir / "folder_mask.png", &error)) return fail(error);
     if (!vidorel::imaging::write_ico(draw_app_icon(), dir / "icon.ico", &error)) return fail(error);
     return 0;
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   if (mode == "poster" && argc == 6) {
     const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     if (w <= 0 || h <= 0) return fail("bad size");
-    if (!save_jpeg(draw_poster(w, h, static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10))), argv[2], &error))
+    if (!save_jpeg(draw_poster(w, h, static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10))), argv[2],
+                   &error))
       return fail(error);
     return 0;
   }
