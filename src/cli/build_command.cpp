@@ -1,5 +1,8 @@
 #include "build_command.h"
 
+#include <QImageReader>
+#include <QString>
+
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -131,6 +134,15 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   if (options.save_path.empty()) {
     io.err << "vidorel-cli build: --save-path is required\n" << USAGE;
     return 2;
+  }
+  if (options.custom_poster_path) {
+    // Refuse a poster that cannot serve before anything is made.
+    QImageReader reader(QString::fromStdString(options.custom_poster_path->string()));
+    if (!reader.canRead()) {
+      io.err << "vidorel-cli build: the custom poster " << options.custom_poster_path->string()
+             << " is not an image that can be read\n";
+      return 2;
+    }
   }
   options.usage_event = [](const std::string& event, const Json& details, const std::string& imdb_id) {
     services::save_usage_log(event, details, imdb_id);

@@ -63,9 +63,14 @@ TEST_F(BuildCommandTest, ExitCodeSaysWhetherEveryTitleWasFiled) {
       {"unknown option", {"--save-path", save, "--frobnicate", "tt9000001"}, 2},
       {"missing save folder", {"--save-path", save + "/missing", "tt9000001"}, 1},
       {"a link without an id", {"--save-path", save, "tt9000001", "not a link"}, 1},
+      {"custom poster that is no image", {"--save-path", save, "--custom-poster", save + "/links.txt", "tt9000004"}, 2},
+      {"custom poster missing", {"--save-path", save, "--custom-poster", save + "/none.jpg", "tt9000004"}, 2},
       {"all filed", {"--save-path", save, "tt9000004"}, 0},
   };
+  testing::write_text(library_ / "links.txt", "not an image");
   for (const auto& c : cases) EXPECT_EQ(build(c.args), c.code) << c.name << "\n" << err_.str();
+  // links.txt, the first link of "a link without an id" and the last case.
+  EXPECT_EQ(folder_count(), 3);
 }
 
 TEST_F(BuildCommandTest, LinksComeFromAFileOrStandardInput) {
