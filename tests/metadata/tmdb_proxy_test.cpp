@@ -26,6 +26,9 @@ struct ProxyCase {
   const char* password = "";
 };
 
+// Test names in ctest's list read as the case, not as raw bytes.
+void PrintTo(const ProxyCase& c, std::ostream* out) { *out << c.name; }
+
 std::unique_ptr<ProxyProcess> start_proxy(const ProxyCase& c, std::string& skip) {
   const std::string type = c.type;
   if (type == "http") return ProxyProcess::tinyproxy(USER, c.password, skip);
