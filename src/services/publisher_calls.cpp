@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "install_config.h"
+#include "local_time.h"
 #include "proxy_settings.h"
 
 namespace vidorel::services {
@@ -50,17 +51,6 @@ std::optional<Json> confirmed_answer(const common::HttpResponse& response) {
   return parsed;
 }
 
-std::string local_timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+std::string local_timestamp() { return common::format_local_time("%Y-%m-%d %H:%M:%S"); }
 
 }  // namespace vidorel::services
