@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "app_data.h"
+#include "app_style.h"
 #include "install_config.h"
 #include "log.h"
 #include "main_window.h"
@@ -30,7 +31,12 @@ int main(int argc, char** argv) {
   common::set_install_config(*config.config);
   settings::load_user_settings();
 
+  app::load_app_fonts();
+  application.setFont(app::app_font(10));
+  application.setStyleSheet(app::app_style_sheet());
+
   app::MainWindow window;
+  // A missing or unreadable icon leaves the toolkit's default.
   window.setWindowIcon(QIcon(QString::fromStdString(common::resource_path("icon.ico").string())));
   window.show();
   return application.exec();

@@ -1,48 +1,174 @@
 #include "main_window.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextOption>
-#include <QTime>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app_style.h"
+#include "custom_poster_card.h"
+#include "direct_download_card.h"
+#include "gui_interaction.h"
+#include "links_card.h"
+#include "log_card.h"
+#include "option_cards.h"
+#include "progress_bar.h"
 #include "qt_text.h"
+#include "save_card.h"
 #include "translations.h"
 #include "version.h"
+#include "window_placement.h"
+#include "worker_thread.h"
 
 namespace vidorel::app {
+namespace {
+
+// Two cards side by side, both stretching, 3 pixels on each side of the seam.
+// In the right-to-left layout the first card stands at the right.
+QHBoxLayout* band(QWidget* right, QWidget* left) {
+  auto* row = new QHBoxLayout();
+  row->setSpacing(6);
+  row->addWidget(right, 1);
+  row->addWidget(left, 1);
+  return row;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Vidorel 🎬"));
+  setLayoutDirection(Qt::RightToLeft);
   setMinimumSize(900, 650);
-  resize(1020, 750);
+  place_centred(this, QSize(1020, 750));
 
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  auto* header = new QLabel(qt(std::string("🎬 Vidorel ") + VERSION), central);
-  header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QFont font = header->font();
-  font.setPointSize(font.pointSize() + 8);
-  font.setBold(true);
-  header->setFont(font);
-  layout->addWidget(header);
+  auto* main_frame = new QWidget(this);
+  main_frame->setObjectName(QStringLiteral("main_frame"));
+  auto* row = new QHBoxLayout(main_frame);
+  row->setContentsMargins(18, 18, 18, 10);
+  row->setSpacing(10);
+  row->addWidget(build_main_card(), 1);
+  row->addWidget(build_side_panel());
+  setCentralWidget(main_frame);
 
-  log_panel_ = new QPlainTextEdit(central);
-  log_panel_->setReadOnly(true);
-  // Persian lines read from the right even when they start with the time stamp.
-  QTextOption option = log_panel_->document()->defaultTextOption();
-  option.setAlignment(Qt::AlignRight);
-  option.setTextDirection(Qt::RightToLeft);
-  log_panel_->document()->setDefaultTextOption(option);
-  layout->addWidget(log_panel_, 1);
-  setCentralWidget(central);
+  interaction_ = std::make_unique<GuiInteraction>(
+      this, InterfaceHandlers{
+                .log = [this](const QString& line) { log_message(line); },
+                .progress = [this](int value, int maximum) { on_run_progress(value, maximum); },
+                .ask = [this](const QString& title, const QString& text) { return ask_question(title, text); },
+                .error = [this](const QString& title, const QString& text) {
+                  show_message(QMessageBox::Critical, title, text);
+                },
+                .info = [this](const QString& title, const QString& text) {
+                  show_message(QMessageBox::Information, title, text);
+                },
+            });
+  run_thread_ = new WorkerThread(this);
+  download_thread_ = new WorkerThread(this);
+  connect(run_thread_, &WorkerThread::finished, this, &MainWindow::on_run_finished);
+  connect(download_thread_, &WorkerThread::finished, this, [this] {
+    download_card_->set_downloads_enabled(!run_in_progress());
+    emit download_finished();
+  });
+  connect_logs();
 
   log_message(qt(i18n::t("ready")));
 }
 
-void MainWindow::log_message(const QString& line) {
-  log_panel_->appendPlainText(QStringLiteral("[%1] %2").arg(QTime::currentTime().toString("HH:mm:ss"), line));
+MainWindow::~MainWindow() {
+  // Work still under way gets "no" to its questions and no more boxes.
+  closing_ = true;
+  run_thread_->wait_serving_events();
+  download_thread_->wait_serving_events();
 }
+
+QWidget* MainWindow::build_main_card() {
+  auto* card = make_card("main_card", 10, nullptr);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(6);
+
+  auto* title = make_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"), 16, true, "#2c3e50", card);
+  auto* version = make_label(QStringLiteral("نسخه ") + qt(VERSION), 9, false, MUTED_COLOUR, card);
+  layout->addWidget(title, 0, Qt::AlignHCenter);
+  layout->addWidget(version, 0, Qt::AlignHCenter);
+
+  links_card_ = new LinksCard(card);
+  layout->addWidget(links_card_);
+
+  trailer_card_ = new TrailerCard(card);
+  poster_card_ = new CustomPosterCard(card);
+  layout->addLayout(band(poster_card_, trailer_card_));
+
+  save_card_ = new SaveCard(card);
+  download_card_ = new DirectDownloadCard(card);
+  layout->addLayout(band(download_card_, save_card_));
+
+  icon_card_ = new IconCard(card);
+  mode_card_ = new ModeCard(card);
+  layout->addLayout(band(mode_card_, icon_card_));
+
+  layout->addSpacing(15);
+  auto* action_frame = new QWidget(card);
+  action_frame->setObjectName(QStringLiteral("action_frame"));
+  auto* actions = new QVBoxLayout(action_frame);
+  actions->setContentsMargins(0, 0, 0, 0);
+  save_movies_btn_ = make_button(QStringLiteral("🚀 ساخت پوشه و دانلود"), "success", action_frame);
+  show_info_btn_ = make_button(QStringLiteral("📋 نمایش اطلاعات برای اشتراک"), "info", action_frame);
+  save_movies_btn_->setObjectName(QStringLiteral("save_movies_btn"));
+  show_info_btn_->setObjectName(QStringLiteral("show_info_btn"));
+  save_movies_btn_->setFont(app_font(11, true));
+  actions->addWidget(save_movies_btn_, 0, Qt::AlignHCenter);
+  actions->addWidget(show_info_btn_, 0, Qt::AlignHCenter);
+  layout->addWidget(action_frame);
+
+  auto* progress_frame = new QWidget(card);
+  progress_frame->setObjectName(QStringLiteral("progress_frame"));
+  auto* progress = new QVBoxLayout(progress_frame);
+  progress->setContentsMargins(0, 0, 0, 0);
+  progress_bar_ = new ProgressBar(progress_frame);
+  progress->addWidget(progress_bar_);
+  layout->addWidget(progress_frame);
+  layout->addStretch(1);
+
+  connect(save_movies_btn_, &QPushButton::clicked, this, &MainWindow::save_movies);
+  connect(show_info_btn_, &QPushButton::clicked, this, &MainWindow::show_movie_info_window);
+  connect(download_card_, &DirectDownloadCard::download_internal_requested, this, &MainWindow::on_download_internal);
+  connect(download_card_, &DirectDownloadCard::download_idm_requested, this, &MainWindow::on_download_idm);
+
+  // The card scrolls rather than clip on a window at its minimum size.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(card);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+QWidget* MainWindow::build_side_panel() {
+  auto* side_panel = new QWidget(this);
+  side_panel->setObjectName(QStringLiteral("side_panel"));
+  side_panel->setFixedWidth(340);
+  auto* layout = new QVBoxLayout(side_panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  log_card_ = new LogCard(side_panel);
+  layout->addWidget(log_card_, 1);
+  // The advertisement panel goes here.
+  auto* placeholder = new QWidget(side_panel);
+  placeholder->setObjectName(QStringLiteral("advertisement_placeholder"));
+  layout->addWidget(placeholder, 1);
+  return side_panel;
+}
+
+void MainWindow::connect_logs() {
+  connect(links_card_, &LinksCard::log_requested, this, &MainWindow::log_message);
+  connect(poster_card_, &CustomPosterCard::log_requested, this, &MainWindow::log_message);
+  connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
+}
+
+void MainWindow::log_message(const QString& message) { log_card_->log_message(message); }
 
 }  // namespace vidorel::app

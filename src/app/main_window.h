@@ -1,22 +1,108 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 
-class QPlainTextEdit;
+#include <functional>
+#include <memory>
+
+#include "batch_options.h"
+#include "batch_interaction.h"
+
+class QPushButton;
 
 namespace vidorel::app {
 
+class CustomPosterCard;
+class DirectDownloadCard;
+class GuiInteraction;
+class IconCard;
+class LinksCard;
+class LogCard;
+class ModeCard;
+class ProgressBar;
+class SaveCard;
+class TrailerCard;
+class WorkerThread;
+
+// The one form of the program. It only wires the cards together and runs the
+// long work (the batch run, direct downloads) on worker threads.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // Appends "[HH:MM:SS] line" to the log panel.
-  void log_message(const QString& line);
+  // Appends "[HH:MM:SS] message" to the log panel.
+  void log_message(const QString& message);
+
+  void save_movies();
+  void show_movie_info_window();
+  void on_download_internal();
+  void on_download_idm();
+  bool run_in_progress() const;
+  bool download_in_progress() const;
+
+  // Test hooks: answer a question or take a message box instead of a dialog.
+  using QuestionHook = std::function<folders::Answer(const QString& title, const QString& text)>;
+  using MessageHook = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+  void set_question_hook(QuestionHook hook) { question_hook_ = std::move(hook); }
+  void set_message_hook(MessageHook hook) { message_hook_ = std::move(hook); }
+
+  const folders::BatchState& batch_state() const { return state_; }
+  LinksCard* links_card() const { return links_card_; }
+  TrailerCard* trailer_card() const { return trailer_card_; }
+  CustomPosterCard* poster_card() const { return poster_card_; }
+  SaveCard* save_card() const { return save_card_; }
+  DirectDownloadCard* download_card() const { return download_card_; }
+  IconCard* icon_card() const { return icon_card_; }
+  ModeCard* mode_card() const { return mode_card_; }
+  LogCard* log_card() const { return log_card_; }
+  ProgressBar* progress_bar() const { return progress_bar_; }
+  QPushButton* save_movies_btn() const { return save_movies_btn_; }
+  QPushButton* show_info_btn() const { return show_info_btn_; }
+
+ signals:
+  void run_finished();
+  void download_finished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  QPlainTextEdit* log_panel_ = nullptr;
+  QWidget* build_main_card();
+  QWidget* build_side_panel();
+  void connect_logs();
+  void _set_busy(bool busy);
+  void on_run_progress(int value, int maximum);
+  void on_run_finished();
+  void start_download(bool with_idm);
+  folders::Answer ask_question(const QString& title, const QString& text);
+  void show_message(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+  LinksCard* links_card_ = nullptr;
+  TrailerCard* trailer_card_ = nullptr;
+  CustomPosterCard* poster_card_ = nullptr;
+  SaveCard* save_card_ = nullptr;
+  DirectDownloadCard* download_card_ = nullptr;
+  IconCard* icon_card_ = nullptr;
+  ModeCard* mode_card_ = nullptr;
+  LogCard* log_card_ = nullptr;
+  ProgressBar* progress_bar_ = nullptr;
+  QPushButton* save_movies_btn_ = nullptr;
+  QPushButton* show_info_btn_ = nullptr;
+
+  folders::BatchState state_;  // for the life of the program
+  std::unique_ptr<GuiInteraction> interaction_;
+  WorkerThread* run_thread_ = nullptr;
+  WorkerThread* download_thread_ = nullptr;
+  QString run_save_path_;
+  bool run_label_pending_ = false;
+  bool close_requested_ = false;
+  bool closing_ = false;
+  QuestionHook question_hook_;
+  MessageHook message_hook_;
 };
 
 }  // namespace vidorel::app

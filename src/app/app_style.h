@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace vidorel::app {
+
+inline constexpr const char* WINDOW_BACKGROUND = "#f4f6f9";
+inline constexpr const char* MUTED_COLOUR = "#7f8c8d";
+inline constexpr const char* CHOSEN_COLOUR = "#27ae60";
+
+// Registers the bundled face when "BYekan+" is not installed. Call once after
+// the application object exists; later calls do nothing.
+void load_app_fonts();
+// "BYekan+" when installed, else the bundled face's family.
+QString app_font_family();
+QFont app_font(int points, bool bold = false);
+
+enum class LabelLook { heading, caption, muted };
+QLabel* make_label(const QString& text, LabelLook look, QWidget* parent);
+QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent);
+void set_label_colour(QLabel* label, const char* colour);
+
+// style: "primary", "secondary", "info", "danger", "success" or "warning".
+QPushButton* make_button(const QString& text, const char* style, QWidget* parent);
+// An input wide enough for about `characters` characters.
+QLineEdit* make_entry(int characters, QWidget* parent);
+// A card frame with its name (the themes find it by that name) and padding.
+QFrame* make_card(const char* name, int padding, QWidget* parent);
+
+// The one style sheet of the desktop program.
+QString app_style_sheet();
+
+}  // namespace vidorel::app

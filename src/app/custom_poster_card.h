@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFrame>
+
+#include <filesystem>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vidorel::app {
+
+// "🎨 پوستر کاستوم": the custom poster and the custom folder name.
+class CustomPosterCard : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit CustomPosterCard(QWidget* parent = nullptr);
+
+  const std::optional<std::filesystem::path>& custom_poster_path() const { return custom_poster_path_; }
+
+  // Opens the file chooser; cancelling changes nothing.
+  void select_custom_poster();
+  // What picking a file does.
+  void choose_custom_poster(const QString& file);
+  void clear_custom_poster();
+  // Back to "هیچ پوستری انتخاب نشده" / "📄" with no log line (after a run).
+  void reset_display();
+  void toggle_custom_title_entry();
+  void set_inputs_enabled(bool enabled);
+
+  QCheckBox* var_use_custom_name = nullptr;
+  QLineEdit* entry_custom_title = nullptr;
+  QLabel* custom_poster_label = nullptr;
+  QLabel* status_icon = nullptr;
+
+ signals:
+  void log_requested(const QString& line);
+
+ private:
+  std::optional<std::filesystem::path> custom_poster_path_;
+  QPushButton* select_button_ = nullptr;
+  QPushButton* clear_button_ = nullptr;
+  bool inputs_enabled_ = true;
+};
+
+}  // namespace vidorel::app

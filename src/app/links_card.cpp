@@ -1,0 +1,102 @@
+#include "links_card.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app_style.h"
+#include "entry_menu.h"
+#include "qt_text.h"
+
+namespace vidorel::app {
+
+LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("links_card"));
+  setProperty("card", true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+
+  auto* heading = make_label(QStringLiteral("🔗 لینک‌های IMDb"), LabelLook::heading, this);
+  layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+
+  rows_ = new QVBoxLayout();
+  rows_->setSpacing(5);
+  layout->addLayout(rows_);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(10);
+  // Right to left: the first added stands at the right edge.
+  auto* add = make_button(QStringLiteral("➕ افزودن لینک"), "primary", this);
+  auto* remove = make_button(QStringLiteral("➖ حذف آخرین"), "secondary", this);
+  auto* clear = make_button(QStringLiteral("🗑 پاک کردن همه"), "danger", this);
+  add->setObjectName(QStringLiteral("add_url_button"));
+  remove->setObjectName(QStringLiteral("remove_url_button"));
+  clear->setObjectName(QStringLiteral("clear_urls_button"));
+  buttons_ = {add, remove, clear};
+  for (auto* button : buttons_) buttons->addWidget(button);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  connect(add, &QPushButton::clicked, this, &LinksCard::add_url_field);
+  connect(remove, &QPushButton::clicked, this, &LinksCard::remove_url_field);
+  connect(clear, &QPushButton::clicked, this, &LinksCard::clear_url_fields);
+
+  add_url_field();
+}
+
+std::vector<std::string> LinksCard::links() const {
+  std::vector<std::string> texts;
+  for (auto* entry : url_entries_) texts.push_back(utf8(entry->text()));
+  return texts;
+}
+
+void LinksCard::add_url_field() {
+  auto* entry = make_entry(45, this);
+  entry->setFixedWidth(entry->minimumWidth());
+  entry->setLayoutDirection(Qt::LeftToRight);  // links read left to right
+  entry->setObjectName(QStringLiteral("url_entry"));
+  add_context_menu(entry);
+  entry->installEventFilter(this);
+  rows_->addWidget(entry, 0, Qt::AlignHCenter);
+  url_entries_.append(entry);
+}
+
+void LinksCard::remove_url_field() {
+  if (url_entries_.size() <= 1) return;
+  auto* last = url_entries_.takeLast();
+  rows_->removeWidget(last);
+  last->deleteLater();
+  last->hide();
+}
+
+void LinksCard::clear_url_fields() {
+  for (auto* entry : url_entries_) entry->clear();
+  emit log_requested(QStringLiteral("تمام لینک‌ها پاک شدند"));
+}
+
+void LinksCard::set_inputs_enabled(bool enabled) {
+  for (auto* entry : url_entries_) entry->setEnabled(enabled);
+  for (auto* button : buttons_) button->setEnabled(enabled);
+}
+
+bool LinksCard::eventFilter(QObject* watched, QEvent* event) {
+  // Pointer-entry paste: an empty row takes the clipboard's text as it is.
+  if (event->type() == QEvent::Enter) {
+    auto* entry = qobject_cast<QLineEdit*>(watched);
+    if (entry && entry->isEnabled() && entry->text().isEmpty()) {
+      const QString text = QGuiApplication::clipboard()->text();
+      if (!text.isEmpty()) {
+        entry->setCursorPosition(0);
+        entry->insert(text);
+      }
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace vidorel::app

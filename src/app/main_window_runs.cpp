@@ -1,0 +1,162 @@
+// The long work of the main window: the batch run, direct downloads, the
+// share view and the message boxes they show.
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "custom_poster_card.h"
+#include "direct_download.h"
+#include "direct_download_card.h"
+#include "gui_interaction.h"
+#include "idm.h"
+#include "links_card.h"
+#include "log.h"
+#include "main_window.h"
+#include "option_cards.h"
+#include "progress_animation.h"
+#include "progress_bar.h"
+#include "qt_text.h"
+#include "save_card.h"
+#include "share_dialog.h"
+#include "social_post.h"
+#include "batch_run.h"
+#include "usage_log.h"
+#include "worker_thread.h"
+
+#include <QCheckBox>
+
+namespace vidorel::app {
+
+bool MainWindow::run_in_progress() const { return run_thread_->running(); }
+bool MainWindow::download_in_progress() const { return download_thread_->running(); }
+
+void MainWindow::_set_busy(bool busy) {
+  if (busy) setCursor(Qt::WaitCursor);
+  else unsetCursor();
+  save_movies_btn_->setEnabled(!busy);
+  show_info_btn_->setEnabled(!busy);
+  // Nothing that the run reads may change while it runs.
+  links_card_->set_inputs_enabled(!busy);
+  poster_card_->set_inputs_enabled(!busy);
+  save_card_->set_inputs_enabled(!busy);
+  download_card_->set_inputs_enabled(!busy);
+  download_card_->set_downloads_enabled(!busy && !download_in_progress());
+  trailer_card_->setEnabled(!busy);
+  icon_card_->setEnabled(!busy);
+  mode_card_->setEnabled(!busy);
+}
+
+void MainWindow::save_movies() {
+  if (run_in_progress()) return;
+  folders::BatchOptions options;
+  options.links = links_card_->links();
+  options.save_path = utf8(save_card_->entry_save_path->text());
+  options.dub = mode_card_->dub();
+  options.collection = trailer_card_->var_collection->isChecked();
+  options.use_custom_name = poster_card_->var_use_custom_name->isChecked();
+  options.custom_title = utf8(poster_card_->entry_custom_title->text());
+  options.make_icon = icon_card_->var_make_icon->isChecked();
+  options.trailer = trailer_card_->var_trailer->isChecked();
+  options.farsi_title = true;
+  options.direct_url = utf8(download_card_->entry_custom_url->text());
+  options.custom_poster_path = poster_card_->custom_poster_path();
+  options.usage_event = [](const std::string& event, const Json& details, const std::string& imdb_id) {
+    services::save_usage_log(event, details, imdb_id);
+  };
+
+  run_save_path_ = save_card_->entry_save_path->text().trimmed();
+  run_label_pending_ = true;
+  _set_busy(true);
+  run_thread_->start([this, options = std::move(options)] { folders::save_movies(options, state_, *interaction_); });
+}
+
+void MainWindow::on_run_progress(int value, int maximum) {
+  // The first report comes once the links and the save path have been accepted.
+  if (run_label_pending_) {
+    save_card_->show_save_path(run_save_path_);
+    run_label_pending_ = false;
+  }
+  if (maximum > 0 && value > 0 && value >= maximum) {
+    // The run's last report: fill the bar smoothly.
+    const double from = progress_bar_->get();
+    progress_bar_->configure(maximum, from);
+    animate_progress_bar(progress_bar_, from, value, 0.6);
+    return;
+  }
+  progress_bar_->next_animation();
+  progress_bar_->configure(maximum, value);
+}
+
+void MainWindow::on_run_finished() {
+  run_label_pending_ = false;
+  _set_busy(false);
+  // A chosen custom poster serves one run.
+  poster_card_->reset_display();
+  emit run_finished();
+  if (close_requested_) close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A run in progress ends first; the window then closes as asked.
+  if (run_in_progress()) {
+    close_requested_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::on_download_internal() { start_download(false); }
+void MainWindow::on_download_idm() { start_download(true); }
+
+void MainWindow::start_download(bool with_idm) {
+  if (run_in_progress() || download_in_progress()) return;
+  const std::string link = utf8(download_card_->entry_custom_url->text().trimmed());
+  const auto folder = downloads::download_target_folder(state_.last_movie_folder,
+                                                        utf8(save_card_->entry_save_path->text()));
+  download_card_->set_downloads_enabled(false);
+  download_thread_->start([this, link, folder, with_idm] {
+    const auto reporter = interaction_->download_reporter();
+    if (with_idm) downloads::download_with_idm(link, folder, reporter);
+    else downloads::download_file_internal(link, folder, reporter);
+  });
+}
+
+void MainWindow::show_movie_info_window() {
+  if (!state_.last_movie_info) {
+    show_message(QMessageBox::Information, QStringLiteral("اطلاعات"), QStringLiteral("لطفاً ابتدا یک فیلم را پردازش کنید."));
+    return;
+  }
+  QString post;
+  try {
+    post = qt(sharing::format_post_for_last_movie(*state_.last_movie_info));
+  } catch (const std::exception& e) {
+    common::log_error(std::string("Share post failed: ") + e.what());
+    show_message(QMessageBox::Critical, QStringLiteral("خطا"), qt(e.what()));
+    return;
+  }
+  auto* dialog = make_share_dialog(post, this);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+}
+
+folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {
+  if (closing_) return folders::Answer::no;
+  if (question_hook_) return question_hook_(title, text);
+  const auto reply = QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return reply == QMessageBox::Yes ? folders::Answer::yes : folders::Answer::no;
+}
+
+void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  if (closing_) return;
+  if (message_hook_) {
+    message_hook_(icon, title, text);
+    return;
+  }
+  QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+}  // namespace vidorel::app

@@ -1,0 +1,77 @@
+#include "option_cards.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app_style.h"
+#include "folder_naming.h"
+
+namespace vidorel::app {
+namespace {
+
+QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading) {
+  card->setObjectName(QString::fromUtf8(name));
+  card->setProperty("card", true);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->addWidget(make_label(heading, LabelLook::heading, card));
+  return layout;
+}
+
+QCheckBox* make_check(const QString& text, bool checked, const char* name, QWidget* parent) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(QString::fromUtf8(name));
+  box->setFont(app_font(10));
+  box->setChecked(checked);
+  return box;
+}
+
+}  // namespace
+
+TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
+  auto* layout = card_layout(this, "trailer_card", QStringLiteral("🎥 تنظیمات تیزر"));
+  var_trailer = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", this);
+  var_collection = make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false, "var_collection", this);
+  layout->addWidget(var_trailer);
+  layout->addSpacing(8);
+  layout->addWidget(var_collection);
+  layout->addStretch(1);
+}
+
+IconCard::IconCard(QWidget* parent) : QFrame(parent) {
+  auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
+  var_make_icon = make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", this);
+  layout->addWidget(var_make_icon);
+  layout->addStretch(1);
+}
+
+ModeCard::ModeCard(QWidget* parent) : QFrame(parent) {
+  auto* layout = card_layout(this, "mode_card", QStringLiteral("🎭 نوع فیلم"));
+  auto* row = new QHBoxLayout();
+  row->setSpacing(15);
+  dub_button = new QRadioButton(QStringLiteral("دوبله (Dub)"), this);
+  sub_button = new QRadioButton(QStringLiteral("زیرنویس (Sub)"), this);
+  dub_button->setObjectName(QStringLiteral("dub_button"));
+  sub_button->setObjectName(QStringLiteral("sub_button"));
+  auto* group = new QButtonGroup(this);
+  for (auto* button : {dub_button, sub_button}) {
+    button->setFont(app_font(10));
+    group->addButton(button);
+    row->addWidget(button);
+  }
+  row->addStretch(1);
+  layout->addLayout(row);
+  layout->addStretch(1);
+  sub_button->setChecked(true);
+  folders::set_current_dubsub("sub");
+  connect(dub_button, &QRadioButton::toggled, this,
+          [](bool on) { folders::set_current_dubsub(on ? "dub" : "sub"); });
+}
+
+bool ModeCard::dub() const { return dub_button->isChecked(); }
+
+}  // namespace vidorel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vidorel::app {
+
+// "📁 محل ذخیره فایل‌ها": the save path, its chooser and folder_path_label.
+class SaveCard : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit SaveCard(QWidget* parent = nullptr);
+
+  // Opens the folder chooser at the current text.
+  void browse_save_path();
+  // What picking a folder does; an empty choice (cancel) changes nothing.
+  void apply_chosen_folder(const QString& folder);
+  // "مسیر ذخیره: " followed by the path.
+  void show_save_path(const QString& path);
+  void set_inputs_enabled(bool enabled);
+
+  QLineEdit* entry_save_path = nullptr;
+  QLabel* folder_path_label = nullptr;
+
+ private:
+  QPushButton* browse_button_ = nullptr;
+};
+
+}  // namespace vidorel::app

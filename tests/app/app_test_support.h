@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+
+#include "app_style.h"
+
+namespace vidorel::testing {
+
+// The one application object of a window test executable, with the
+// program's fonts and style sheet.
+inline QApplication& test_application() {
+  static int argc = 1;
+  static char name[] = "vidorel-window-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = [] {
+    auto* app = new QApplication(argc, argv);
+    app->setLayoutDirection(Qt::RightToLeft);
+    app::load_app_fonts();
+    app->setStyleSheet(app::app_style_sheet());
+    return app;
+  }();
+  return *application;
+}
+
+}  // namespace vidorel::testing

@@ -1,0 +1,224 @@
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+#include "custom_poster_card.h"
+#include "direct_download_card.h"
+#include "links_card.h"
+#include "log_card.h"
+#include "progress_animation.h"
+#include "progress_bar.h"
+#include "save_card.h"
+#include "temp_dir.h"
+#include "window_placement.h"
+
+namespace vidorel::app {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  QStringList log_lines() const { return window_.log_card()->text_log()->toPlainText().split('\n'); }
+  void hover(QWidget* widget) {
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &enter);
+  }
+
+  QApplication& application_ = testing::test_application();
+  testing::ScopedAppData app_data_;
+  MainWindow window_;
+};
+
+TEST_F(MainWindowTest, StartsWithTheDefaults) {
+  EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vidorel 🎬"));
+  EXPECT_EQ(window_.minimumSize(), QSize(900, 650));
+  EXPECT_EQ(window_.size(), QSize(1020, 750));
+  EXPECT_EQ(window_.layoutDirection(), Qt::RightToLeft);
+  ASSERT_EQ(log_lines().size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] 🎬 Vidorel آماده استفاده است!$"))
+                  .match(log_lines().front())
+                  .hasMatch())
+      << log_lines().front().toStdString();
+  EXPECT_EQ(window_.links_card()->url_entries().size(), 1);
+  EXPECT_EQ(window_.save_card()->entry_save_path->text(), QDir::homePath() + "/Downloads");
+  EXPECT_EQ(window_.save_card()->folder_path_label->text(), "📍 مسیر ذخیره: " + QDir::homePath() + "/Downloads");
+  EXPECT_FALSE(window_.poster_card()->entry_custom_title->isEnabled());
+  EXPECT_EQ(window_.findChild<QWidget*>("side_panel")->width(), 340);
+}
+
+TEST(WindowPlacementTest, CentresWithoutGoingOffScreen) {
+  struct Case {
+    QSize screen, window;
+    QPoint origin;
+  } cases[] = {{{1920, 1080}, {1020, 750}, {450, 165}},
+               {{1021, 751}, {1020, 750}, {0, 0}},
+               {{800, 600}, {1020, 750}, {0, 0}},
+               {{1400, 1000}, {680, 800}, {360, 100}}};
+  for (const auto& c : cases) EXPECT_EQ(centred_origin(c.screen, c.window), c.origin) << c.screen.width();
+}
+
+TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
+  auto* card = window_.links_card();
+  auto* add = card->findChild<QPushButton*>("add_url_button");
+  auto* remove = card->findChild<QPushButton*>("remove_url_button");
+  auto* clear = card->findChild<QPushButton*>("clear_urls_button");
+
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_EQ(card->url_entries().size(), 1) << "the last row stays";
+  EXPECT_EQ(log_lines().size(), 1) << "removing logs nothing";
+
+  QTest::mouseClick(add, Qt::LeftButton);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(card->url_entries().size(), 3);
+  card->url_entries()[2]->setText("https://www.imdb.com/title/tt9000001/");
+  QPointer<QLineEdit> third = card->url_entries()[2];
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_EQ(card->url_entries().size(), 2) << "the third row goes even though only it holds a link";
+  EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(third.isNull());
+
+  card->url_entries()[0]->setText("a");
+  card->url_entries()[1]->setText("b");
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""})) << "the rows stay, emptied";
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("] تمام لینک‌ها پاک شدند")));
+}
+
+TEST_F(MainWindowTest, PointerEntryPastesIntoAnEmptyRowOnly) {
+  auto* entry = window_.links_card()->url_entries()[0];
+  QGuiApplication::clipboard()->setText(QStringLiteral("  tt9000004 "));
+  hover(entry);
+  EXPECT_EQ(entry->text(), QStringLiteral("  tt9000004 ")) << "inserted unchanged";
+  hover(entry);
+  EXPECT_EQ(entry->text(), QStringLiteral("  tt9000004 ")) << "a filled row takes nothing more";
+
+  window_.links_card()->add_url_field();
+  auto* second = window_.links_card()->url_entries()[1];
+  QGuiApplication::clipboard()->clear();
+  hover(second);
+  EXPECT_TRUE(second->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
+  window_.log_message("x");
+  QTest::mouseClick(window_.log_card()->findChild<QPushButton*>("clear_log_button"), Qt::LeftButton);
+  ASSERT_EQ(log_lines().size(), 1);
+  EXPECT_TRUE(log_lines().front().endsWith(QStringLiteral("] لاگ پاک شد")));
+}
+
+TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {
+  auto* card = window_.save_card();
+  const QString text = card->entry_save_path->text(), label = card->folder_path_label->text();
+  card->apply_chosen_folder(QString());
+  EXPECT_EQ(card->entry_save_path->text(), text);
+  EXPECT_EQ(card->folder_path_label->text(), label);
+  card->apply_chosen_folder(QStringLiteral("/tmp/فیلم"));
+  EXPECT_EQ(card->entry_save_path->text(), QStringLiteral("/tmp/فیلم"));
+  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم"));
+  card->entry_save_path->setText(QStringLiteral("/elsewhere"));
+  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم")) << "typing leaves the label";
+}
+
+TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
+  auto* card = window_.download_card();
+  QGuiApplication::clipboard()->setText(QStringLiteral(" \thttps://example.test/file.mkv \n"));
+  QTest::mouseClick(card->findChild<QPushButton*>("paste_url_button"), Qt::LeftButton);
+  EXPECT_EQ(card->entry_custom_url->text(), QStringLiteral("https://example.test/file.mkv"));
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅")));
+  QTest::mouseClick(card->findChild<QPushButton*>("clear_url_button"), Qt::LeftButton);
+  EXPECT_TRUE(card->entry_custom_url->text().isEmpty());
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("فیلد لینک پاک شد")));
+
+  QGuiApplication::clipboard()->clear();
+  const int lines = log_lines().size();
+  card->on_paste_custom_url();
+  EXPECT_EQ(log_lines().size(), lines) << "an empty clipboard shows nothing";
+}
+
+TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
+  auto* card = window_.poster_card();
+  card->var_use_custom_name->click();
+  EXPECT_TRUE(card->entry_custom_title->isEnabled());
+  QTest::keyClicks(card->entry_custom_title, QStringLiteral("My Films"));
+  EXPECT_EQ(card->entry_custom_title->text(), QStringLiteral("My Films"));
+  card->var_use_custom_name->click();
+  EXPECT_FALSE(card->entry_custom_title->isEnabled());
+  EXPECT_TRUE(card->entry_custom_title->text().isEmpty());
+  card->var_use_custom_name->click();
+  EXPECT_TRUE(card->entry_custom_title->isEnabled());
+  EXPECT_TRUE(card->entry_custom_title->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
+  auto* card = window_.poster_card();
+  card->choose_custom_poster(QStringLiteral("/pictures/پوستر.png"));
+  ASSERT_TRUE(card->custom_poster_path());
+  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
+  EXPECT_TRUE(card->custom_poster_label->styleSheet().contains("#27ae60"));
+  EXPECT_EQ(card->status_icon->text(), QStringLiteral("✅"));
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: پوستر.png")));
+
+  card->clear_custom_poster();
+  EXPECT_FALSE(card->custom_poster_path());
+  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(card->status_icon->text(), QStringLiteral("📄"));
+  EXPECT_TRUE(card->status_icon->styleSheet().contains("#7f8c8d"));
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🗑 پوستر کاستوم پاک شد")));
+}
+
+TEST(ProgressAnimationTest, TwelveEasedStepsEndingOnTheEndValue) {
+  struct Case {
+    double duration;
+    int delay;
+  } cases[] = {{0.25, 20}, {0.6, 50}, {0.1, 20}, {1.2, 100}};
+  for (const auto& c : cases) EXPECT_EQ(animation_delay_ms(c.duration), c.delay) << c.duration;
+
+  const auto values = animation_values(0, 10);
+  ASSERT_EQ(values.size(), 12u);
+  EXPECT_NEAR(values[0], 10 * (1.0 / 144) * (3 - 2.0 / 12), 1e-9);
+  EXPECT_NEAR(values[5], 5.0, 1e-9) << "half way at the sixth step";
+  for (size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]);
+  EXPECT_EQ(values.back(), 10.0);
+  EXPECT_EQ(animation_values(8, 2).back(), 2.0);
+}
+
+TEST(ProgressAnimationTest, TheBarMovesStepByStepToFullGreen) {
+  testing::test_application();
+  ProgressBar bar;
+  bar.configure(10, 0);
+  std::vector<double> seen;
+  animate_progress_bar(&bar, 0, 10, 0.6);
+  seen.push_back(bar.get());
+  EXPECT_NEAR(bar.get(), animation_values(0, 10)[0], 1e-9) << "the first step runs inside the call";
+  EXPECT_FALSE(bar.complete());
+  QTRY_VERIFY_WITH_TIMEOUT(bar.get() == 10.0, 10000);
+  EXPECT_DOUBLE_EQ(bar.percent(), 100.0);
+  EXPECT_TRUE(bar.complete());
+
+  ProgressBar instant;
+  instant.configure(10, 0);
+  animate_progress_bar(&instant, 0, 10, 0);
+  EXPECT_EQ(instant.get(), 10.0);
+
+  // A newer animation stops the older one.
+  ProgressBar twice;
+  twice.configure(10, 0);
+  animate_progress_bar(&twice, 0, 10, 0.6);
+  animate_progress_bar(&twice, 0, 3, 0);
+  QTest::qWait(700);
+  EXPECT_EQ(twice.get(), 3.0);
+}
+
+}  // namespace
+}  // namespace vidorel::app
