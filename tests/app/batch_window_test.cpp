@@ -1,0 +1,196 @@
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+#include "custom_poster_card.h"
+#include "direct_download_card.h"
+#include "links_card.h"
+#include "log_card.h"
+#include "main_window.h"
+#include "poster_store.h"
+#include "progress_bar.h"
+#include "save_card.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+namespace vidorel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString PAPER_HARBOR = QStringLiteral("https://www.imdb.com/title/tt9000004/");
+const QString LANTERN = QStringLiteral("https://www.imdb.com/title/tt9000001/");
+
+struct Question {
+  QString title, text;
+  bool on_interface_thread = false;
+  bool build_enabled = true, share_enabled = true, links_enabled = true;
+};
+
+// A real run of the build button against the in-process stand-in.
+class BatchWindowTest : public ::testing::Test {
+ protected:
+  BatchWindowTest() {
+    imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
+  }
+
+  std::unique_ptr<MainWindow> make_window() {
+    auto window = std::make_unique<MainWindow>();
+    window->save_card()->entry_save_path->setText(QString::fromStdString(library_.path().string()));
+    window->set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
+      messages_.push_back(title + ": " + text);
+    });
+    window->set_question_hook([this, w = window.get()](const QString& title, const QString& text) {
+      questions_.push_back({title, text, QThread::currentThread() == QCoreApplication::instance()->thread(),
+                            w->save_movies_btn()->isEnabled(), w->show_info_btn()->isEnabled(),
+                            w->links_card()->url_entries().front()->isEnabled()});
+      return answer_;
+    });
+    return window;
+  }
+
+  void set_links(MainWindow& window, const QStringList& links) {
+    auto* card = window.links_card();
+    while (card->url_entries().size() < links.size()) card->add_url_field();
+    for (int i = 0; i < links.size(); ++i) card->url_entries()[i]->setText(links[i]);
+  }
+
+  // Presses the build button and serves the interface until the run ends.
+  void build(MainWindow& window) {
+    QSignalSpy finished(&window, &MainWindow::run_finished);
+    QTest::mouseClick(window.save_movies_btn(), Qt::LeftButton);
+    EXPECT_TRUE(window.run_in_progress());
+    EXPECT_FALSE(window.save_movies_btn()->isEnabled());
+    EXPECT_FALSE(window.show_info_btn()->isEnabled());
+    EXPECT_FALSE(window.save_card()->entry_save_path->isEnabled());
+    EXPECT_FALSE(window.download_card()->internal_button->isEnabled());
+    EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(window.run_in_progress());
+    EXPECT_TRUE(window.save_movies_btn()->isEnabled());
+    EXPECT_TRUE(window.show_info_btn()->isEnabled());
+    EXPECT_TRUE(window.save_card()->entry_save_path->isEnabled());
+    EXPECT_TRUE(window.download_card()->internal_button->isEnabled());
+    EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+  }
+
+  std::vector<std::string> folder_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static QString log_text(MainWindow& window) { return window.log_card()->text_log()->toPlainText(); }
+
+  QApplication& application_ = testing::test_application();
+  testing::ScopedAppData app_data_;
+  testing::StandinFixture standin_{{.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}};
+  testing::TempDir library_;
+  std::vector<Question> questions_;
+  QStringList messages_;
+  folders::Answer answer_ = folders::Answer::no;
+};
+
+TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
+  auto window = make_window();
+  window->show();
+  set_links(*window, {PAPER_HARBOR});
+  window->poster_card()->choose_custom_poster(QStringLiteral("/nowhere/poster.png"));
+  build(*window);
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
+  ASSERT_EQ(folder_names().size(), 1u);
+  const auto folder = library_.path() / folder_names().front();
+  EXPECT_EQ(testing::read_text(folder / ".imdb_id"), "tt9000004");
+  EXPECT_EQ(testing::read_text(folder / ".mode"), "sub");
+  EXPECT_TRUE(questions_.empty());
+
+  const QString log = log_text(*window);
+  EXPECT_TRUE(log.contains(QStringLiteral("] در حال پردازش لینک: ") + PAPER_HARBOR));
+  EXPECT_TRUE(log.contains(QStringLiteral("] ✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!")));
+  EXPECT_EQ(window->save_card()->folder_path_label->text(),
+            QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(library_.path().string()));
+  // The final animation ends on the full bar.
+  QTRY_VERIFY_WITH_TIMEOUT(window->progress_bar()->complete(), 10000);
+  // The custom poster served this run only.
+  EXPECT_FALSE(window->poster_card()->custom_poster_path());
+  EXPECT_EQ(window->poster_card()->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
+  EXPECT_TRUE(window->poster_card()->status_icon->styleSheet().contains("#7f8c8d"));
+
+  // The share button shows the post of the title just filed.
+  ASSERT_TRUE(window->batch_state().last_movie_info);
+  QTest::mouseClick(window->show_info_btn(), Qt::LeftButton);
+  auto* dialog = window->findChild<QDialog*>("share_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* post = dialog->findChild<QPlainTextEdit*>("share_text");
+  EXPECT_TRUE(post->isReadOnly());
+  EXPECT_FALSE(post->toPlainText().isEmpty());
+  dialog->close();
+
+  // The same link again in this program run is skipped without a question.
+  build(*window);
+  EXPECT_TRUE(log_text(*window).contains(QStringLiteral("⛔ مورد تکراری رد شد (همان اجرا): tt9000004")));
+  EXPECT_EQ(folder_names().size(), 1u);
+}
+
+TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
+  {
+    auto first_program_run = make_window();
+    set_links(*first_program_run, {PAPER_HARBOR});
+    build(*first_program_run);
+  }
+  ASSERT_EQ(folder_names().size(), 1u);
+
+  auto window = make_window();
+  set_links(*window, {PAPER_HARBOR, LANTERN});
+  answer_ = folders::Answer::no;
+  build(*window);
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
+  ASSERT_EQ(questions_.size(), 1u);
+  const auto& question = questions_.front();
+  EXPECT_EQ(question.title, QStringLiteral("فیلم تکراری"));
+  EXPECT_TRUE(question.text.contains(QStringLiteral("tt9000004")));
+  EXPECT_TRUE(question.on_interface_thread);
+  EXPECT_FALSE(question.build_enabled);
+  EXPECT_FALSE(question.share_enabled);
+  EXPECT_FALSE(question.links_enabled);
+  // Declined: only the other title is made.
+  EXPECT_EQ(folder_names().size(), 2u);
+  std::vector<std::string> ids;
+  for (const auto& name : folder_names()) ids.push_back(testing::read_text(library_.path() / name / ".imdb_id"));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"tt9000001", "tt9000004"}));
+}
+
+TEST_F(BatchWindowTest, AnEmptyRowStopsTheRunWithAnErrorBox) {
+  auto window = make_window();
+  set_links(*window, {LANTERN, QString(), PAPER_HARBOR});
+  build(*window);
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.front(), QStringLiteral("خطا: لطفاً لینک‌های فیلم را وارد کنید."));
+  EXPECT_TRUE(folder_names().empty());
+}
+
+TEST_F(BatchWindowTest, DirectDownloadReportsThroughTheWindow) {
+  auto window = make_window();
+  QSignalSpy finished(window.get(), &MainWindow::download_finished);
+  QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);
+  EXPECT_FALSE(window->download_card()->internal_button->isEnabled());
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(window->download_card()->internal_button->isEnabled());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.front(), QStringLiteral("خطا: لطفاً آدرس دانلود را وارد کنید."));
+}
+
+}  // namespace
+}  // namespace vidorel::app
