@@ -1,10 +1,15 @@
 #include "app_style.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "resources.h"
 
@@ -17,6 +22,19 @@ QString& bundled_family() {
   static QString family;
   return family;
 }
+
+// Passes a click on a check box's separate text label to the box.
+class CheckTextClick : public QObject {
+ public:
+  CheckTextClick(QCheckBox* box, QObject* parent) : QObject(parent), box_(box) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) box_->click();
+    return false;
+  }
+
+ private:
+  QCheckBox* box_;
+};
 
 }  // namespace
 
@@ -66,14 +84,17 @@ QLabel* make_label(const QString& text, LabelLook look, QWidget* parent) {
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setProperty("buttonStyle", QString::fromUtf8(style));
-  button->setFont(app_font(10));
+  button->setFont(app_font(9));
   return button;
 }
 
 QLineEdit* make_entry(int characters, QWidget* parent) {
   auto* entry = new QLineEdit(parent);
   entry->setFont(app_font(10));
-  entry->setMinimumWidth(entry->fontMetrics().averageCharWidth() * characters);
+  // The width asked for is a wish: on a narrow window the input gives way
+  // rather than push its card off the screen.
+  entry->setProperty("wishedWidth", entry->fontMetrics().averageCharWidth() * characters);
+  entry->setMinimumWidth(entry->fontMetrics().averageCharWidth() * std::min(characters, 8));
   return entry;
 }
 
@@ -83,6 +104,25 @@ QFrame* make_card(const char* name, int padding, QWidget* parent) {
   card->setProperty("card", true);
   card->setContentsMargins(padding, padding, padding, padding);
   return card;
+}
+
+WrappingCheck make_wrapping_check(const QString& text, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* box = new QCheckBox(row);
+  box->setAccessibleName(text);
+  auto* label = new QLabel(text, row);
+  label->setObjectName(QStringLiteral("check_text"));
+  label->setFont(app_font(10));
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: #2c3e50; background: transparent;"));
+  // Clicking the text toggles the box, as a check box's own text would.
+  label->installEventFilter(new CheckTextClick(box, label));
+  layout->addWidget(box, 0, Qt::AlignTop);
+  layout->addWidget(label, 1);
+  return {row, box, label};
 }
 
 QString app_style_sheet() {
@@ -101,12 +141,20 @@ QString app_style_sheet() {
                       "QFrame[card=\"true\"] { background: #ffffff; border: 1px solid #e1e6ec; border-radius: 10px; }"
                       "QFrame[card=\"true\"] QFrame[card=\"true\"] { background: #fbfcfd; }"
                       "QLineEdit, QPlainTextEdit { border: 3px solid #dee2e6; border-radius: 6px; background: #ffffff;"
-                      " padding: 2px; color: #2c3e50; }"
+                      " padding: 1px; color: #2c3e50; }"
                       "QLineEdit:disabled { background: #eef0f2; color: #95a5a6; }"
                       "QPlainTextEdit#text_log { background: #f8f9fa; selection-background-color: #3498db;"
                       " selection-color: #ffffff; }"
-                      "QCheckBox, QRadioButton { background: transparent; color: #2c3e50; }"
-                      "QPushButton { border-radius: 8px; padding: 6px 14px; }"
+                      "QCheckBox, QRadioButton { background: transparent; color: #2c3e50; spacing: 6px; }"
+                      "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px;"
+                      " border: 2px solid #95a5a6; background: #ffffff; }"
+                      "QCheckBox::indicator { border-radius: 4px; }"
+                      "QRadioButton::indicator { border-radius: 9px; }"
+                      "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #27ae60;"
+                      " border-color: #27ae60; }"
+                      "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d5dce4; }"
+                      "QLabel#check_text:disabled { color: #95a5a6; }"
+                      "QPushButton { border-radius: 8px; padding: 3px 9px; }"
                       "QPushButton:disabled { background: #bdc3c7; color: #ecf0f1; border-color: #bdc3c7; }")
                       .arg(QString::fromUtf8(WINDOW_BACKGROUND));
   for (const auto& look : looks) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,14 @@ enum class LabelLook { heading, caption, muted };
 QLabel* make_label(const QString& text, LabelLook look, QWidget* parent);
 QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent);
 void set_label_colour(QLabel* label, const char* colour);
+
+// A check box whose text wraps: the box and a label beside it in one row.
+struct WrappingCheck {
+  QWidget* row;
+  QCheckBox* box;
+  QLabel* label;
+};
+WrappingCheck make_wrapping_check(const QString& text, QWidget* parent);
 
 // style: "primary", "secondary", "info", "danger", "success" or "warning".
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent);

@@ -20,6 +20,7 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   setProperty("card", true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(4);
 
   auto* heading = new QHBoxLayout();
   heading->setSpacing(10);
@@ -46,11 +47,12 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   layout->addLayout(line);
   layout->addSpacing(12);
 
-  var_use_custom_name = new QCheckBox(
-      QStringLiteral("استفاده از نام و پوستر کاستم (فقط پوستر و نام کاستم، بدون اطلاعات فیلم)"), this);
+  const auto custom_name =
+      make_wrapping_check(QStringLiteral("استفاده از نام و پوستر کاستم (فقط پوستر و نام کاستم، بدون اطلاعات فیلم)"), this);
+  var_use_custom_name = custom_name.box;
+  custom_name_row_ = custom_name.row;
   var_use_custom_name->setObjectName(QStringLiteral("var_use_custom_name"));
-  var_use_custom_name->setFont(app_font(10));
-  layout->addWidget(var_use_custom_name);
+  layout->addWidget(custom_name_row_);
 
   auto* name_line = new QHBoxLayout();
   name_line->addWidget(make_label(QStringLiteral("نام پوشه کاستم:"), 10, false, "#2c3e50", this));
@@ -111,7 +113,7 @@ void CustomPosterCard::set_inputs_enabled(bool enabled) {
   inputs_enabled_ = enabled;
   select_button_->setEnabled(enabled);
   clear_button_->setEnabled(enabled);
-  var_use_custom_name->setEnabled(enabled);
+  custom_name_row_->setEnabled(enabled);
   entry_custom_title->setEnabled(enabled && var_use_custom_name->isChecked());
 }
 

@@ -43,6 +43,7 @@ class CustomPosterCard : public QFrame {
   std::optional<std::filesystem::path> custom_poster_path_;
   QPushButton* select_button_ = nullptr;
   QPushButton* clear_button_ = nullptr;
+  QWidget* custom_name_row_ = nullptr;
   bool inputs_enabled_ = true;
 };
 

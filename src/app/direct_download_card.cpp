@@ -18,6 +18,7 @@ DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
   setProperty("card", true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(4);
   layout->addWidget(make_label(QStringLiteral("🌐 دانلود مستقیم"), LabelLook::heading, this));
   layout->addWidget(make_label(QStringLiteral("آدرس دانلود مستقیم (HTTP/HTTPS):"), LabelLook::caption, this));
 

@@ -20,6 +20,7 @@ LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
   setProperty("card", true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(4);
 
   auto* heading = make_label(QStringLiteral("🔗 لینک‌های IMDb"), LabelLook::heading, this);
   layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);
@@ -56,22 +57,31 @@ std::vector<std::string> LinksCard::links() const {
 }
 
 void LinksCard::add_url_field() {
-  auto* entry = make_entry(45, this);
-  entry->setFixedWidth(entry->minimumWidth());
+  // Each row is the pair (container, input); the container centres the input.
+  auto* row = new QWidget(this);
+  auto* centring = new QHBoxLayout(row);
+  centring->setContentsMargins(0, 0, 0, 0);
+  auto* entry = make_entry(45, row);
+  entry->setMaximumWidth(entry->property("wishedWidth").toInt());
   entry->setLayoutDirection(Qt::LeftToRight);  // links read left to right
   entry->setObjectName(QStringLiteral("url_entry"));
   add_context_menu(entry);
   entry->installEventFilter(this);
-  rows_->addWidget(entry, 0, Qt::AlignHCenter);
+  centring->addStretch(1);
+  centring->addWidget(entry, 100);
+  centring->addStretch(1);
+  rows_->addWidget(row);
+  url_rows_.append(row);
   url_entries_.append(entry);
 }
 
 void LinksCard::remove_url_field() {
   if (url_entries_.size() <= 1) return;
-  auto* last = url_entries_.takeLast();
-  rows_->removeWidget(last);
-  last->deleteLater();
-  last->hide();
+  url_entries_.removeLast();
+  auto* row = url_rows_.takeLast();
+  rows_->removeWidget(row);
+  row->hide();
+  row->deleteLater();
 }
 
 void LinksCard::clear_url_fields() {

@@ -36,6 +36,7 @@ class LinksCard : public QFrame {
 
  private:
   QVBoxLayout* rows_ = nullptr;
+  QList<QWidget*> url_rows_;
   QList<QLineEdit*> url_entries_;
   QList<QPushButton*> buttons_;
 };

@@ -24,13 +24,14 @@
 namespace vidorel::app {
 namespace {
 
-// Two cards side by side, both stretching, 3 pixels on each side of the seam.
-// In the right-to-left layout the first card stands at the right.
+// Two cards side by side, 3 pixels on each side of the seam. Both stretch,
+// each from what its content asks for, so a wide card is not squeezed to
+// half the band. In the right-to-left layout the first card stands at the right.
 QHBoxLayout* band(QWidget* right, QWidget* left) {
   auto* row = new QHBoxLayout();
   row->setSpacing(6);
-  row->addWidget(right, 1);
-  row->addWidget(left, 1);
+  row->addWidget(right);
+  row->addWidget(left);
   return row;
 }
 
@@ -90,8 +91,11 @@ QWidget* MainWindow::build_main_card() {
 
   auto* title = make_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"), 16, true, "#2c3e50", card);
   auto* version = make_label(QStringLiteral("نسخه ") + qt(VERSION), 9, false, MUTED_COLOUR, card);
-  layout->addWidget(title, 0, Qt::AlignHCenter);
-  layout->addWidget(version, 0, Qt::AlignHCenter);
+  auto* header = new QVBoxLayout();
+  header->setSpacing(0);
+  header->addWidget(title, 0, Qt::AlignHCenter);
+  header->addWidget(version, 0, Qt::AlignHCenter);
+  layout->addLayout(header);
 
   links_card_ = new LinksCard(card);
   layout->addWidget(links_card_);
@@ -140,7 +144,7 @@ QWidget* MainWindow::build_main_card() {
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setWidget(card);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);

@@ -18,34 +18,32 @@ QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading)
   card->setProperty("card", true);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(4);
   layout->addWidget(make_label(heading, LabelLook::heading, card));
   return layout;
 }
 
-QCheckBox* make_check(const QString& text, bool checked, const char* name, QWidget* parent) {
-  auto* box = new QCheckBox(text, parent);
-  box->setObjectName(QString::fromUtf8(name));
-  box->setFont(app_font(10));
-  box->setChecked(checked);
-  return box;
+QCheckBox* make_check(const QString& text, bool checked, const char* name, QVBoxLayout* layout, QWidget* parent) {
+  const auto check = make_wrapping_check(text, parent);
+  check.box->setObjectName(QString::fromUtf8(name));
+  check.box->setChecked(checked);
+  layout->addWidget(check.row);
+  return check.box;
 }
 
 }  // namespace
 
 TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "trailer_card", QStringLiteral("🎥 تنظیمات تیزر"));
-  var_trailer = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", this);
-  var_collection = make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false, "var_collection", this);
-  layout->addWidget(var_trailer);
+  var_trailer = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", layout, this);
   layout->addSpacing(8);
-  layout->addWidget(var_collection);
+  var_collection = make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false, "var_collection", layout, this);
   layout->addStretch(1);
 }
 
 IconCard::IconCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
-  var_make_icon = make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", this);
-  layout->addWidget(var_make_icon);
+  var_make_icon = make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
   layout->addStretch(1);
 }
 

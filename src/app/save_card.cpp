@@ -18,6 +18,7 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   setProperty("card", true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(4);
   layout->addWidget(make_label(QStringLiteral("📁 محل ذخیره فایل‌ها"), LabelLook::heading, this));
 
   auto* line = new QHBoxLayout();
@@ -25,6 +26,7 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   browse_button_->setObjectName(QStringLiteral("browse_button"));
   entry_save_path = make_entry(25, this);
   entry_save_path->setObjectName(QStringLiteral("entry_save_path"));
+  entry_save_path->setLayoutDirection(Qt::LeftToRight);  // paths read left to right
   entry_save_path->setText(QDir::homePath() + QStringLiteral("/Downloads"));
   add_context_menu(entry_save_path);
   line->addWidget(browse_button_);
