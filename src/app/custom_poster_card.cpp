@@ -24,8 +24,9 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
 
   auto* heading = new QHBoxLayout();
   heading->setSpacing(10);
-  heading->addWidget(make_label(QStringLiteral("🎨 پوستر کاستوم"), LabelLook::heading, this));
+  // The muted note stands to the heading's right on screen.
   heading->addWidget(make_label(QStringLiteral("(اختیاری)"), LabelLook::muted, this));
+  heading->addWidget(make_label(QStringLiteral("🎨 پوستر کاستوم"), LabelLook::heading, this));
   heading->addStretch(1);
   layout->addLayout(heading);
 
@@ -59,6 +60,7 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   entry_custom_title = make_entry(30, this);
   entry_custom_title->setObjectName(QStringLiteral("entry_custom_title"));
   entry_custom_title->setEnabled(false);
+  entry_custom_title->setContextMenuPolicy(Qt::NoContextMenu);
   name_line->addWidget(entry_custom_title, 1);
   layout->addLayout(name_line);
 

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
@@ -127,6 +129,10 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
   EXPECT_TRUE(window->poster_card()->status_icon->styleSheet().contains("#7f8c8d"));
 
+  // VIDOREL_SCREENSHOT_DIR keeps a picture of the window after a run, to look at.
+  if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR"))
+    window->grab().save(QString::fromLocal8Bit(dir) + "/after_run.png");
+
   // The share button shows the post of the title just filed.
   ASSERT_TRUE(window->batch_state().last_movie_info);
   QTest::mouseClick(window->show_info_btn(), Qt::LeftButton);
@@ -170,6 +176,20 @@ TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
   for (const auto& name : folder_names()) ids.push_back(testing::read_text(library_.path() / name / ".imdb_id"));
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"tt9000001", "tt9000004"}));
+}
+
+TEST_F(BatchWindowTest, ClosingDuringARunWaitsForItsEnd) {
+  auto window = make_window();
+  window->show();
+  set_links(*window, {LANTERN});
+  QSignalSpy finished(window.get(), &MainWindow::run_finished);
+  QTest::mouseClick(window->save_movies_btn(), Qt::LeftButton);
+  ASSERT_TRUE(window->run_in_progress());
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(finished.wait(120000));
+  EXPECT_FALSE(window->isVisible()) << "closed once the run ended";
+  EXPECT_EQ(folder_names().size(), 1u);
 }
 
 TEST_F(BatchWindowTest, AnEmptyRowStopsTheRunWithAnErrorBox) {
