@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,7 +16,10 @@
 #include "app_test_support.h"
 #include "custom_poster_card.h"
 #include "direct_download_card.h"
+#include "entry_menu.h"
+#include "folder_naming.h"
 #include "links_card.h"
+#include "option_cards.h"
 #include "log_card.h"
 #include "progress_animation.h"
 #include "progress_bar.h"
@@ -108,6 +112,34 @@ TEST_F(MainWindowTest, PointerEntryPastesIntoAnEmptyRowOnly) {
   QGuiApplication::clipboard()->clear();
   hover(second);
   EXPECT_TRUE(second->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, CopyAndPasteOfTheEntryMenu) {
+  auto* entry = window_.links_card()->url_entries()[0];
+  entry->setText(QStringLiteral("tt9000001 tt9000004"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  entry->setSelection(0, 0);
+  copy_selection(entry);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << "nothing selected, nothing copied";
+  entry->setSelection(10, 9);
+  copy_selection(entry);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("tt9000004"));
+  entry->setCursorPosition(0);
+  paste_at_cursor(entry);
+  EXPECT_EQ(entry->text(), QStringLiteral("tt9000004tt9000001 tt9000004"));
+  EXPECT_EQ(entry->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(window_.save_card()->entry_save_path->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(window_.download_card()->entry_custom_url->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(window_.poster_card()->entry_custom_title->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+TEST_F(MainWindowTest, TheModeRadiosSetTheCurrentMode) {
+  EXPECT_EQ(folders::get_current_dubsub(), "sub");
+  window_.mode_card()->dub_button->click();
+  EXPECT_EQ(folders::get_current_dubsub(), "dub");
+  EXPECT_TRUE(window_.mode_card()->dub());
+  window_.mode_card()->sub_button->click();
+  EXPECT_EQ(folders::get_current_dubsub(), "sub");
 }
 
 TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
