@@ -3,12 +3,11 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "resources.h"
@@ -74,9 +73,12 @@ QLabel* make_label(const QString& text, int points, bool bold, const char* colou
 
 QLabel* make_label(const QString& text, LabelLook look, QWidget* parent) {
   switch (look) {
-    case LabelLook::heading: return make_label(text, 12, true, "#2c3e50", parent);
-    case LabelLook::caption: return make_label(text, 10, false, "#34495e", parent);
-    case LabelLook::muted: break;
+    case LabelLook::heading:
+      return make_label(text, 12, true, "#2c3e50", parent);
+    case LabelLook::caption:
+      return make_label(text, 10, false, "#34495e", parent);
+    case LabelLook::muted:
+      break;
   }
   return make_label(text, 10, false, MUTED_COLOUR, parent);
 }
@@ -133,37 +135,41 @@ QString app_style_sheet() {
     const char* hover;
     const char* text;
   };
-  const Look looks[] = {{"primary", "#6c47d9", "#5a3bc7", "#fff"}, {"secondary", "#e8ecf1", "#d5dce4", "#2c3e50"},
-                        {"info", "#3498db", "#2980b9", "#fff"},    {"danger", "#e74c3c", "#c0392b", "#fff"},
-                        {"success", "#27ae60", "#219a52", "#fff"}, {"warning", "#f39c12", "#e67e22", "#fff"}};
-  QString sheet = QStringLiteral(
-                      "QMainWindow, QWidget#main_frame, QWidget#side_panel { background: %1; }"
-                      "QFrame[card=\"true\"] { background: #ffffff; border: 1px solid #e1e6ec; border-radius: 10px; }"
-                      "QFrame[card=\"true\"] QFrame[card=\"true\"] { background: #fbfcfd; }"
-                      "QLineEdit, QPlainTextEdit { border: 3px solid #dee2e6; border-radius: 6px; background: #ffffff;"
-                      " padding: 1px; color: #2c3e50; }"
-                      "QLineEdit:disabled { background: #eef0f2; color: #95a5a6; }"
-                      "QPlainTextEdit#text_log { background: #f8f9fa; selection-background-color: #3498db;"
-                      " selection-color: #ffffff; }"
-                      "QCheckBox, QRadioButton { background: transparent; color: #2c3e50; spacing: 6px; }"
-                      "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px;"
-                      " border: 2px solid #95a5a6; background: #ffffff; }"
-                      "QCheckBox::indicator { border-radius: 4px; }"
-                      "QRadioButton::indicator { border-radius: 9px; }"
-                      "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #27ae60;"
-                      " border-color: #27ae60; }"
-                      "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d5dce4; }"
-                      "QLabel#check_text:disabled { color: #95a5a6; }"
-                      "QPushButton { border-radius: 8px; padding: 3px 9px; }"
-                      "QPushButton:disabled { background: #bdc3c7; color: #ecf0f1; border-color: #bdc3c7; }")
-                      .arg(QString::fromUtf8(WINDOW_BACKGROUND));
+  const Look looks[] = {
+      {"primary", "#6c47d9", "#5a3bc7", "#fff"}, {"secondary", "#e8ecf1", "#d5dce4", "#2c3e50"},
+      {"info", "#3498db", "#2980b9", "#fff"},    {"danger", "#e74c3c", "#c0392b", "#fff"},
+      {"success", "#27ae60", "#219a52", "#fff"}, {"warning", "#f39c12", "#e67e22", "#fff"}};
+  QString sheet =
+      QStringLiteral(
+          "QMainWindow, QWidget#main_frame, QWidget#side_panel { background: %1; }"
+          "QFrame[card=\"true\"] { background: #ffffff; border: 1px solid #e1e6ec; border-radius: 10px; }"
+          "QFrame[card=\"true\"] QFrame[card=\"true\"] { background: #fbfcfd; }"
+          "QLineEdit, QPlainTextEdit { border: 3px solid #dee2e6; border-radius: 6px; background: #ffffff;"
+          " padding: 1px; color: #2c3e50; }"
+          "QLineEdit:disabled { background: #eef0f2; color: #95a5a6; }"
+          "QPlainTextEdit#text_log { background: #f8f9fa; selection-background-color: #3498db;"
+          " selection-color: #ffffff; }"
+          "QCheckBox, QRadioButton { background: transparent; color: #2c3e50; spacing: 6px; }"
+          "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px;"
+          " border: 2px solid #95a5a6; background: #ffffff; }"
+          "QCheckBox::indicator { border-radius: 4px; }"
+          "QRadioButton::indicator { border-radius: 9px; }"
+          "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #27ae60;"
+          " border-color: #27ae60; }"
+          "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d5dce4; }"
+          "QLabel#check_text:disabled { color: #95a5a6; }"
+          "QPushButton { border-radius: 8px; padding: 3px 9px; }"
+          "QPushButton:disabled { background: #bdc3c7; color: #ecf0f1; border-color: #bdc3c7; }")
+          .arg(QString::fromUtf8(WINDOW_BACKGROUND));
   for (const auto& look : looks) {
-    const QString selector = QStringLiteral("QPushButton[buttonStyle=\"%1\"]").arg(QString::fromUtf8(look.name));
+    const QString selector =
+        QStringLiteral("QPushButton[buttonStyle=\"%1\"]").arg(QString::fromUtf8(look.name));
     const bool outline = std::string_view(look.name) == "secondary";
     sheet += QStringLiteral("%1 { background: %2; color: %3; border: %4; }")
                  .arg(selector, QString::fromUtf8(look.fill), QString::fromUtf8(look.text),
                       outline ? QStringLiteral("1px solid #c8d0da") : QStringLiteral("none"));
-    sheet += QStringLiteral("%1:hover:enabled { background: %2; }").arg(selector, QString::fromUtf8(look.hover));
+    sheet +=
+        QStringLiteral("%1:hover:enabled { background: %2; }").arg(selector, QString::fromUtf8(look.hover));
   }
   return sheet;
 }

@@ -48,8 +48,8 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   layout->addLayout(line);
   layout->addSpacing(12);
 
-  const auto custom_name =
-      make_wrapping_check(QStringLiteral("استفاده از نام و پوستر کاستم (فقط پوستر و نام کاستم، بدون اطلاعات فیلم)"), this);
+  const auto custom_name = make_wrapping_check(
+      QStringLiteral("استفاده از نام و پوستر کاستم (فقط پوستر و نام کاستم، بدون اطلاعات فیلم)"), this);
   var_use_custom_name = custom_name.box;
   custom_name_row_ = custom_name.row;
   var_use_custom_name->setObjectName(QStringLiteral("var_use_custom_name"));
@@ -64,7 +64,9 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   name_line->addWidget(entry_custom_title, 1);
   layout->addLayout(name_line);
 
-  auto* hint = make_label(QStringLiteral("💡 نکته: پوستر انتخابی برای همه فیلم‌ها اعمال می‌شود"), 9, false, "#95a5a6", this);
+  auto* hint = make_label(QStringLiteral("💡 نکته: پوستر انتخابی برای همه فیلم‌ها اعمال "
+                                         "می‌شود"),
+                          9, false, "#95a5a6", this);
   layout->addWidget(hint, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   auto* rule = new QFrame(this);
   rule->setFixedHeight(1);
@@ -78,8 +80,9 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
 }
 
 void CustomPosterCard::select_custom_poster() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("انتخاب پوستر کاستوم"), QString(),
-                                                    QStringLiteral("Image Files (*.jpg *.jpeg *.png *.bmp *.webp)"));
+  const QString file =
+      QFileDialog::getOpenFileName(this, QStringLiteral("انتخاب پوستر کاستوم"), QString(),
+                                   QStringLiteral("Image Files (*.jpg *.jpeg *.png *.bmp *.webp)"));
   if (!file.isEmpty()) choose_custom_poster(file);
 }
 

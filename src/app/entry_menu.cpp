@@ -22,8 +22,10 @@ void add_context_menu(QLineEdit* entry) {
   entry->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(entry, &QWidget::customContextMenuRequested, entry, [entry](const QPoint&) {
     QMenu menu(entry);
-    QObject::connect(menu.addAction(QStringLiteral("Copy")), &QAction::triggered, entry, [entry] { copy_selection(entry); });
-    QObject::connect(menu.addAction(QStringLiteral("Paste")), &QAction::triggered, entry, [entry] { paste_at_cursor(entry); });
+    QObject::connect(menu.addAction(QStringLiteral("Copy")), &QAction::triggered, entry,
+                     [entry] { copy_selection(entry); });
+    QObject::connect(menu.addAction(QStringLiteral("Paste")), &QAction::triggered, entry,
+                     [entry] { paste_at_cursor(entry); });
     menu.exec(QCursor::pos());
   });
 }

@@ -16,7 +16,8 @@ void GuiInteraction::post(std::function<void()> call, bool wait) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(target, std::move(call), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+  QMetaObject::invokeMethod(target, std::move(call),
+                            wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 void GuiInteraction::log(std::string_view line) {

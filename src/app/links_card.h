@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QList>
-
 #include <string>
 #include <vector>
 

@@ -46,7 +46,8 @@ LogCard::LogCard(QWidget* parent) : QFrame(parent) {
 }
 
 void LogCard::log_message(const QString& message) {
-  text_log_->appendPlainText(QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
+  text_log_->appendPlainText(
+      QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
   text_log_->verticalScrollBar()->setValue(text_log_->verticalScrollBar()->maximum());
 }
 

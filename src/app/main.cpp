@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   }
   auto config = common::load_install_config();
   if (!config.config) {
-    QMessageBox::critical(nullptr, QStringLiteral("Vidorel"), app::qt("Configuration error: " + config.error));
+    QMessageBox::critical(nullptr, QStringLiteral("Vidorel"),
+                          app::qt("Configuration error: " + config.error));
     return 3;
   }
   common::set_install_config(*config.config);

@@ -53,17 +53,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(main_frame);
 
   interaction_ = std::make_unique<GuiInteraction>(
-      this, InterfaceHandlers{
-                .log = [this](const QString& line) { log_message(line); },
-                .progress = [this](int value, int maximum) { on_run_progress(value, maximum); },
-                .ask = [this](const QString& title, const QString& text) { return ask_question(title, text); },
-                .error = [this](const QString& title, const QString& text) {
-                  show_message(QMessageBox::Critical, title, text);
-                },
-                .info = [this](const QString& title, const QString& text) {
-                  show_message(QMessageBox::Information, title, text);
-                },
-            });
+      this,
+      InterfaceHandlers{
+          .log = [this](const QString& line) { log_message(line); },
+          .progress = [this](int value, int maximum) { on_run_progress(value, maximum); },
+          .ask = [this](const QString& title, const QString& text) { return ask_question(title, text); },
+          .error = [this](const QString& title,
+                          const QString& text) { show_message(QMessageBox::Critical, title, text); },
+          .info = [this](const QString& title,
+                         const QString& text) { show_message(QMessageBox::Information, title, text); },
+      });
   run_thread_ = new WorkerThread(this);
   download_thread_ = new WorkerThread(this);
   connect(run_thread_, &WorkerThread::finished, this, &MainWindow::on_run_finished);
@@ -89,7 +88,8 @@ QWidget* MainWindow::build_main_card() {
   layout->setContentsMargins(10, 10, 10, 10);
   layout->setSpacing(6);
 
-  auto* title = make_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"), 16, true, "#2c3e50", card);
+  auto* title = make_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"), 16,
+                           true, "#2c3e50", card);
   auto* version = make_label(QStringLiteral("نسخه ") + qt(VERSION), 9, false, MUTED_COLOUR, card);
   auto* header = new QVBoxLayout();
   header->setSpacing(0);
@@ -137,7 +137,8 @@ QWidget* MainWindow::build_main_card() {
 
   connect(save_movies_btn_, &QPushButton::clicked, this, &MainWindow::save_movies);
   connect(show_info_btn_, &QPushButton::clicked, this, &MainWindow::show_movie_info_window);
-  connect(download_card_, &DirectDownloadCard::download_internal_requested, this, &MainWindow::on_download_internal);
+  connect(download_card_, &DirectDownloadCard::download_internal_requested, this,
+          &MainWindow::on_download_internal);
   connect(download_card_, &DirectDownloadCard::download_idm_requested, this, &MainWindow::on_download_idm);
 
   // The card scrolls rather than clip on a window at its minimum size.

@@ -2,12 +2,11 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
-
 #include <functional>
 #include <memory>
 
-#include "batch_options.h"
 #include "batch_interaction.h"
+#include "batch_options.h"
 
 class QPushButton;
 

@@ -1,11 +1,13 @@
 // The long work of the main window: the batch run, direct downloads, the
 // share view and the message boxes they show.
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "batch_run.h"
 #include "custom_poster_card.h"
 #include "direct_download.h"
 #include "direct_download_card.h"
@@ -21,11 +23,8 @@
 #include "save_card.h"
 #include "share_dialog.h"
 #include "social_post.h"
-#include "batch_run.h"
 #include "usage_log.h"
 #include "worker_thread.h"
-
-#include <QCheckBox>
 
 namespace vidorel::app {
 
@@ -33,8 +32,10 @@ bool MainWindow::run_in_progress() const { return run_thread_->running(); }
 bool MainWindow::download_in_progress() const { return download_thread_->running(); }
 
 void MainWindow::_set_busy(bool busy) {
-  if (busy) setCursor(Qt::WaitCursor);
-  else unsetCursor();
+  if (busy)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
   save_movies_btn_->setEnabled(!busy);
   show_info_btn_->setEnabled(!busy);
   // Nothing that the run reads may change while it runs.
@@ -69,7 +70,8 @@ void MainWindow::save_movies() {
   run_save_path_ = save_card_->entry_save_path->text().trimmed();
   run_label_pending_ = true;
   _set_busy(true);
-  run_thread_->start([this, options = std::move(options)] { folders::save_movies(options, state_, *interaction_); });
+  run_thread_->start(
+      [this, options = std::move(options)] { folders::save_movies(options, state_, *interaction_); });
 }
 
 void MainWindow::on_run_progress(int value, int maximum) {
@@ -114,19 +116,22 @@ void MainWindow::on_download_idm() { start_download(true); }
 void MainWindow::start_download(bool with_idm) {
   if (run_in_progress() || download_in_progress()) return;
   const std::string link = utf8(download_card_->entry_custom_url->text().trimmed());
-  const auto folder = downloads::download_target_folder(state_.last_movie_folder,
-                                                        utf8(save_card_->entry_save_path->text()));
+  const auto folder =
+      downloads::download_target_folder(state_.last_movie_folder, utf8(save_card_->entry_save_path->text()));
   download_card_->set_downloads_enabled(false);
   download_thread_->start([this, link, folder, with_idm] {
     const auto reporter = interaction_->download_reporter();
-    if (with_idm) downloads::download_with_idm(link, folder, reporter);
-    else downloads::download_file_internal(link, folder, reporter);
+    if (with_idm)
+      downloads::download_with_idm(link, folder, reporter);
+    else
+      downloads::download_file_internal(link, folder, reporter);
   });
 }
 
 void MainWindow::show_movie_info_window() {
   if (!state_.last_movie_info) {
-    show_message(QMessageBox::Information, QStringLiteral("اطلاعات"), QStringLiteral("لطفاً ابتدا یک فیلم را پردازش کنید."));
+    show_message(QMessageBox::Information, QStringLiteral("اطلاعات"),
+                 QStringLiteral("لطفاً ابتدا یک فیلم را پردازش کنید."));
     return;
   }
   QString post;
@@ -145,7 +150,8 @@ void MainWindow::show_movie_info_window() {
 folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {
   if (closing_) return folders::Answer::no;
   if (question_hook_) return question_hook_(title, text);
-  const auto reply = QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  const auto reply =
+      QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return reply == QMessageBox::Yes ? folders::Answer::yes : folders::Answer::no;
 }
 

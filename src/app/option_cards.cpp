@@ -23,7 +23,8 @@ QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading)
   return layout;
 }
 
-QCheckBox* make_check(const QString& text, bool checked, const char* name, QVBoxLayout* layout, QWidget* parent) {
+QCheckBox* make_check(const QString& text, bool checked, const char* name, QVBoxLayout* layout,
+                      QWidget* parent) {
   const auto check = make_wrapping_check(text, parent);
   check.box->setObjectName(QString::fromUtf8(name));
   check.box->setChecked(checked);
@@ -37,13 +38,16 @@ TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "trailer_card", QStringLiteral("🎥 تنظیمات تیزر"));
   var_trailer = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", layout, this);
   layout->addSpacing(8);
-  var_collection = make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false, "var_collection", layout, this);
+  var_collection =
+      make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false,
+                 "var_collection", layout, this);
   layout->addStretch(1);
 }
 
 IconCard::IconCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
-  var_make_icon = make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
+  var_make_icon =
+      make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
   layout->addStretch(1);
 }
 

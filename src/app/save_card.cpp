@@ -19,7 +19,8 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(4);
-  layout->addWidget(make_label(QStringLiteral("📁 محل ذخیره فایل‌ها"), LabelLook::heading, this));
+  layout->addWidget(
+      make_label(QStringLiteral("📁 محل ذخیره فایل‌ها"), LabelLook::heading, this));
 
   auto* line = new QHBoxLayout();
   browse_button_ = make_button(QStringLiteral("📁 انتخاب مسیر"), "secondary", this);
@@ -33,7 +34,8 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   line->addWidget(entry_save_path, 1);
   layout->addLayout(line);
 
-  folder_path_label = make_label(QStringLiteral("📍 مسیر ذخیره: ") + entry_save_path->text(), LabelLook::caption, this);
+  folder_path_label =
+      make_label(QStringLiteral("📍 مسیر ذخیره: ") + entry_save_path->text(), LabelLook::caption, this);
   folder_path_label->setObjectName(QStringLiteral("folder_path_label"));
   folder_path_label->setWordWrap(true);
   layout->addWidget(folder_path_label);
@@ -52,7 +54,9 @@ void SaveCard::apply_chosen_folder(const QString& folder) {
   show_save_path(folder);
 }
 
-void SaveCard::show_save_path(const QString& path) { folder_path_label->setText(QStringLiteral("مسیر ذخیره: ") + path); }
+void SaveCard::show_save_path(const QString& path) {
+  folder_path_label->setText(QStringLiteral("مسیر ذخیره: ") + path);
+}
 
 void SaveCard::set_inputs_enabled(bool enabled) {
   entry_save_path->setEnabled(enabled);

@@ -3,13 +3,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace vidorel::app {
 
 QPoint centred_origin(QSize screen, QSize window) {
-  return {std::max(0, screen.width() / 2 - window.width() / 2), std::max(0, screen.height() / 2 - window.height() / 2)};
+  return {std::max(0, screen.width() / 2 - window.width() / 2),
+          std::max(0, screen.height() / 2 - window.height() / 2)};
 }
 
 void place_centred(QWidget* window, QSize size) {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -7,10 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "app_test_support.h"
 #include "custom_poster_card.h"
@@ -87,7 +86,8 @@ class BatchWindowTest : public ::testing::Test {
 
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(library_.path()))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -118,7 +118,8 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
 
   const QString log = log_text(*window);
   EXPECT_TRUE(log.contains(QStringLiteral("] در حال پردازش لینک: ") + PAPER_HARBOR));
-  EXPECT_TRUE(log.contains(QStringLiteral("] ✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("] ✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!")));
   EXPECT_EQ(window->save_card()->folder_path_label->text(),
             QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(library_.path().string()));
   // The final animation ends on the full bar.
@@ -173,7 +174,8 @@ TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
   // Declined: only the other title is made.
   EXPECT_EQ(folder_names().size(), 2u);
   std::vector<std::string> ids;
-  for (const auto& name : folder_names()) ids.push_back(testing::read_text(library_.path() / name / ".imdb_id"));
+  for (const auto& name : folder_names())
+    ids.push_back(testing::read_text(library_.path() / name / ".imdb_id"));
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"tt9000001", "tt9000004"}));
 }
@@ -197,7 +199,8 @@ TEST_F(BatchWindowTest, AnEmptyRowStopsTheRunWithAnErrorBox) {
   set_links(*window, {LANTERN, QString(), PAPER_HARBOR});
   build(*window);
   ASSERT_EQ(messages_.size(), 1);
-  EXPECT_EQ(messages_.front(), QStringLiteral("خطا: لطفاً لینک‌های فیلم را وارد کنید."));
+  EXPECT_EQ(messages_.front(),
+            QStringLiteral("خطا: لطفاً لینک‌های فیلم را وارد کنید."));
   EXPECT_TRUE(folder_names().empty());
 }
 

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -11,16 +13,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include "app_test_support.h"
 #include "custom_poster_card.h"
 #include "direct_download_card.h"
 #include "entry_menu.h"
 #include "folder_naming.h"
 #include "links_card.h"
-#include "option_cards.h"
 #include "log_card.h"
+#include "option_cards.h"
 #include "progress_animation.h"
 #include "progress_bar.h"
 #include "save_card.h"
@@ -55,7 +55,8 @@ TEST_F(MainWindowTest, StartsWithTheDefaults) {
       << log_lines().front().toStdString();
   EXPECT_EQ(window_.links_card()->url_entries().size(), 1);
   EXPECT_EQ(window_.save_card()->entry_save_path->text(), QDir::homePath() + "/Downloads");
-  EXPECT_EQ(window_.save_card()->folder_path_label->text(), "📍 مسیر ذخیره: " + QDir::homePath() + "/Downloads");
+  EXPECT_EQ(window_.save_card()->folder_path_label->text(),
+            "📍 مسیر ذخیره: " + QDir::homePath() + "/Downloads");
   EXPECT_FALSE(window_.poster_card()->entry_custom_title->isEnabled());
   EXPECT_EQ(window_.findChild<QWidget*>("side_panel")->width(), 340);
 }
@@ -120,7 +121,8 @@ TEST_F(MainWindowTest, CopyAndPasteOfTheEntryMenu) {
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   entry->setSelection(0, 0);
   copy_selection(entry);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << "nothing selected, nothing copied";
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"))
+      << "nothing selected, nothing copied";
   entry->setSelection(10, 9);
   copy_selection(entry);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("tt9000004"));
@@ -159,7 +161,8 @@ TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {
   EXPECT_EQ(card->entry_save_path->text(), QStringLiteral("/tmp/فیلم"));
   EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم"));
   card->entry_save_path->setText(QStringLiteral("/elsewhere"));
-  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم")) << "typing leaves the label";
+  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم"))
+      << "typing leaves the label";
 }
 
 TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
@@ -167,7 +170,8 @@ TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
   QGuiApplication::clipboard()->setText(QStringLiteral(" \thttps://example.test/file.mkv \n"));
   QTest::mouseClick(card->findChild<QPushButton*>("paste_url_button"), Qt::LeftButton);
   EXPECT_EQ(card->entry_custom_url->text(), QStringLiteral("https://example.test/file.mkv"));
-  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅")));
+  EXPECT_TRUE(log_lines().back().endsWith(
+      QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅")));
   QTest::mouseClick(card->findChild<QPushButton*>("clear_url_button"), Qt::LeftButton);
   EXPECT_TRUE(card->entry_custom_url->text().isEmpty());
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("فیلد لینک پاک شد")));
