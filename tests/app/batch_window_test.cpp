@@ -215,5 +215,36 @@ TEST_F(BatchWindowTest, DirectDownloadReportsThroughTheWindow) {
   EXPECT_EQ(messages_.front(), QStringLiteral("خطا: لطفاً آدرس دانلود را وارد کنید."));
 }
 
+TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder) {
+  auto window = make_window();
+  const auto picture = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo" / "images" / "lantern_cast1.jpg";
+  window->download_card()->entry_custom_url->setText(
+      QString::fromStdString(" " + standin_.base_url() + "/t/p/original/lantern_cast1.jpg "));
+  auto download = [&] {
+    QSignalSpy finished(window.get(), &MainWindow::download_finished);
+    QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);
+    EXPECT_FALSE(window->download_card()->internal_button->isEnabled());
+    EXPECT_FALSE(window->download_card()->idm_button->isEnabled());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(window->download_card()->internal_button->isEnabled());
+  };
+
+  download();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("موفق: "))) << messages_.front().toStdString();
+  EXPECT_EQ(testing::read_text(library_.path() / "lantern_cast1.jpg"), testing::read_text(picture));
+
+  set_links(*window, {PAPER_HARBOR});
+  window->download_card()->entry_custom_url->clear();
+  build(*window);
+  ASSERT_TRUE(window->batch_state().last_movie_folder);
+  window->download_card()->entry_custom_url->setText(
+      QString::fromStdString(standin_.base_url() + "/t/p/original/lantern_cast1.jpg"));
+  download();
+  EXPECT_EQ(testing::read_text(*window->batch_state().last_movie_folder / "lantern_cast1.jpg"),
+            testing::read_text(picture));
+  EXPECT_TRUE(log_text(*window).contains(QStringLiteral("دانلود داخلی کامل شد ✅")));
+}
+
 }  // namespace
 }  // namespace vidorel::app
