@@ -12,19 +12,7 @@ namespace {
 using testing::ScopedAppData;
 using testing::StandinFixture;
 
-std::vector<std::string> log_lines(const ScopedAppData& app) {
-  std::vector<std::string> lines;
-  std::string text = testing::read_text(app / "orvanta.log");
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    lines.push_back(line.substr(std::min(line.size(), line.find(" - ") + 3)));
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> log_lines(const ScopedAppData& app) { return testing::log_records(app); }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();

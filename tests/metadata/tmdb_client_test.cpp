@@ -12,21 +12,7 @@ using namespace std::chrono_literals;
 using testing::ScopedAppData;
 using testing::StandinFixture;
 
-std::vector<std::string> log_lines(const ScopedAppData& app) {
-  std::vector<std::string> lines;
-  std::string text = testing::read_text(app / "orvanta.log");
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    // Drop "date time,ms - " and keep "LEVEL - message".
-    std::string line = text.substr(start, end - start);
-    line = line.substr(std::min(line.size(), line.find(" - ") + 3));
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> log_lines(const ScopedAppData& app) { return testing::log_records(app); }
 
 const std::string FIND_PATH = "/3/find/tt1000001";
 

@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -52,6 +53,19 @@ std::string read_text(const std::filesystem::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+std::vector<std::string> log_records(const ScopedAppData& app) {
+  std::vector<std::string> records;
+  const std::string text = read_text(app / "orvanta.log");
+  for (std::size_t start = 0; start < text.size();) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    records.push_back(line.substr(std::min(line.size(), line.find(" - ") + 3)));
+    start = end + 1;
+  }
+  return records;
 }
 
 void write_text(const std::filesystem::path& file, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vidorel::testing {
 
@@ -34,6 +35,9 @@ class ScopedAppData {
 };
 
 std::string read_text(const std::filesystem::path& file);
+
+// The app data folder's log as "LEVEL - message" lines (time stamps dropped).
+std::vector<std::string> log_records(const ScopedAppData& app);
 void write_text(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace vidorel::testing
