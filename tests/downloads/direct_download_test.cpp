@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "download_recorder.h"
+
 #include "proxy_fixtures.h"
 #include "settings_store.h"
 #include "standin_fixture.h"
@@ -71,20 +73,7 @@ TEST(DownloadTargetTest, LastTitleFolderWinsOverSavePath) {
             std::filesystem::path("/media/films/Title"));
 }
 
-// What the download told the user, in order.
-struct Recorder {
-  std::vector<std::string> lines;
-  std::vector<std::string> infos;
-  std::vector<std::string> errors;
-
-  DownloadReporter reporter() {
-    DownloadReporter r;
-    r.log = [this](const std::string& line) { lines.push_back(line); };
-    r.info = [this](const std::string& title, const std::string& text) { infos.push_back(title + "|" + text); };
-    r.error = [this](const std::string& title, const std::string& text) { errors.push_back(title + "|" + text); };
-    return r;
-  }
-};
+using Recorder = testing::DownloadRecorder;
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "download_recorder.h"
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -27,16 +29,7 @@ using testing::TempDir;
 using testing::read_text;
 using testing::write_text;
 
-struct Recorder {
-  std::vector<std::string> lines, infos, errors;
-  DownloadReporter reporter() {
-    DownloadReporter r;
-    r.log = [this](const std::string& line) { lines.push_back(line); };
-    r.info = [this](const std::string& title, const std::string& text) { infos.push_back(title + "|" + text); };
-    r.error = [this](const std::string& title, const std::string& text) { errors.push_back(title + "|" + text); };
-    return r;
-  }
-};
+using Recorder = testing::DownloadRecorder;
 
 // Puts a stand-in "IDMan.exe" first on the search path for the test's life.
 class IdmTest : public ::testing::Test {
