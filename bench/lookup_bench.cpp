@@ -76,36 +76,16 @@ void report(benchmark::State& state, std::uint64_t server_connections, std::uint
   state.counters["client_sockets"] = static_cast<double>(client_connections);
 }
 
-// One cold lookup: find, four in parallel, videos, Persian images = 4 x 30 ms
-// on the critical path.
-void BM_ColdLookup(benchmark::State& state) {
+// count cold lookups one after the other per iteration, as a batch run makes
+// them. One cold lookup: find, four in parallel, videos, Persian images =
+// 4 x 30 ms on the critical path.
+void run_cold_lookups(benchmark::State& state, int count) {
   LookupStandin standin(state.range(1) != 0);
   common::set_http_connection_reuse(state.range(0) != 0);
   const auto server_before = standin.server().connections_accepted();
   const auto client_before = common::http_connections_opened();
   for (auto _ : state) {
-    state.PauseTiming();
-    standin.make_cold();
-    state.ResumeTiming();
-    auto record = metadata::get_movie_or_tv_info("tt1000001", std::nullopt);
-    if (!record) state.SkipWithError("lookup failed");
-    benchmark::DoNotOptimize(record);
-  }
-  report(state, standin.server().connections_accepted() - server_before,
-         common::http_connections_opened() - client_before);
-  common::set_http_connection_reuse(true);
-}
-BENCHMARK(BM_ColdLookup)->ArgNames({"reuse", "tls"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-
-// A batch of 20 cold lookups, one after the other as the batch run makes
-// them. With reuse the connections opened stay at the pool's size.
-void BM_Batch20ColdLookups(benchmark::State& state) {
-  LookupStandin standin(state.range(1) != 0);
-  common::set_http_connection_reuse(state.range(0) != 0);
-  const auto server_before = standin.server().connections_accepted();
-  const auto client_before = common::http_connections_opened();
-  for (auto _ : state) {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < count; ++i) {
       state.PauseTiming();
       standin.make_cold();
       state.ResumeTiming();
@@ -118,6 +98,12 @@ void BM_Batch20ColdLookups(benchmark::State& state) {
          common::http_connections_opened() - client_before);
   common::set_http_connection_reuse(true);
 }
+
+void BM_ColdLookup(benchmark::State& state) { run_cold_lookups(state, 1); }
+BENCHMARK(BM_ColdLookup)->ArgNames({"reuse", "tls"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// With reuse the connections opened for 20 lookups stay at the pool's size.
+void BM_Batch20ColdLookups(benchmark::State& state) { run_cold_lookups(state, 20); }
 BENCHMARK(BM_Batch20ColdLookups)->ArgNames({"reuse", "tls"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
