@@ -63,8 +63,8 @@ void MainWindow::save_movies() {
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->entry_custom_url->text());
   options.custom_poster_path = poster_card_->custom_poster_path();
-  options.usage_event = [](const std::string& event, const Json& details, const std::string& imdb_id) {
-    services::save_usage_log(event, details, imdb_id);
+  options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
+    services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
   };
 
   run_save_path_ = save_card_->entry_save_path->text().trimmed();

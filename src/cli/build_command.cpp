@@ -144,8 +144,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       return 2;
     }
   }
-  options.usage_event = [](const std::string& event, const Json& details, const std::string& imdb_id) {
-    services::save_usage_log(event, details, imdb_id);
+  options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
+    services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
   };
 
   TerminalInteraction terminal(io, preset);

@@ -23,8 +23,9 @@ struct BatchOptions {
   bool farsi_title = true;
   std::string direct_url;          // direct-download link, may be empty
   std::optional<std::filesystem::path> custom_poster_path;
-  // Records the "movie_saved" usage event; empty until the usage service is wired in.
-  std::function<void(const std::string& event, const Json& details, const std::string& imdb_id)> usage_event;
+  // Called once at the end of a run with the main title of the last link that got
+  // as far as its title list; the programs record the "movie_saved" usage event.
+  std::function<void(const Json& title_record, const std::string& imdb_id)> movie_saved;
 };
 
 // What outlives one run, for the life of the program (emptied by the reset).

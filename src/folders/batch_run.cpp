@@ -15,6 +15,7 @@
 #include "title_lookup.h"
 #include "title_record.h"
 #include "tmdb_client.h"
+#include "unicode_text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -31,16 +32,7 @@ class LinkFailure : public std::runtime_error {
   std::string where_;
 };
 
-std::string strip(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
-}
-
-std::string text_member(const Json& record, const char* key) {
-  if (!record.is_object() || !record.contains(key) || !record[key].is_string()) return {};
-  return record[key].get<std::string>();
-}
+std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
 using metadata::TitleRecord;
 
@@ -191,11 +183,11 @@ void Run::process_link(const std::string& link) {
   if (!record)
     throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
                       "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
-  const Json& doc = record->doc;
-  ui_.log("اطلاعات فیلم دریافت شد: " + text_member(doc, "title_en") + " / " + text_member(doc, "title_fa"));
+  const auto field = [&](std::string_view name) { return record->text_or(name, ""); };
+  ui_.log("اطلاعات فیلم دریافت شد: " + field("title_en") + " / " + field("title_fa"));
 
   try {
-    save_to_history(text_member(doc, "title_fa"), text_member(doc, "title_en"), *id, text_member(doc, "release_year"));
+    save_to_history(field("title_fa"), field("title_en"), *id, field("release_year"));
   } catch (const std::exception& e) {
     common::log_debug(std::string("خطا در ذخیره تاریخچه: ") + e.what());
   }
@@ -290,17 +282,9 @@ void Run::build_title(const Title& title, const std::string& link) {
 }
 
 void Run::report_usage() {
-  if (!last_main_title_ || !options_.usage_event) return;
+  if (!last_main_title_ || !options_.movie_saved) return;
   try {
-    const Json& doc = last_main_title_->record.doc;
-    Json details = Json::object();
-    details["title_fa"] = text_member(doc, "title_fa");
-    details["title_en"] = text_member(doc, "title_en");
-    details["release_year"] = text_member(doc, "release_year");
-    details["rating"] = doc.contains("rating") ? doc["rating"] : Json(0);
-    details["genres"] = doc.contains("genres") ? doc["genres"] : Json::array();
-    details["media_type"] = doc.contains("media_type") ? doc["media_type"] : Json("movie");
-    options_.usage_event("movie_saved", details, last_main_title_->imdb_id);
+    options_.movie_saved(last_main_title_->record.doc, last_main_title_->imdb_id);
   } catch (const std::exception& e) {
     common::log_debug(std::string("خطا در ذخیره لاگ SEO: ") + e.what());
   }

@@ -16,6 +16,7 @@
 #include "poster_store.h"
 #include "raster.h"
 #include "resources.h"
+#include "unicode_text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -25,11 +26,7 @@ using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
 
-std::string strip(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
-}
+std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
 std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
   return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;

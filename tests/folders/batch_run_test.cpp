@@ -58,8 +58,8 @@ class BatchRunTest : public ::testing::Test {
       : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
     imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
     options_.save_path = library_.path().string();
-    options_.usage_event = [this](const std::string& event, const Json& details, const std::string& id) {
-      usage_.push_back({{"event", event}, {"details", details}, {"imdb_id", id}});
+    options_.movie_saved = [this](const Json& record, const std::string& id) {
+      usage_.push_back({{"record", record}, {"imdb_id", id}});
     };
   }
 
@@ -123,12 +123,9 @@ TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
   const auto post = sharing::format_post_for_last_movie(*state_.last_movie_info);
   EXPECT_NE(post.find("نگهبان فانوس"), std::string::npos);
 
-  ASSERT_EQ(usage_.size(), 1u);
-  EXPECT_EQ(usage_[0]["event"], "movie_saved");
+  ASSERT_EQ(usage_.size(), 1u) << "one movie_saved event per run";
   EXPECT_EQ(usage_[0]["imdb_id"], "tt9000001");
-  std::vector<std::string> keys;
-  for (auto it = usage_[0]["details"].begin(); it != usage_[0]["details"].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"title_fa", "title_en", "release_year", "rating", "genres", "media_type"}));
+  EXPECT_EQ(usage_[0]["record"]["title_en"], "The Lantern Keeper");
 }
 
 TEST_F(BatchRunTest, ASeriesGetsSeasonFoldersWithIcons) {
