@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vidorel::folders {
@@ -15,5 +16,11 @@ struct BatchInteraction {
   virtual Answer ask(std::string_view title, std::string_view text) = 0;  // yes / no / cancel
   virtual void error(std::string_view title, std::string_view text) = 0;  // returns once closed
 };
+
+// The text of an error box and its log record: what failed, the error, and
+// after "جزئیات خطا:" where it arose.
+inline std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
+  return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;
+}
 
 }  // namespace vidorel::folders

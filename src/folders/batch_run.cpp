@@ -36,10 +36,6 @@ std::string strip(std::string_view text) { return metadata::strip_white_space(te
 
 using metadata::TitleRecord;
 
-std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
-  return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;
-}
-
 struct Title {
   std::string imdb_id;
   TitleRecord record;

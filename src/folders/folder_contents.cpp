@@ -28,10 +28,6 @@ constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
 
 std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
-std::string failure_text(const std::string& head, const std::string& error, const std::string& where) {
-  return head + "\n" + error + "\n\nجزئیات خطا:\n" + where;
-}
-
 // One GET of an image address, 15 s, one attempt, without the user's proxy.
 std::string fetch_image_bytes(const std::string& url) {
   common::HttpRequest request;
