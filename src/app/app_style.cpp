@@ -100,6 +100,15 @@ QLineEdit* make_entry(int characters, QWidget* parent) {
   return entry;
 }
 
+QVBoxLayout* set_up_card(QFrame* card, const char* name, int padding, int spacing) {
+  card->setObjectName(QString::fromUtf8(name));
+  card->setProperty("card", true);
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(padding, padding, padding, padding);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 QFrame* make_card(const char* name, int padding, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QString::fromUtf8(name));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVBoxLayout>
+
 #include <QFont>
 #include <QString>
 
@@ -42,6 +44,8 @@ QPushButton* make_button(const QString& text, const char* style, QWidget* parent
 QLineEdit* make_entry(int characters, QWidget* parent);
 // A card frame with its name (the themes find it by that name) and padding.
 QFrame* make_card(const char* name, int padding, QWidget* parent);
+// Marks a frame as a named card and gives it a column layout with the padding.
+QVBoxLayout* set_up_card(QFrame* card, const char* name, int padding = 8, int spacing = 4);
 
 // The one style sheet of the desktop program.
 QString app_style_sheet();

@@ -16,11 +16,7 @@
 namespace vidorel::app {
 
 CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("poster_card"));
-  setProperty("card", true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(4);
+  auto* layout = set_up_card(this, "poster_card");
 
   auto* heading = new QHBoxLayout();
   heading->setSpacing(10);

@@ -14,11 +14,7 @@
 namespace vidorel::app {
 
 DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("download_card"));
-  setProperty("card", true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(4);
+  auto* layout = set_up_card(this, "download_card");
   layout->addWidget(make_label(QStringLiteral("🌐 دانلود مستقیم"), LabelLook::heading, this));
   layout->addWidget(make_label(QStringLiteral("آدرس دانلود مستقیم (HTTP/HTTPS):"), LabelLook::caption, this));
 

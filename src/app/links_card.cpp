@@ -16,11 +16,7 @@
 namespace vidorel::app {
 
 LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("links_card"));
-  setProperty("card", true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(4);
+  auto* layout = set_up_card(this, "links_card");
 
   auto* heading = make_label(QStringLiteral("🔗 لینک‌های IMDb"), LabelLook::heading, this);
   layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);

@@ -14,11 +14,7 @@ namespace vidorel::app {
 namespace {
 
 QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading) {
-  card->setObjectName(QString::fromUtf8(name));
-  card->setProperty("card", true);
-  auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(4);
+  auto* layout = set_up_card(card, name);
   layout->addWidget(make_label(heading, LabelLook::heading, card));
   return layout;
 }

@@ -14,11 +14,7 @@
 namespace vidorel::app {
 
 SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("save_card"));
-  setProperty("card", true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(4);
+  auto* layout = set_up_card(this, "save_card");
   layout->addWidget(
       make_label(QStringLiteral("📁 محل ذخیره فایل‌ها"), LabelLook::heading, this));
 
