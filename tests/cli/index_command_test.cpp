@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Run = CommandRun;
-
 CommandRun run(const std::vector<std::string>& args) { return run_command<IndexCommand>(args); }
 
 TEST(IndexCommandTest, ListAndFind) {

@@ -13,8 +13,6 @@
 namespace vidorel::cli {
 namespace {
 
-using Run = CommandRun;
-
 CommandRun run(const std::vector<std::string>& args) { return run_command<LookupCommand>(args); }
 
 TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {

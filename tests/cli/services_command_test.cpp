@@ -15,8 +15,6 @@
 namespace vidorel::cli {
 namespace {
 
-using Run = CommandRun;
-
 CommandRun run(const std::vector<std::string>& args) { return run_command<ServicesCommand>(args); }
 
 TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
