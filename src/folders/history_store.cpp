@@ -85,23 +85,24 @@ Json load_history() {
   return Json::array();
 }
 
-bool save_history(const Json& entries) {
+bool save_history(const Json& entries, std::string* error) {
   std::lock_guard lock(history_mutex);
+  std::string reason;
   try {
     const auto file = HISTORY_FILE();
     keep_damaged_file(file);
-    std::string error;
     const Json list = entries.is_array() ? entries : Json::array();
-    if (common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &error)) return true;
-    common::log_error("خطا در ذخیره تاریخچه: " + error);
+    if (common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &reason)) return true;
   } catch (const std::exception& e) {
-    common::log_error(std::string("خطا در ذخیره تاریخچه: ") + e.what());
+    reason = e.what();
   }
+  common::log_error("خطا در ذخیره تاریخچه: " + reason);
+  if (error) *error = reason;
   return false;
 }
 
-void save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
-                     const std::optional<std::string>& year) {
+bool save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
+                     const std::optional<std::string>& year, std::string* error) {
   std::lock_guard lock(history_mutex);
   try {
     Json history = load_history();
@@ -116,9 +117,11 @@ void save_to_history(const std::string& title_fa, const std::string& title_en, c
       if (entry.contains("imdb_code") && entry["imdb_code"] == imdb_code) continue;
       kept.push_back(std::move(entry));
     }
-    save_history(kept);
+    return save_history(kept, error);
   } catch (const std::exception& e) {
     common::log_error(std::string("خطا در ذخیره تاریخچه: ") + e.what());
+    if (error) *error = e.what();
+    return false;
   }
 }
 

@@ -22,12 +22,13 @@ Json load_history();
 
 // Writes the list as the whole file. A file that did not hold a history is kept
 // as "film_history.json.corrupt" first. False (and an ERROR record) on failure.
-bool save_history(const Json& entries);
+bool save_history(const Json& entries, std::string* error = nullptr);
 
 // Records one title at the top, dropping older entries of the same id and any
-// beyond HISTORY_LIMIT. Never throws; failures go to the log.
-void save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
-                     const std::optional<std::string>& year);
+// beyond HISTORY_LIMIT. Never throws; false, with the reason in error (and an
+// ERROR record), when the history could not be written.
+bool save_to_history(const std::string& title_fa, const std::string& title_en, const std::string& imdb_code,
+                     const std::optional<std::string>& year, std::string* error = nullptr);
 
 // The window's list row: "1. عنوان (Title) [2010] - 2024-01-31 23:59:59".
 std::string format_history_row(std::size_t number, const Json& entry);

@@ -52,14 +52,16 @@ std::vector<ImdbItem> get_imdb_items(const Json& index_data, std::string_view im
   return items;
 }
 
-void add_imdb_to_index(std::string_view imdb_code, std::string_view folder_path,
-                       std::optional<std::string_view> mode) {
+bool add_imdb_to_index(std::string_view imdb_code, std::string_view folder_path,
+                       std::optional<std::string_view> mode, std::string* error) {
+  const auto fail = [&](std::string reason) {
+    common::log_debug(std::string(ADD_FAILED) + reason);
+    if (error) *error = std::move(reason);
+    return false;
+  };
   try {
     const StoreRead read = read_encrypted_file(IMDB_INDEX_FILE);
-    if (read.status == StoreReadStatus::unreadable) {
-      common::log_debug(std::string(ADD_FAILED) + std::string(IMDB_INDEX_FILE) + " cannot be read");
-      return;
-    }
+    if (read.status == StoreReadStatus::unreadable) return fail(std::string(IMDB_INDEX_FILE) + " cannot be read");
     Json index = read.document && read.document->is_object() ? *read.document : Json::object();
     std::vector<ImdbItem> items = get_imdb_items(index, imdb_code);
     const bool has_mode = mode && !mode->empty();
@@ -77,10 +79,11 @@ void add_imdb_to_index(std::string_view imdb_code, std::string_view folder_path,
     Json list = Json::array();
     for (const auto& item : items) list.push_back(item_json(item));
     index[std::string(imdb_code)] = std::move(list);
-    std::string error;
-    if (!save_imdb_index(index, &error)) common::log_debug(std::string(ADD_FAILED) + error);
+    std::string save_error;
+    if (!save_imdb_index(index, &save_error)) return fail(save_error);
+    return true;
   } catch (const std::exception& e) {
-    common::log_debug(std::string(ADD_FAILED) + e.what());
+    return fail(e.what());
   }
 }
 

@@ -34,9 +34,10 @@ std::vector<ImdbItem> get_imdb_items(const Json& index_data, std::string_view im
 // Records that folder_path was made for the id: an entry with the same path
 // text gets the mode (an empty or missing mode keeps the old one), else a
 // new entry is appended; the id's list is written back in object form.
-// Failures only write a DEBUG record. An index file that exists but cannot
-// be read is left alone rather than replaced.
-void add_imdb_to_index(std::string_view imdb_code, std::string_view folder_path,
-                       std::optional<std::string_view> mode = std::nullopt);
+// False, with the reason in error, when the index could not be read or
+// written; an index file that exists but cannot be read is left alone
+// rather than replaced.
+bool add_imdb_to_index(std::string_view imdb_code, std::string_view folder_path,
+                       std::optional<std::string_view> mode = std::nullopt, std::string* error = nullptr);
 
 }  // namespace vidorel::folders
