@@ -31,6 +31,8 @@ Json load_imdb_index() {
   return Json::object();
 }
 
+std::optional<std::string> take_index_notice() { return std::nullopt; }
+
 bool save_imdb_index(const Json& index_data, std::string* error) {
   if (!index_data.is_object()) return true;
   return save_encrypted_file(IMDB_INDEX_FILE, index_data, error);

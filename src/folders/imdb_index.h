@@ -20,6 +20,10 @@ Json load_imdb_index();
 
 // Stores the whole index. A value that is not an object is ignored (true).
 // False with the reason in error (and an ERROR record) when the store fails.
+// When a load found the index unreadable and kept it aside, the message for
+// the user, once; nothing otherwise.
+std::optional<std::string> take_index_notice();
+
 bool save_imdb_index(const Json& index_data, std::string* error = nullptr);
 
 struct ImdbItem {
