@@ -43,8 +43,8 @@ struct BatchResult {
   bool started = false;          // false: the links or the save path were refused
   int links_total = 0;
   int links_failed = 0;
-  int folders_created = 0;
-  int posters_failed = 0;
+  int folders_created = 0;        // made, marked and in the index
+  int posters_failed = 0;         // titles left without a poster, or with a poster or icon file unwritten
   std::vector<std::filesystem::path> folders;
 };
 

@@ -42,6 +42,29 @@ struct Title {
   bool collection_title = false;
 };
 
+// A title as the run's lines name it: "Title (tt…)".
+std::string title_label(const TitleRecord& record, const std::string& imdb_id) {
+  const auto name = record.title_en();
+  return name.empty() ? imdb_id : name + " (" + imdb_id + ")";
+}
+
+// Takes back a title folder the run has just made and could not file, so no
+// unlisted half-made folder stays behind. Only what the run put there goes.
+void remove_new_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove(folder / std::string(IMDB_ID_MARKER), ec);
+  fs::remove(folder / std::string(MODE_MARKER), ec);
+  fs::remove(folder, ec);
+}
+
+// The folder found on disk for the id, added to the index: one read, change
+// and write of the index file.
+bool list_folder_on_disk(const std::string& imdb_id, const fs::path& folder, std::string* error) {
+  const auto mode = read_mode_from_folder(folder);
+  return add_imdb_to_index(imdb_id, path_utf8(folder),
+                           mode ? std::optional<std::string_view>(*mode) : std::nullopt, error);
+}
+
 // The id's index entries as dialog lines: path, "  —  (", mode name, ")".
 std::string entry_lines(const std::vector<ImdbItem>& items) {
   std::string lines;
@@ -61,8 +84,14 @@ class Run {
 
  private:
   void process_link(const std::string& link);
+  bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
+  void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
+  void record_history(const TitleRecord& record, const std::string& id);
   std::vector<Title> expand_collection(const std::string& link, Title main_title);
   void build_title(const Title& title, const std::string& link);
+  void file_folder(const fs::path& folder, const Title& title, const std::string& mode, const std::string& where);
+  Json load_index();
+  void show_index_notice();
   void report_usage();
 
   const BatchOptions& options_;
@@ -71,6 +100,7 @@ class Run {
   BatchResult result_;
   int maximum_ = 1;
   int progress_count_ = 0;
+  bool index_notice_shown_ = false;
   std::optional<Title> last_main_title_;
 };
 
@@ -116,8 +146,12 @@ BatchResult Run::execute() {
       }
     }
 
-    ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
-    ui_.log("عملیات با موفقیت انجام شد.");
+    if (result_.folders_created > 0) {
+      ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
+      ui_.log("عملیات با موفقیت انجام شد.");
+    } else {
+      ui_.log("❌ هیچ پوشه‌ای ساخته نشد.");
+    }
     const int full = std::max({maximum_, progress_count_, 1});
     ui_.progress(std::max(progress_count_, maximum_), full);
     report_usage();
@@ -146,33 +180,9 @@ void Run::process_link(const std::string& link) {
   state_.mark_processed(*id);
   ui_.log("در حال دریافت اطلاعات: " + link);
 
-  Json index = load_imdb_index();
-  auto items = get_imdb_items(index, *id);
-  if (!items.empty()) {
-    const auto lines = entry_lines(items);
-    ui_.log("⛔ فیلم تکراری (IMDb): " + *id + " -> " + lines);
-    const auto answer = ui_.ask("فیلم تکراری", "این IMDb قبلاً ذخیره شده است:\n" + *id + "\n\nموارد یافت‌شده:\n" + lines +
-                                                   "\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
-    if (answer != Answer::yes) return;
-  }
-
-  if (auto on_disk = find_existing_folder_by_imdb(utf8_path(strip(options_.save_path)), *id)) {
-    const auto on_disk_text = path_utf8(*on_disk);
-    const bool listed = std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; });
-    if (!listed) {
-      // The folder was made outside the index (or the index was lost): list it.
-      Json entries = Json::array();
-      if (index.contains(*id) && index[*id].is_array()) entries = index[*id];
-      Json entry = Json::object();
-      entry["path"] = on_disk_text;
-      const auto mode = read_mode_from_folder(*on_disk);
-      entry["mode"] = mode ? Json(*mode) : Json(nullptr);
-      entries.push_back(entry);
-      index[*id] = entries;
-      std::string error;
-      if (!save_imdb_index(index, &error)) common::log_debug("خطا در ذخیره فهرست IMDb: " + error);
-    }
-  }
+  const auto items = get_imdb_items(load_index(), *id);
+  if (!confirm_duplicate(*id, items)) return;
+  list_unlisted_folder(*id, items);
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
   auto record = metadata::get_movie_or_tv_info(*id);
@@ -182,15 +192,60 @@ void Run::process_link(const std::string& link) {
   const auto field = [&](std::string_view name) { return record->text_or(name, ""); };
   ui_.log("اطلاعات فیلم دریافت شد: " + field("title_en") + " / " + field("title_fa"));
 
-  try {
-    save_to_history(field("title_fa"), field("title_en"), *id, field("release_year"));
-  } catch (const std::exception& e) {
-    common::log_debug(std::string("خطا در ذخیره تاریخچه: ") + e.what());
-  }
+  record_history(*record, *id);
 
   auto titles = expand_collection(link, Title{*id, *record, false});
   last_main_title_ = titles.front();
   for (const auto& title : titles) build_title(title, link);
+}
+
+bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items) {
+  if (items.empty()) return true;
+  const auto lines = entry_lines(items);
+  ui_.log("⛔ فیلم تکراری (IMDb): " + id + " -> " + lines);
+  const auto answer = ui_.ask("فیلم تکراری", "این IMDb قبلاً ذخیره شده است:\n" + id + "\n\nموارد یافت‌شده:\n" + lines +
+                                                 "\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+  return answer == Answer::yes;
+}
+
+// A folder made outside the index (or one the index lost) is listed; the
+// link goes on whether or not that write succeeds, but the user hears of it.
+void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items) {
+  const auto on_disk = find_existing_folder_by_imdb(utf8_path(strip(options_.save_path)), id);
+  if (!on_disk) return;
+  const auto on_disk_text = path_utf8(*on_disk);
+  if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; })) return;
+  std::string error;
+  const bool listed = list_folder_on_disk(id, *on_disk, &error);
+  show_index_notice();
+  if (listed) return;
+  const auto line = "⚠️ پوشهٔ موجود " + on_disk_text + " برای " + id + " در فهرست IMDb ثبت نشد: " + error;
+  common::log_error(line);
+  ui_.log(line);
+}
+
+void Run::record_history(const TitleRecord& record, const std::string& id) {
+  std::string error;
+  if (save_to_history(record.text_or("title_fa", ""), record.text_or("title_en", ""), id,
+                      record.text_or("release_year", ""), &error))
+    return;
+  const auto line = "⚠️ تاریخچه برای " + title_label(record, id) + " ذخیره نشد: " + error;
+  common::log_error(line);
+  ui_.log(line);
+}
+
+Json Run::load_index() {
+  Json index = load_imdb_index();
+  show_index_notice();
+  return index;
+}
+
+void Run::show_index_notice() {
+  auto notice = take_index_notice();
+  if (!notice || index_notice_shown_) return;
+  index_notice_shown_ = true;
+  common::log_warning(*notice);
+  ui_.log(*notice);
 }
 
 std::vector<Title> Run::expand_collection(const std::string&, Title main_title) {
@@ -239,7 +294,7 @@ void Run::build_title(const Title& title, const std::string& link) {
   const TitleRecord& record = title.record;
   if (title.collection_title) {
     ui_.log("در حال پردازش فیلم کالکشن: " + record.title_en());
-    const auto items = get_imdb_items(load_imdb_index(), title.imdb_id);
+    const auto items = get_imdb_items(load_index(), title.imdb_id);
     if (!items.empty()) {
       ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
       return;
@@ -260,13 +315,9 @@ void Run::build_title(const Title& title, const std::string& link) {
   if (ec || !fs::is_directory(folder))
     throw LinkFailure("ساخت پوشه " + path_utf8(folder) + " ناموفق بود: " + (ec ? ec.message() : "not a folder"),
                       where + " > create_directories");
+  file_folder(folder, title, mode, where);
   ++result_.folders_created;
   result_.folders.push_back(folder);
-
-  std::string marker_error;
-  if (!write_folder_markers(folder, title.imdb_id, mode, &marker_error))
-    common::log_debug("نوشتن فایل‌های نشانگر ناموفق: " + marker_error);
-  add_imdb_to_index(title.imdb_id, path_utf8(folder), mode);
   state_.last_movie_folder = folder;
 
   FolderJob job{record, folder, mode, title.collection_title};
@@ -274,7 +325,25 @@ void Run::build_title(const Title& title, const std::string& link) {
     ++progress_count_;
     ui_.progress(progress_count_, maximum_);
   });
-  if (filled.poster_jobs > 0 && filled.poster_successes == 0) ++result_.posters_failed;
+  if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0) ++result_.posters_failed;
+}
+
+// Markers and the index entry make the folder this title's; without either a
+// later run could not find it, so the link fails and the folder goes again.
+void Run::file_folder(const fs::path& folder, const Title& title, const std::string& mode, const std::string& where) {
+  std::string error;
+  if (!write_folder_markers(folder, title.imdb_id, mode, &error)) {
+    remove_new_folder(folder);
+    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + path_utf8(folder) + " ناموفق بود: " + error,
+                      where + " > write_folder_markers");
+  }
+  const bool indexed = add_imdb_to_index(title.imdb_id, path_utf8(folder), mode, &error);
+  show_index_notice();
+  if (!indexed) {
+    remove_new_folder(folder);
+    throw LinkFailure("ثبت پوشه " + path_utf8(folder) + " در فهرست IMDb ناموفق بود: " + error,
+                      where + " > add_imdb_to_index");
+  }
 }
 
 void Run::report_usage() {

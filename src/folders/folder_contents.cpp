@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
+// About a composite poster: a folder that cannot take this much is why a
+// poster or icon write failed.
+constexpr std::size_t WRITE_PROBE_BYTES = 1 << 20;
 
 std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
@@ -38,6 +41,19 @@ std::string fetch_image_bytes(const std::string& url) {
   if (!response.answered()) throw std::runtime_error(response.error);
   return std::move(response.body);
 }
+
+// Why the folder takes no more files (the system's own words, such as "No
+// space left on device" or "Read-only file system"); nothing when it does.
+std::optional<std::string> write_problem(const fs::path& folder) {
+  const auto probe = folder / ".write_check";
+  std::string error;
+  if (!common::write_file_atomically(probe, std::string(WRITE_PROBE_BYTES, '\0'), &error)) return error;
+  std::error_code ec;
+  fs::remove(probe, ec);
+  return std::nullopt;
+}
+
+bool has_info(const std::optional<Json>& info) { return info && !info->is_null() && !info->empty(); }
 
 downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
   downloads::DownloadReporter reporter;
@@ -63,6 +79,10 @@ class Filler {
   void poster_jobs(const std::function<void()>& poster_finished);
   void trailer_shortcut();
   bool custom_poster_exists() const;
+  void report_season_count();
+  void finish_first_poster(const std::string& filename, bool composite_expected);
+  void make_folder_icon(const fs::path& folder, const fs::path& poster, const std::string& what);
+  bool report_if_unwritable(const fs::path& folder, const std::string& what);
 
   const FolderJob& job_;
   const TitleRecord& record_;
@@ -77,12 +97,48 @@ class Filler {
 FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
   const bool main_title = !job_.collection_title;
   if (main_title) direct_download();
-  if (record_.is_series() && record_.number_of_seasons().value_or(0) != 0) season_folders();
+  if (record_.is_series()) {
+    const auto seasons = record_.number_of_seasons();
+    if (!seasons || *seasons < 0) {
+      report_season_count();
+    } else if (*seasons != 0) {
+      season_folders();
+    }
+  }
   if (main_title) fact_sheet();
   second_poster();
   poster_jobs(poster_finished);
   if (main_title) trailer_shortcut();
   return result_;
+}
+
+void Filler::report_season_count() {
+  const Json value = record_.has("number_of_seasons") ? record_.doc["number_of_seasons"] : Json(nullptr);
+  const auto line = "❌ تعداد فصل‌های سریال " + record_.title_en() + " عدد درستی نیست (" +
+                    common::dump_json(value, common::COMPACT_LAYOUT) + ")؛ پوشهٔ فصلی ساخته نشد.";
+  common::log_error(line);
+  ui_.log(line);
+}
+
+// After a poster, composite or icon file could not be made: when the folder
+// refuses writes, that is the reason the user needs to see.
+bool Filler::report_if_unwritable(const fs::path& folder, const std::string& what) {
+  const auto problem = write_problem(folder);
+  if (!problem) return false;
+  ++result_.write_failures;
+  const auto line = "❌ " + what + " در " + path_utf8(folder) + " ناموفق بود: " + *problem;
+  common::log_error(line);
+  ui_.log(line);
+  return true;
+}
+
+void Filler::make_folder_icon(const fs::path& folder, const fs::path& poster, const std::string& what) {
+  const auto ico = folder / "foldericon.ico";
+  if (!imaging::create_folder_icon_from_poster(poster, ico, "folder_mask.png", record_.title_en(), job_.mode)) {
+    report_if_unwritable(folder, "ساخت آیکون " + what);
+  } else if (!imaging::set_folder_icon(folder, "foldericon.ico")) {
+    report_if_unwritable(folder, "تنظیم آیکون " + what);
+  }
 }
 
 void Filler::direct_download() {
@@ -127,15 +183,17 @@ void Filler::season_folders() {
         if (encoded.isEmpty() ||
             !common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()), &error))
           throw std::runtime_error("foldericon.jpg: " + (error.empty() ? std::string("cannot encode") : error));
-        const auto ico = season_folder / "foldericon.ico";
-        if (imaging::create_folder_icon_from_poster(jpg, ico, "folder_mask.png", record_.title_en(), job_.mode))
-          imaging::set_folder_icon(season_folder, "foldericon.ico");
+        make_folder_icon(season_folder, jpg, "پوشه فصل " + std::to_string(s));
       } catch (const std::exception& e) {
         common::log_error(std::string("خطا در ساخت آیکون پوشه فصل: ") + e.what());
+        report_if_unwritable(season_folder, "ساخت آیکون پوشه فصل " + std::to_string(s));
       }
     }
   } catch (const std::exception& e) {
-    common::log_error(std::string("خطا در ساخت پوشه فصل‌های سریال: ") + e.what());
+    const auto line = std::string("خطا در ساخت پوشه فصل‌های سریال: ") + e.what();
+    common::log_error(line);
+    ui_.log(line);
+    ++result_.write_failures;
   }
 }
 
@@ -192,6 +250,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   const bool main_title = !job_.collection_title;
   std::vector<std::future<bool>> results;
   std::vector<std::string> filenames;
+  bool composite_expected = false;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string filename = sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
@@ -209,6 +268,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       extras.title = record_.title_fa();
       extras.use_farsi_title = options_.farsi_title;
       extras.credits_data = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
+      composite_expected = !extras.extra_posters.empty() && has_info(extras.info_dict) && !extras.summary->empty();
     } else if (!options_.use_custom_name && first) {
       extras.overview = record_.overview();  // a collection title: the poster alone
       extras.use_farsi_title = false;
@@ -232,18 +292,9 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       if (results[i].get()) {
         ++result_.poster_successes;
         ui_.log("پوستر شماره " + std::to_string(number) + " با موفقیت دانلود شد.");
-        if (i == 0) {
-          const auto poster = job_.folder / utf8_path(filenames[i]);
-          if (main_title && state_.last_movie_info) {
-            (*state_.last_movie_info)["poster_path"] = path_utf8(poster);
-            (*state_.last_movie_info)["poster_folder"] = path_utf8(job_.folder);
-          }
-          if (options_.make_icon) {
-            const auto ico = job_.folder / "foldericon.ico";
-            if (imaging::create_folder_icon_from_poster(poster, ico, "folder_mask.png", record_.title_en(), job_.mode))
-              imaging::set_folder_icon(job_.folder, "foldericon.ico");
-          }
-        }
+        if (i == 0) finish_first_poster(filenames[i], composite_expected);
+      } else {
+        report_if_unwritable(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number));
       }
     } catch (const std::exception& e) {
       const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
@@ -264,6 +315,19 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     common::log_info(line);
     ui_.log(line);
   }
+}
+
+void Filler::finish_first_poster(const std::string& filename, bool composite_expected) {
+  const auto poster = job_.folder / utf8_path(filename);
+  std::error_code ec;
+  const auto sanitize = [](std::string_view name) { return sanitize_filename(name); };
+  if (composite_expected && !fs::exists(job_.folder / utf8_path(imaging::composite_file_name(filename, sanitize)), ec))
+    report_if_unwritable(job_.folder, "ساخت پوستر ترکیبی");
+  if (!job_.collection_title && state_.last_movie_info) {
+    (*state_.last_movie_info)["poster_path"] = path_utf8(poster);
+    (*state_.last_movie_info)["poster_folder"] = path_utf8(job_.folder);
+  }
+  if (options_.make_icon) make_folder_icon(job_.folder, poster, "پوشه");
 }
 
 void Filler::trailer_shortcut() {

@@ -24,6 +24,9 @@ struct FolderJob {
 struct FolderFillResult {
   int poster_jobs = 0;
   int poster_successes = 0;
+  // Poster, composite, icon and season folder writes the folder refused
+  // (full disk, read-only file system); each one is reported in the log panel.
+  int write_failures = 0;
 };
 
 // Fills the folder in order: direct download, season folders, fact sheet

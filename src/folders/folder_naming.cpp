@@ -24,6 +24,11 @@ std::optional<bool> name_taken(const fs::path& path) {
   return true;
 }
 
+std::string no_numbered_name(std::string_view base_name) {
+  return "پوشه‌ای با نام \"" + std::string(base_name) +
+         "\" از قبل وجود دارد و هیچ نام شماره‌داری برای آن در این مسیر جا نمی‌شود";
+}
+
 std::optional<std::string> find_imdb_id(std::string_view text) {
   for (std::size_t start = text.find("tt"); start != std::string_view::npos;
        start = text.find("tt", start + 1)) {
@@ -124,7 +129,9 @@ FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_
     const std::string numbered = sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
     const fs::path candidate = parent_dir / utf8_path(numbered);
     const auto taken = name_taken(candidate);
-    if (!taken) return {first, {}};
+    // A numbered name the system cannot check (too long for it, say) is no
+    // free name, and the base name is taken: never hand that one out again.
+    if (!taken) return {{}, no_numbered_name(base_name)};
     if (!*taken) return {candidate, {}};
   }
   return {{}, "پوشهٔ آزادی برای \"" + std::string(base_name) + "\" پیدا نشد"};

@@ -49,7 +49,9 @@ struct FolderPathResult {
 
 // parent_dir / base_name when nothing of that name exists there, else the
 // first free "base_name (2)", "base_name (3)" ... . It only looks; the caller
-// creates the folder. Refuses a base_name that refused_folder_name refuses.
+// creates the folder. Refuses a base_name that refused_folder_name refuses,
+// and a taken base_name whose numbered name cannot be checked (too long for
+// the file system): a taken name is never handed out.
 FolderPathResult get_unique_folder_path(const std::filesystem::path& parent_dir, std::string_view base_name);
 
 // "دوبله" for "dub" in any letter case, "زیرنویس" for anything else.

@@ -13,7 +13,7 @@ inline constexpr std::string_view MODE_MARKER = ".mode";
 
 // Writes ".imdb_id" and then ".mode" (UTF-8, no line break, ordinary files),
 // each atomically. When ".imdb_id" fails ".mode" is not tried. False with
-// the reason in error on failure; the caller logs it and goes on.
+// the reason in error on failure; the batch run fails the link then.
 bool write_folder_markers(const std::filesystem::path& folder, std::string_view imdb_id,
                           std::string_view mode, std::string* error = nullptr);
 

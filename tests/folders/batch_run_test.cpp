@@ -2,10 +2,20 @@
 
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include "app_data.h"
+#include "encrypted_store.h"
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
@@ -26,6 +36,9 @@ const std::string NORTHERN_STAR = "https://www.imdb.com/title/tt9000011/";
 const std::string NORTHERN_STAR_2 = "https://www.imdb.com/title/tt9000012/";
 const std::string PAPER_HARBOR = "https://www.imdb.com/title/tt9000004/";
 const std::string LANTERN_FOLDER = "The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس";
+const std::string SUCCESS_LINE = "✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!";
+const std::string DONE_LINE = "عملیات با موفقیت انجام شد.";
+const std::string NOTHING_MADE_LINE = "❌ هیچ پوشه‌ای ساخته نشد.";
 
 // Records what a run shows and answers questions from a list (yes when empty).
 struct RecordingInteraction : BatchInteraction {
@@ -50,6 +63,13 @@ struct RecordingInteraction : BatchInteraction {
   void error(std::string_view title, std::string_view text) override { errors.emplace_back(title, text); }
 
   bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  // The first log line holding every part; "" when none does.
+  std::string line_with(std::initializer_list<std::string_view> parts) const {
+    for (const auto& line : lines)
+      if (std::all_of(parts.begin(), parts.end(), [&](auto part) { return line.find(part) != std::string::npos; }))
+        return line;
+    return {};
+  }
 };
 
 class BatchRunTest : public ::testing::Test {
@@ -239,7 +259,10 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
     EXPECT_NE(ui.errors[0].second.find(c.error_part), std::string::npos) << c.name << ": " << ui.errors[0].second;
     if (c.error_title == "خطا در پردازش فیلم") {
       EXPECT_NE(ui.errors[0].second.find("\n\nجزئیات خطا:\n"), std::string::npos) << c.name;
-      EXPECT_TRUE(ui.logged("عملیات با موفقیت انجام شد.")) << c.name;
+      // The closing lines say whether anything was made.
+      EXPECT_EQ(ui.logged(DONE_LINE), c.folders > 0) << c.name;
+      EXPECT_EQ(ui.logged(SUCCESS_LINE), c.folders > 0) << c.name;
+      EXPECT_EQ(ui.logged(NOTHING_MADE_LINE), c.folders == 0) << c.name;
     }
     int made = 0;
     if (fs::exists(library.path()))
@@ -256,7 +279,11 @@ TEST_F(BatchRunTest, TmdbDownForTheWholeRunReportsEveryTitle) {
   EXPECT_EQ(result.links_failed, 2);
   EXPECT_EQ(ui_.errors.size(), 2u);
   EXPECT_TRUE(folder_names().empty());
-  EXPECT_TRUE(ui_.logged("عملیات با موفقیت انجام شد."));
+  EXPECT_EQ(result.folders_created, 0);
+  EXPECT_FALSE(ui_.logged(SUCCESS_LINE));
+  EXPECT_FALSE(ui_.logged(DONE_LINE));
+  ASSERT_FALSE(ui_.lines.empty());
+  EXPECT_EQ(std::count(ui_.lines.begin(), ui_.lines.end(), NOTHING_MADE_LINE), 1);
   EXPECT_TRUE(usage_.empty()) << "no title list was formed";
 }
 
@@ -304,6 +331,190 @@ TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
   EXPECT_NE(ui.errors[0].second.find("404"), std::string::npos) << ui.errors[0].second;
   for (const auto& entry : fs::recursive_directory_iterator(other.path()))
     EXPECT_NE(entry.path().filename(), "missing.jpg") << "a failed download leaves no file";
+}
+
+TEST_F(BatchRunTest, TwoTitlesNeverShareAFolder) {
+  // 253 bytes: "… (2)" is past the 255 bytes a file system name may have.
+  options_.use_custom_name = true;
+  options_.custom_title = std::string(253, 'n');
+  const auto result = run({LANTERN, PAPER_HARBOR});
+  EXPECT_EQ(result.folders_created, 1);
+  EXPECT_EQ(result.links_failed, 1);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{options_.custom_title});
+  EXPECT_EQ(read_text(library_.path() / options_.custom_title / ".imdb_id"), "tt9000001") << "the first title keeps its folder";
+  EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000004").empty());
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].second.find("از قبل وجود دارد"), std::string::npos) << ui_.errors[0].second;
+  EXPECT_NE(ui_.errors[0].second.find(PAPER_HARBOR), std::string::npos);
+  EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "one link was filed";
+}
+
+TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
+  // Series whose records say "three", 2.5 and nothing as their season count.
+  testing::TempDir catalogue;
+  const fs::path demo = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
+  fs::copy(demo, catalogue.path(), fs::copy_options::recursive);
+  const std::pair<int, Json> cases[] = {{91, "three"}, {92, 2.5}, {93, nullptr}};
+  std::vector<std::string> links;
+  for (const auto& [number, count] : cases) {
+    const auto tv = std::to_string(6000 + number);
+    const auto id = "tt90000" + std::to_string(number);
+    testing::write_text(catalogue.path() / "3" / "find" / (id + ".json"),
+                        R"({"movie_results": [], "tv_results": [{"id": )" + tv + R"(}], "tv_episode_results": []})");
+    fs::copy(demo / "3" / "tv" / "6001", catalogue.path() / "3" / "tv" / tv, fs::copy_options::recursive);
+    for (const char* language : {"en", "fa"}) {
+      auto doc = *common::parse_json(read_text(demo / "3" / "tv" / ("6001." + std::string(language) + ".json")));
+      doc["id"] = 6000 + number;
+      doc["number_of_seasons"] = count;
+      if (std::string(language) == "en") doc["name"] = "Count " + std::to_string(number);
+      testing::write_text(catalogue.path() / "3" / "tv" / (tv + "." + language + ".json"), doc.dump());
+    }
+    links.push_back(id);
+  }
+  testing::StandinFixture series({.catalogue = catalogue.path()});
+  const auto result = run(links);
+  EXPECT_EQ(result.links_failed, 0);
+  EXPECT_EQ(result.folders_created, 3);
+  for (const auto& [number, count] : cases) {
+    const auto title = "Count " + std::to_string(number);
+    EXPECT_NE(ui_.line_with({"❌", "تعداد فصل", title}), "") << title;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
+    EXPECT_EQ(path_utf8(entry.path().filename()).find(" S0"), std::string::npos) << "no season folders: " << entry.path();
+}
+
+TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
+  // A folder made for the film outside the index, and a ".key" that holds no key.
+  const auto outside = library_.path() / "Lantern made by hand";
+  fs::create_directory(outside);
+  testing::write_text(outside / ".imdb_id", "tt9000001");
+  testing::write_text(app_ / ".key", "not a key");
+  const auto result = run({LANTERN});
+  EXPECT_EQ(result.links_failed, 1);
+  EXPECT_EQ(result.folders_created, 0);
+  EXPECT_NE(ui_.line_with({"⚠️", path_utf8(outside), "tt9000001", ".key"}), "") << "the listing of the folder on disk";
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
+  EXPECT_NE(ui_.errors[0].second.find(".key"), std::string::npos) << ui_.errors[0].second;
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"Lantern made by hand"}) << "the unfiled folder is taken back";
+  EXPECT_EQ(read_text(app_ / ".key"), "not a key") << "the key file is left as it was";
+  EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
+}
+
+// Save folders and app data folders on small tmpfs file systems of their own.
+class BatchRunOnSmallDiskTest : public BatchRunTest {
+ protected:
+  void TearDown() override {
+    common::set_app_data_dir_for_testing(app_.path());
+#ifdef __linux__
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+#endif
+  }
+
+  // A tmpfs of that size mounted on a new folder; "" or the reason it could not be.
+  std::string mount_disk(const fs::path& dir, bool read_only, const char* size = "2m") {
+#ifdef __linux__
+    fs::create_directories(dir);
+    const unsigned long flags = read_only ? MS_RDONLY : 0;
+    const std::string data = std::string("size=") + size;
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", flags, data.c_str()) != 0)
+      return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    mounted_.push_back(dir);
+    return {};
+#else
+    (void)dir, (void)read_only, (void)size;
+    return "tmpfs mounts are a Linux test";
+#endif
+  }
+
+  // Fills the file system with one file, then frees `left` bytes of it again.
+  static void fill(const fs::path& dir, std::uintmax_t left = 0) {
+    const auto filler = dir / "filler";
+#ifdef __linux__
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::vector<char> chunk(1 << 16, 'f');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    const int full = errno;
+    ::close(fd);
+    ASSERT_EQ(full, ENOSPC) << std::strerror(full);
+#endif
+    if (left) fs::resize_file(filler, fs::file_size(filler) - left);
+  }
+
+  // The run's output, log panel and error boxes together.
+  std::string output() const {
+    std::string text;
+    for (const auto& line : ui_.lines) text += line + "\n";
+    for (const auto& [title, body] : ui_.errors) text += title + "\n" + body + "\n";
+    return text;
+  }
+
+  testing::TempDir disks_;
+  std::vector<fs::path> mounted_;
+};
+
+TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlySaveFolderFailsTheLink) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    const char* reason;
+  } cases[] = {
+      {"full", false, "No space left on device"},
+      {"read-only", true, "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto disk = disks_.path() / c.name;
+    if (auto refusal = mount_disk(disk, c.read_only); !refusal.empty()) GTEST_SKIP() << refusal;
+    if (!c.read_only) fill(disk);
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    options_.save_path = disk.string();
+    const auto result = run({LANTERN});
+    EXPECT_EQ(result.links_failed, 1);
+    EXPECT_EQ(result.folders_created, 0);
+    EXPECT_NE(output().find(c.reason), std::string::npos) << output();
+    EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
+    EXPECT_FALSE(ui_.logged(SUCCESS_LINE));
+    EXPECT_FALSE(fs::exists(disk / utf8_path(LANTERN_FOLDER))) << "no unmarked folder is left behind";
+    EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000001").empty());
+  }
+}
+
+TEST_F(BatchRunOnSmallDiskTest, AFullAppDataFolderIsReportedForTheTitle) {
+  const auto data = disks_.path() / "app data";
+  if (auto refusal = mount_disk(data, false); !refusal.empty()) GTEST_SKIP() << refusal;
+  common::set_app_data_dir_for_testing(data);
+  ASSERT_TRUE(get_encryption_key()) << "the key of a user whose disk then filled up";
+  fill(data);
+  const auto result = run({LANTERN});
+  EXPECT_EQ(result.links_failed, 1);
+  EXPECT_EQ(result.folders_created, 0);
+  EXPECT_NE(ui_.line_with({"⚠️", "تاریخچه", "The Lantern Keeper (tt9000001)", "No space left on device"}), "")
+      << output();
+  ASSERT_EQ(ui_.errors.size(), 1u) << output();
+  EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
+  EXPECT_NE(ui_.errors[0].second.find("No space left on device"), std::string::npos) << ui_.errors[0].second;
+  EXPECT_TRUE(folder_names().empty()) << "the folder that could not be filed is taken back";
+  EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
+}
+
+TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
+  // Room for the folder and its markers, not for the posters and icon.
+  const auto disk = disks_.path() / "nearly full";
+  if (auto refusal = mount_disk(disk, false); !refusal.empty()) GTEST_SKIP() << refusal;
+  fill(disk, 16 * 1024);
+  options_.save_path = disk.string();
+  const auto result = run({LANTERN});
+  EXPECT_EQ(result.links_failed, 0) << output();
+  EXPECT_EQ(result.folders_created, 1);
+  EXPECT_EQ(result.posters_failed, 1);
+  EXPECT_EQ(read_text(disk / utf8_path(LANTERN_FOLDER) / ".imdb_id"), "tt9000001");
+  EXPECT_NE(ui_.line_with({"❌", path_utf8(disk / utf8_path(LANTERN_FOLDER)), "No space left on device"}), "")
+      << output();
+  EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
 }
 
 }  // namespace

@@ -149,6 +149,39 @@ TEST(FolderNamingTest, DanglingLinkCountsAsTakenAndMissingParentIsFree) {
   EXPECT_EQ(get_unique_folder_path(save / "new", "X").path, save / "new" / "X");
 }
 
+// File systems take names of at most 255 bytes; a taken name whose numbered
+// form is longer must not come back as the answer.
+TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
+  struct Case {
+    std::size_t length;
+    int numbers_taken;       // "name (2)" ... "name (n)" exist too
+    std::string expected;    // the numbered suffix, or "" for a refusal
+  };
+  const Case cases[] = {
+      {253, 0, ""},         // "(2)" makes 257 bytes
+      {249, 0, " (2)"},     // 253 bytes: fits
+      {251, 9, ""},         // "(10)" makes 256 bytes
+      {250, 9, " (10)"},    // 255 bytes: fits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    testing::TempDir save;
+    const std::string name(c.length, 'n');
+    ASSERT_TRUE(fs::create_directory(save / name));
+    for (int k = 2; k <= c.numbers_taken; ++k) ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
+    const auto result = get_unique_folder_path(save.path(), name);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(result.ok()) << path_utf8(result.path);
+      EXPECT_TRUE(result.path.empty());
+      EXPECT_NE(result.error.find("از قبل وجود دارد"), std::string::npos) << result.error;
+      EXPECT_NE(result.error.find("نام شماره\u200cداری"), std::string::npos) << result.error;
+    } else {
+      ASSERT_TRUE(result.ok()) << result.error;
+      EXPECT_EQ(result.path, save / (name + c.expected));
+    }
+  }
+}
+
 TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
   testing::TempDir save;
   const std::string refused[] = {
