@@ -47,7 +47,11 @@ std::string fetch_image_bytes(const std::string& url) {
 std::optional<std::string> write_problem(const fs::path& folder) {
   const auto probe = folder / ".write_check";
   std::string error;
-  if (!common::write_file_atomically(probe, std::string(WRITE_PROBE_BYTES, '\0'), &error)) return error;
+  if (!common::write_file_atomically(probe, std::string(WRITE_PROBE_BYTES, '\0'), &error)) {
+    // The reason ends the text, after the probe's own name, which means nothing to the user.
+    const auto colon = error.rfind(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+  }
   std::error_code ec;
   fs::remove(probe, ec);
   return std::nullopt;

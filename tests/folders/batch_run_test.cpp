@@ -502,19 +502,39 @@ TEST_F(BatchRunOnSmallDiskTest, AFullAppDataFolderIsReportedForTheTitle) {
 }
 
 TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
-  // Room for the folder and its markers, not for the posters and icon.
-  const auto disk = disks_.path() / "nearly full";
-  if (auto refusal = mount_disk(disk, false); !refusal.empty()) GTEST_SKIP() << refusal;
-  fill(disk, 16 * 1024);
-  options_.save_path = disk.string();
-  const auto result = run({LANTERN});
-  EXPECT_EQ(result.links_failed, 0) << output();
-  EXPECT_EQ(result.folders_created, 1);
-  EXPECT_EQ(result.posters_failed, 1);
-  EXPECT_EQ(read_text(disk / utf8_path(LANTERN_FOLDER) / ".imdb_id"), "tt9000001");
-  EXPECT_NE(ui_.line_with({"❌", path_utf8(disk / utf8_path(LANTERN_FOLDER)), "No space left on device"}), "")
-      << output();
-  EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
+  // Room for the folder and its markers, then for less and less of the
+  // poster (about 18 KB), the folder icon (about 80 KB) and the composite
+  // (about 270 KB), which come in the order composite, poster, icon.
+  struct Case {
+    std::uintmax_t left_kb;
+    std::vector<std::string> refused;  // what the log panel names as refused
+    bool poster;
+  } cases[] = {
+      {16, {"ذخیرهٔ پوستر شماره 1"}, false},
+      {64, {"ساخت پوستر ترکیبی", "ساخت آیکون پوشه"}, true},
+      {160, {"ساخت پوستر ترکیبی"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left_kb);
+    const auto disk = disks_.path() / std::to_string(c.left_kb);
+    if (auto refusal = mount_disk(disk, false); !refusal.empty()) GTEST_SKIP() << refusal;
+    fill(disk, c.left_kb * 1024);
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    options_.save_path = disk.string();
+    const auto result = run({LANTERN});
+    const auto folder = disk / utf8_path(LANTERN_FOLDER);
+    EXPECT_EQ(result.links_failed, 0) << output();
+    EXPECT_EQ(result.folders_created, 1);
+    EXPECT_EQ(result.posters_failed, 1) << output();
+    EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
+    EXPECT_EQ(fs::exists(folder / "The Lantern Keeper_1.jpg"), c.poster);
+    for (const auto& what : c.refused)
+      EXPECT_NE(ui_.line_with({"❌", what, path_utf8(folder), "ناموفق بود: No space left on device"}), "")
+          << what << "\n" << output();
+    EXPECT_FALSE(fs::exists(folder / ".write_check")) << "the probe is cleaned up";
+    EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
+  }
 }
 
 }  // namespace
