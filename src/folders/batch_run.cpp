@@ -311,10 +311,13 @@ void Run::build_title(const Title& title, const std::string& link) {
   if (!unique.ok()) throw LinkFailure(unique.error, where + " > get_unique_folder_path");
   const fs::path& folder = unique.path;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder))
-    throw LinkFailure("ساخت پوشه " + path_utf8(folder) + " ناموفق بود: " + (ec ? ec.message() : "not a folder"),
-                      where + " > create_directories");
+  // Only a folder made here and now is this title's: one that appeared since
+  // the look belongs to someone else.
+  const bool made = fs::create_directory(folder, ec);
+  if (ec || !made)
+    throw LinkFailure("ساخت پوشه " + path_utf8(folder) + " ناموفق بود: " +
+                          (ec ? ec.message() : std::string("the name was taken meanwhile")),
+                      where + " > create_directory");
   file_folder(folder, title, mode, where);
   ++result_.folders_created;
   result_.folders.push_back(folder);

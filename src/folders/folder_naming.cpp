@@ -25,8 +25,8 @@ std::optional<bool> name_taken(const fs::path& path) {
 }
 
 std::string no_numbered_name(std::string_view base_name) {
-  return "پوشه‌ای با نام \"" + std::string(base_name) +
-         "\" از قبل وجود دارد و هیچ نام شماره‌داری برای آن در این مسیر جا نمی‌شود";
+  return "پوشه‌ای با نام \"" + std::string(base_name) + "\" از قبل وجود دارد" +
+         " و هیچ نام شماره‌داری برای آن در این مسیر جا نمی‌شود";
 }
 
 std::optional<std::string> find_imdb_id(std::string_view text) {
