@@ -427,6 +427,14 @@ class BatchRunOnSmallDiskTest : public BatchRunTest {
 #endif
   }
 
+  static std::string remount_read_only(const fs::path& dir) {
+#ifdef __linux__
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+#endif
+    return {};
+  }
+
   // Fills the file system with one file, then frees `left` bytes of it again.
   static void fill(const fs::path& dir, std::uintmax_t left = 0) {
     const auto filler = dir / "filler";
@@ -483,22 +491,38 @@ TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlySaveFolderFailsTheLink) {
   }
 }
 
-TEST_F(BatchRunOnSmallDiskTest, AFullAppDataFolderIsReportedForTheTitle) {
-  const auto data = disks_.path() / "app data";
-  if (auto refusal = mount_disk(data, false); !refusal.empty()) GTEST_SKIP() << refusal;
-  common::set_app_data_dir_for_testing(data);
-  ASSERT_TRUE(get_encryption_key()) << "the key of a user whose disk then filled up";
-  fill(data);
-  const auto result = run({LANTERN});
-  EXPECT_EQ(result.links_failed, 1);
-  EXPECT_EQ(result.folders_created, 0);
-  EXPECT_NE(ui_.line_with({"⚠️", "تاریخچه", "The Lantern Keeper (tt9000001)", "No space left on device"}), "")
-      << output();
-  ASSERT_EQ(ui_.errors.size(), 1u) << output();
-  EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
-  EXPECT_NE(ui_.errors[0].second.find("No space left on device"), std::string::npos) << ui_.errors[0].second;
-  EXPECT_TRUE(folder_names().empty()) << "the folder that could not be filed is taken back";
-  EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
+TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlyAppDataFolderIsReportedForTheTitle) {
+  struct Case {
+    const char* name;
+    bool read_only;
+    const char* reason;
+  } cases[] = {
+      {"full", false, "No space left on device"},
+      {"read-only", true, "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto data = disks_.path() / c.name;
+    if (auto refusal = mount_disk(data, false); !refusal.empty()) GTEST_SKIP() << refusal;
+    common::set_app_data_dir_for_testing(data);
+    ASSERT_TRUE(get_encryption_key()) << "the key of a user whose disk then filled up or went read-only";
+    if (c.read_only) {
+      ASSERT_EQ(remount_read_only(data), "");
+    } else {
+      fill(data);
+    }
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    const auto result = run({LANTERN});
+    EXPECT_EQ(result.links_failed, 1);
+    EXPECT_EQ(result.folders_created, 0);
+    EXPECT_NE(ui_.line_with({"⚠️", "تاریخچه", "The Lantern Keeper (tt9000001)", c.reason}), "") << output();
+    ASSERT_EQ(ui_.errors.size(), 1u) << output();
+    EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
+    EXPECT_NE(ui_.errors[0].second.find(c.reason), std::string::npos) << ui_.errors[0].second;
+    EXPECT_TRUE(folder_names().empty()) << "the folder that could not be filed is taken back";
+    EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
+  }
 }
 
 TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
