@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -41,7 +41,7 @@ bool is_space(char32_t c) {
 
 bool is_mark(char32_t c) {
   if (c < 0x300) return false;
-  const auto category = QChar::category(static_cast<char32_t>(c));
+  const auto category = QChar::category(c);
   return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
 
@@ -49,21 +49,21 @@ bool is_mark(char32_t c) {
 // the classes attached or placed below the base.
 bool is_below_mark(char32_t c) {
   if (c == 0x064D || c == 0x0650) return true;
-  const int ccc = QChar::combiningClass(static_cast<char32_t>(c));
+  const int ccc = QChar::combiningClass(c);
   return ccc == 202 || ccc == 218 || ccc == 220 || ccc == 222;
 }
 
 enum class Position : std::uint8_t { isolated, initial, medial, final };
 
 std::u32string decomposition(char32_t c) {
-  const QString d = QChar::decomposition(static_cast<char32_t>(c));
+  const QString d = QChar::decomposition(c);
   std::u32string out;
   for (char32_t u : d.toUcs4()) out.push_back(u);
   return out;
 }
 
 std::optional<Position> form_position(char32_t c) {
-  switch (QChar::decompositionTag(static_cast<char32_t>(c))) {
+  switch (QChar::decompositionTag(c)) {
     case QChar::Isolated: return Position::isolated;
     case QChar::Initial: return Position::initial;
     case QChar::Medial: return Position::medial;
@@ -108,8 +108,6 @@ std::filesystem::path default_font_file() {
   return {};
 }
 
-}  // namespace
-
 // What one character of the display text is drawn with: usually one glyph,
 // more where a missing form is built from a letter and its marks.
 struct Part {
@@ -137,6 +135,8 @@ Part::Kind kind_of(char32_t c) {
   if (!is_mark(c)) return Part::base;
   return is_below_mark(c) ? Part::below : Part::above;
 }
+
+}  // namespace
 
 struct Font::Impl {
   FT_Library library = nullptr;
@@ -188,7 +188,7 @@ struct Font::Impl {
           letters.back().append(resolve(parts[k], depth + 1));
           continue;
         }
-        const bool joins_before = letters.size() > 0 || *position == Position::final ||
+        const bool joins_before = !letters.empty() || *position == Position::final ||
                                   *position == Position::medial;
         const bool joins_after = k < last_letter || *position == Position::initial ||
                                  *position == Position::medial;
@@ -199,7 +199,7 @@ struct Font::Impl {
       for (auto it = letters.rbegin(); it != letters.rend(); ++it) out.append(*it);
       return out;
     }
-    if (QChar::decompositionTag(static_cast<char32_t>(c)) == QChar::Canonical)
+    if (QChar::decompositionTag(c) == QChar::Canonical)
       return composed(decomposition(c), Position::isolated, depth + 1);
     return out;
   }
@@ -219,7 +219,7 @@ struct Font::Impl {
         return out;
       }
     }
-    if (depth <= 3 && QChar::decompositionTag(static_cast<char32_t>(c)) == QChar::Canonical) {
+    if (depth <= 3 && QChar::decompositionTag(c) == QChar::Canonical) {
       out = composed(decomposition(c), position, depth + 1);
       if (out.drawable()) return out;
       out = {};
