@@ -5,9 +5,13 @@
 
 #include <fribidi.h>
 
+#include <QChar>
+#include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -35,6 +39,65 @@ bool is_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
+bool is_mark(char32_t c) {
+  if (c < 0x300) return false;
+  const auto category = QChar::category(c);
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+// Kasra and kasratan have their own combining classes but hang below, as do
+// the classes attached or placed below the base.
+bool is_below_mark(char32_t c) {
+  if (c == 0x064D || c == 0x0650) return true;
+  const int ccc = QChar::combiningClass(c);
+  return ccc == 202 || ccc == 218 || ccc == 220 || ccc == 222;
+}
+
+enum class Position : std::uint8_t { isolated, initial, medial, final };
+
+std::u32string decomposition(char32_t c) {
+  const QString d = QChar::decomposition(c);
+  std::u32string out;
+  for (char32_t u : d.toUcs4()) out.push_back(u);
+  return out;
+}
+
+std::optional<Position> form_position(char32_t c) {
+  switch (QChar::decompositionTag(c)) {
+    case QChar::Isolated: return Position::isolated;
+    case QChar::Initial: return Position::initial;
+    case QChar::Medial: return Position::medial;
+    case QChar::Final: return Position::final;
+    default: return std::nullopt;
+  }
+}
+
+// Letter and position → its presentation form, from the compatibility
+// decompositions of the presentation-form blocks.
+const std::unordered_map<std::uint32_t, char32_t>& presentation_forms() {
+  static const auto table = [] {
+    std::unordered_map<std::uint32_t, char32_t> forms;
+    auto scan = [&](char32_t from, char32_t to) {
+      for (char32_t c = from; c <= to; ++c) {
+        const auto position = form_position(c);
+        if (!position) continue;
+        const std::u32string d = decomposition(c);
+        if (d.size() == 1) forms.emplace(static_cast<std::uint32_t>(d[0]) << 2 | static_cast<int>(*position), c);
+      }
+    };
+    scan(0xFB50, 0xFDFF);
+    scan(0xFE70, 0xFEFF);
+    return forms;
+  }();
+  return table;
+}
+
+char32_t presentation_form(char32_t letter, Position position) {
+  const auto& forms = presentation_forms();
+  const auto it = forms.find(static_cast<std::uint32_t>(letter) << 2 | static_cast<int>(position));
+  return it == forms.end() ? 0 : it->second;
+}
+
 std::filesystem::path default_font_file() {
   std::error_code ec;
   for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -45,6 +108,34 @@ std::filesystem::path default_font_file() {
   return {};
 }
 
+// What one character of the display text is drawn with: usually one glyph,
+// more where a missing form is built from a letter and its marks.
+struct Part {
+  enum Kind : std::uint8_t { base, above, below };
+  FT_UInt glyph = 0;
+  Kind kind = base;
+};
+
+struct Cluster {
+  std::array<Part, 4> parts{};
+  std::uint8_t count = 0;
+
+  void add(FT_UInt glyph, Part::Kind kind) {
+    if (count < parts.size()) parts[count++] = {glyph, kind};
+  }
+  void append(const Cluster& other) {
+    for (std::uint8_t k = 0; k < other.count; ++k) add(other.parts[k].glyph, other.parts[k].kind);
+  }
+  bool drawable() const {
+    return count > 0 && std::all_of(parts.begin(), parts.begin() + count, [](Part p) { return p.glyph != 0; });
+  }
+};
+
+Part::Kind kind_of(char32_t c) {
+  if (!is_mark(c)) return Part::base;
+  return is_below_mark(c) ? Part::below : Part::above;
+}
+
 }  // namespace
 
 struct Font::Impl {
@@ -52,9 +143,10 @@ struct Font::Impl {
   FT_Face face = nullptr;
   int size = 0;
   int ascender = 0;
+  int mark_gap = 1;
   bool kerning = false;
   std::filesystem::path file;
-  std::unordered_map<char32_t, FT_UInt> indices;
+  std::unordered_map<char32_t, Cluster> clusters;
   std::unordered_map<FT_UInt, Glyph> glyphs;
 
   ~Impl() {
@@ -62,10 +154,95 @@ struct Font::Impl {
     if (library) FT_Done_FreeType(library);
   }
 
-  FT_UInt index(char32_t c) {
-    auto it = indices.find(c);
-    if (it != indices.end()) return it->second;
-    return indices[c] = FT_Get_Char_Index(face, c);
+  FT_UInt index(char32_t c) const { return c ? FT_Get_Char_Index(face, c) : 0; }
+
+  const Cluster& cluster(char32_t c) {
+    auto it = clusters.find(c);
+    if (it != clusters.end()) return it->second;
+    Cluster found = resolve(c, 0);
+    if (!found.drawable()) {
+      found = {};
+      found.add(index(c), kind_of(c));  // .notdef, as for any character the font lacks
+    }
+    return clusters.emplace(c, found).first->second;
+  }
+
+  // The character itself, else what its decomposition gives.
+  Cluster resolve(char32_t c, int depth) {
+    Cluster out;
+    if (const FT_UInt gi = index(c)) {
+      out.add(gi, kind_of(c));
+      return out;
+    }
+    if (depth > 3) return out;
+    if (const auto position = form_position(c)) {
+      // A ligature is drawn as its letters, each in its place in the word,
+      // right to left; marks among them stay after their letter.
+      const std::u32string parts = decomposition(c);
+      std::vector<Cluster> letters;
+      size_t last_letter = 0;
+      for (size_t k = 0; k < parts.size(); ++k)
+        if (!is_mark(parts[k])) last_letter = k;
+      for (size_t k = 0; k < parts.size(); ++k) {
+        if (is_mark(parts[k]) && !letters.empty()) {
+          letters.back().append(resolve(parts[k], depth + 1));
+          continue;
+        }
+        const bool joins_before = !letters.empty() || *position == Position::final ||
+                                  *position == Position::medial;
+        const bool joins_after = k < last_letter || *position == Position::initial ||
+                                 *position == Position::medial;
+        const Position own = joins_before ? (joins_after ? Position::medial : Position::final)
+                                          : (joins_after ? Position::initial : Position::isolated);
+        letters.push_back(letter(parts[k], own, depth + 1));
+      }
+      for (auto it = letters.rbegin(); it != letters.rend(); ++it) out.append(*it);
+      return out;
+    }
+    if (QChar::decompositionTag(c) == QChar::Canonical)
+      return composed(decomposition(c), Position::isolated, depth + 1);
+    return out;
+  }
+
+  // A letter in a position: its presentation form, else the nominal letter
+  // when that is the same shape, else the letter its decomposition starts
+  // with plus the marks, else the nominal letter in whatever shape it has.
+  Cluster letter(char32_t c, Position position, int depth) {
+    Cluster out;
+    if (const FT_UInt gi = index(presentation_form(c, position))) {
+      out.add(gi, Part::base);
+      return out;
+    }
+    if (position == Position::isolated || !is_letter_with_forms(c)) {
+      if (const FT_UInt gi = index(c)) {
+        out.add(gi, kind_of(c));
+        return out;
+      }
+    }
+    if (depth <= 3 && QChar::decompositionTag(c) == QChar::Canonical) {
+      out = composed(decomposition(c), position, depth + 1);
+      if (out.drawable()) return out;
+      out = {};
+    }
+    if (const FT_UInt gi = index(c)) {
+      out.add(gi, kind_of(c));
+      return out;
+    }
+    return resolve(c, depth + 1);
+  }
+
+  Cluster composed(const std::u32string& parts, Position position, int depth) {
+    Cluster out;
+    if (parts.empty()) return out;
+    out = letter(parts[0], position, depth);
+    for (size_t k = 1; k < parts.size(); ++k) out.append(resolve(parts[k], depth));
+    return out;
+  }
+
+  static bool is_letter_with_forms(char32_t c) {
+    for (Position p : {Position::isolated, Position::initial, Position::medial, Position::final})
+      if (presentation_form(c, p)) return true;
+    return false;
   }
 
   const Glyph& glyph(FT_UInt gi) {
@@ -88,22 +265,55 @@ struct Font::Impl {
     return glyphs.emplace(gi, std::move(g)).first->second;
   }
 
-  // Calls place(glyph, x, y) for each visible glyph; gives the advance in 26.6.
+  // Calls place(glyph, x, y, glyph id, source index, is mark) for each glyph;
+  // gives the advance in 26.6. A mark takes no advance: it is centred on the
+  // ink of the base glyph before it, stacked above or below what is already
+  // there. A mark with no base before it is drawn as a letter.
   template <typename Place>
   long layout(std::u32string_view text, Place&& place) {
     long pen = 0;
     FT_UInt previous = 0;
-    for (char32_t c : text) {
+    bool have_base = false;
+    int base_x2 = 0, above = 0, below = 0;  // base centre × 2, reach of its marks
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char32_t c = text[i];
       if (is_invisible(c)) continue;
-      const FT_UInt gi = index(c);
-      if (kerning && previous && gi) {
-        FT_Vector delta{};
-        if (FT_Get_Kerning(face, previous, gi, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+      const Cluster& cl = cluster(c);
+      for (std::uint8_t k = 0; k < cl.count; ++k) {
+        const Part part = cl.parts[k];
+        const Glyph& g = glyph(part.glyph);
+        if (part.kind != Part::base && have_base) {
+          const int x = (base_x2 - g.width) >> 1;
+          int y;
+          if (part.kind == Part::above) {
+            y = above - mark_gap - g.height;
+            above = y;
+          } else {
+            y = below + mark_gap;
+            below = y + g.height;
+          }
+          place(g, x, y, part.glyph, i, true);
+          continue;
+        }
+        if (kerning && previous && part.glyph) {
+          FT_Vector delta{};
+          if (FT_Get_Kerning(face, previous, part.glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+        }
+        const int pen_px = static_cast<int>((pen + 32) >> 6);
+        const int x = pen_px + g.left, y = ascender - g.top;
+        place(g, x, y, part.glyph, i, false);
+        if (g.width > 0 && g.height > 0) {
+          base_x2 = 2 * x + g.width;
+          above = y;
+          below = y + g.height;
+        } else {
+          base_x2 = 2 * pen_px + static_cast<int>((g.advance + 32) >> 6);
+          above = below = ascender;
+        }
+        have_base = true;
+        pen += g.advance;
+        previous = part.glyph;
       }
-      const Glyph& g = glyph(gi);
-      place(g, static_cast<int>((pen + 32) >> 6) + g.left, ascender - g.top);
-      pen += g.advance;
-      previous = gi;
     }
     return pen;
   }
@@ -118,6 +328,7 @@ Font Font::from_file(const std::filesystem::path& file, int size_px) {
     return font;
   impl->size = size_px;
   impl->ascender = static_cast<int>((impl->face->size->metrics.ascender + 32) >> 6);
+  impl->mark_gap = std::max(1, (size_px + 8) / 16);
   impl->kerning = FT_HAS_KERNING(impl->face);
   impl->file = file;
   font.impl_ = std::move(impl);
@@ -146,7 +357,16 @@ const std::filesystem::path& Font::file() const {
 
 double Font::width(std::u32string_view text) const {
   if (!impl_) return 0.0;
-  return impl_->layout(text, [](const Glyph&, int, int) {}) / 64.0;
+  return impl_->layout(text, [](const Glyph&, int, int, FT_UInt, size_t, bool) {}) / 64.0;
+}
+
+std::vector<PlacedGlyph> Font::layout(std::u32string_view text) const {
+  std::vector<PlacedGlyph> out;
+  if (!impl_) return out;
+  impl_->layout(text, [&](const Glyph& g, int x, int y, FT_UInt gi, size_t source, bool mark) {
+    out.push_back({gi, source, g.width > 0 && g.height > 0 ? QRect(x, y, g.width, g.height) : QRect(), mark});
+  });
+  return out;
 }
 
 TextMask Font::render(std::u32string_view text) const {
@@ -158,7 +378,7 @@ TextMask Font::render(std::u32string_view text) const {
   };
   std::vector<Placed> placed;
   QRect box;
-  impl_->layout(text, [&](const Glyph& g, int x, int y) {
+  impl_->layout(text, [&](const Glyph& g, int x, int y, FT_UInt, size_t, bool) {
     if (g.width == 0 || g.height == 0) return;
     placed.push_back({&g, x, y});
     box = box.united(QRect(x, y, g.width, g.height));
@@ -248,10 +468,30 @@ std::u32string display_form(std::string_view text) {
   if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, types.data(), n, 0, direction,
                            levels.data(), str.data(), nullptr) == 0)
     return logical;
+  // Marks follow their base in visual order; those on the alef of a lam-alef
+  // ligature follow the U+FEFF it leaves, so they move after the ligature.
   std::u32string visual;
   visual.reserve(str.size());
-  for (FriBidiChar c : str)
-    if (c != 0xFEFF) visual.push_back(static_cast<char32_t>(c));
+  for (size_t i = 0; i < str.size(); ++i) {
+    if (str[i] != 0xFEFF) {
+      visual.push_back(static_cast<char32_t>(str[i]));
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < str.size() && is_mark(str[end])) ++end;
+    if (end == i + 1 || end == str.size()) continue;
+    visual.push_back(static_cast<char32_t>(str[end]));
+    visual.append(str.begin() + static_cast<std::ptrdiff_t>(i) + 1, str.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  // Shadda sits on the letter and the vowel over it, whatever order they came in.
+  for (size_t i = 0; i < visual.size(); ++i) {
+    if (visual[i] != 0x0651) continue;
+    size_t first = i;
+    while (first > 0 && is_mark(visual[first - 1]) && visual[first - 1] != 0x0651) --first;
+    std::rotate(visual.begin() + static_cast<std::ptrdiff_t>(first), visual.begin() + static_cast<std::ptrdiff_t>(i),
+                visual.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
   return visual;
 }
 

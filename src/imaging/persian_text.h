@@ -3,11 +3,14 @@
 // Persian captions on images: FriBidi shapes the letters into presentation
 // forms and reorders the line (the display form); FreeType gives coverage,
 // advances and kerning; the drawing itself is ours, left to right, with no
-// shaping of its own.
+// shaping of its own. Combining marks take no advance and sit over or under
+// the letter before them in visual order; a presentation form the font lacks
+// is drawn from forms it has, so no letter is lost.
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +35,15 @@ struct TextMask {
   bool empty() const { return box.isEmpty(); }
 };
 
+// One glyph as laid out: ink is relative to the drawing position (the top of
+// the line) and empty for a glyph without ink; source indexes the display text.
+struct PlacedGlyph {
+  std::uint32_t glyph_id = 0;
+  std::size_t source = 0;
+  QRect ink;
+  bool mark = false;
+};
+
 // One font at one pixel size. Not shared between threads; every drawing opens
 // its own, and glyphs are kept only for the life of the object.
 class Font {
@@ -48,6 +60,7 @@ class Font {
 
   double width(std::u32string_view text) const;  // advances and kerning, in pixels
   TextMask render(std::u32string_view text) const;
+  std::vector<PlacedGlyph> layout(std::u32string_view text) const;
 
  private:
   struct Impl;
