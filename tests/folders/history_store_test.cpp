@@ -79,6 +79,25 @@ TEST_F(HistoryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeReplacement) {
   EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در بارگذاری تاریخچه: "), std::string::npos);
 }
 
+TEST_F(HistoryStoreTest, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
+  std::filesystem::create_directory(HISTORY_FILE());
+  write_text(HISTORY_FILE() / "inside", "x");
+  EXPECT_TRUE(load_history().empty());
+  std::string error;
+  EXPECT_FALSE(save_to_history("", "New", "tt42", std::nullopt, &error));
+  EXPECT_NE(error.find("film_history.json is a folder"), std::string::npos) << error;
+  EXPECT_FALSE(clear_history());
+  EXPECT_EQ(remove_from_history("tt42"), 0u);
+  EXPECT_EQ(read_text(HISTORY_FILE() / "inside"), "x");
+}
+
+TEST_F(HistoryStoreTest, ARemovedAppDataFolderIsMadeAgain) {
+  std::filesystem::remove_all(app_data_.path());
+  std::string error;
+  EXPECT_TRUE(save_to_history("", "New", "tt42", std::nullopt, &error)) << error;
+  EXPECT_EQ(load_history().size(), 1u);
+}
+
 TEST_F(HistoryStoreTest, MissingFileIsEmptyAndSilent) {
   EXPECT_TRUE(load_history().empty());
   EXPECT_EQ(read_text(app_data_ / "orvanta.log"), "");
