@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> ensure_app_data_dir(std::string* error) {
     std::filesystem::create_directories(dir, ec);
     if (!ec && std::filesystem::is_directory(dir, ec)) return dir;
     if (error)
-      *error = "cannot create the app data folder " + dir.string() + ": " + (ec ? ec.message() : "not a folder");
+      *error =
+          "cannot create the app data folder " + dir.string() + ": " + (ec ? ec.message() : "not a folder");
   } catch (const AppDataError& e) {
     if (error) *error = e.what();
   }

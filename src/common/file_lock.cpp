@@ -25,7 +25,8 @@ std::intptr_t lock_handle(const std::filesystem::path& file, std::string& error)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = "cannot open the lock file " + file.string() + " (error " + std::to_string(::GetLastError()) + ")";
+    error =
+        "cannot open the lock file " + file.string() + " (error " + std::to_string(::GetLastError()) + ")";
     return -1;
   }
   OVERLAPPED whole{};
@@ -86,7 +87,8 @@ FileLock::FileLock(FileLock&& other) noexcept
 
 FileLock::~FileLock() {
   if (key_.empty()) return;
-  if (auto found = held_here.find(key_); found != held_here.end() && --found->second <= 0) held_here.erase(found);
+  if (auto found = held_here.find(key_); found != held_here.end() && --found->second <= 0)
+    held_here.erase(found);
   if (handle_ != -1) unlock_handle(handle_);
 }
 

@@ -20,7 +20,8 @@ class FileLock {
   // Waits until the lock is had. The lock file is made when missing and
   // never removed (removing it would let two holders lock different files).
   // Nothing, with the reason in error, when the file cannot be opened.
-  static std::optional<FileLock> acquire(const std::filesystem::path& lock_file, std::string* error = nullptr);
+  static std::optional<FileLock> acquire(const std::filesystem::path& lock_file,
+                                         std::string* error = nullptr);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;
@@ -31,7 +32,7 @@ class FileLock {
  private:
   FileLock(std::string key, std::intptr_t handle) : key_(std::move(key)), handle_(handle) {}
 
-  std::string key_;          // empty once moved from
+  std::string key_;            // empty once moved from
   std::intptr_t handle_ = -1;  // -1 for a nested hold
 };
 

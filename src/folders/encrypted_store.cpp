@@ -105,23 +105,26 @@ std::optional<Json> decrypt_data(std::string_view encrypted_data) {
 }
 
 StoreRead read_encrypted_file(std::string_view filename) {
+  const auto none = [](StoreReadStatus status, std::string why) {
+    return StoreRead{status, std::nullopt, std::move(why)};
+  };
   const auto file = store_path(filename);
-  if (!file) return {StoreReadStatus::unreadable, std::nullopt, "not a store file name: \"" + std::string(filename) + "\""};
+  if (!file)
+    return none(StoreReadStatus::unreadable, "not a store file name: \"" + std::string(filename) + "\"");
   const std::string shown = path_utf8(*file);
   std::error_code ec;
   const auto status = fs::status(*file, ec);
-  if (status.type() == fs::file_type::not_found) return {StoreReadStatus::missing, std::nullopt, {}};
-  if (ec) return {StoreReadStatus::unreadable, std::nullopt, "cannot look at " + shown + ": " + ec.message()};
-  if (fs::is_directory(status)) return {StoreReadStatus::unreadable, std::nullopt, shown + " is a folder, not a file"};
+  if (status.type() == fs::file_type::not_found) return none(StoreReadStatus::missing, {});
+  if (ec) return none(StoreReadStatus::unreadable, "cannot look at " + shown + ": " + ec.message());
+  if (fs::is_directory(status)) return none(StoreReadStatus::unreadable, shown + " is a folder, not a file");
+  if (!fs::is_regular_file(status)) return none(StoreReadStatus::unreadable, shown + " is not a plain file");
   std::string bytes, reason;
-  if (!fs::is_regular_file(status)) return {StoreReadStatus::unreadable, std::nullopt, shown + " is not a plain file"};
-  if (!common::read_file(*file, bytes, &reason)) return {StoreReadStatus::unreadable, std::nullopt, reason};
+  if (!common::read_file(*file, bytes, &reason)) return none(StoreReadStatus::unreadable, reason);
   const auto key = get_encryption_key(&reason);
-  if (!key) return {StoreReadStatus::key_unusable, std::nullopt, reason};
+  if (!key) return none(StoreReadStatus::key_unusable, reason);
   auto document = decrypt_with_key(*key, bytes);
-  if (!document) {
-    return {StoreReadStatus::undecryptable, std::nullopt, shown + " is damaged or was made under another key"};
-  }
+  if (!document)
+    return none(StoreReadStatus::undecryptable, shown + " is damaged or was made under another key");
   return {StoreReadStatus::ok, std::move(document), {}};
 }
 

@@ -1,10 +1,9 @@
 // Several processes filing into one app data folder at once, as the window
 // and the CLI (or two CLIs) do: no entry of either store may be lost.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
@@ -36,7 +35,7 @@ bool run_in_processes(Work work) {
       ::close(start[1]);
       char go;
       [[maybe_unused]] auto got = ::read(start[0], &go, 1);  // returns when the parent closes its end
-      _exit(work(process) ? 0 : 1);  // no destructors: the parent owns the folder
+      _exit(work(process) ? 0 : 1);                          // no destructors: the parent owns the folder
     }
     children.push_back(child);
   }
@@ -92,7 +91,8 @@ TEST(StoreConcurrency, HistoryEntriesFromEveryProcessAreKept) {
   for (const auto& entry : load_history()) ids.insert(entry["imdb_code"].get<std::string>());
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(PROCESSES * CALLS));
   for (int process = 0; process < PROCESSES; ++process)
-    for (int call = 0; call < CALLS; ++call) EXPECT_TRUE(ids.count(id_of(process, call))) << id_of(process, call);
+    for (int call = 0; call < CALLS; ++call)
+      EXPECT_TRUE(ids.count(id_of(process, call))) << id_of(process, call);
 }
 
 }  // namespace
