@@ -137,6 +137,20 @@ TEST(SettingsStore, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
   EXPECT_FALSE(std::filesystem::exists(app / "user_settings.json.corrupt"));
 }
 
+TEST(SettingsStore, AFolderAsTheSecretKeyRefusesThePasswordNotTheProgram) {
+  ScopedAppData app;
+  ASSERT_TRUE(save_user_settings(Json{{"proxy_password", "old-secret"}}));
+  const std::string before = read_text(USER_SETTINGS_FILE());
+  std::filesystem::remove(app / ".secret_key");
+  std::filesystem::create_directory(app / ".secret_key");
+  forget_settings_copy_for_testing();
+  EXPECT_EQ(load_user_settings()["proxy_password"], "");
+  std::string error;
+  EXPECT_FALSE(save_user_settings(Json{{"proxy_password", "new-secret"}}, &error));
+  EXPECT_NE(error.find("proxy password"), std::string::npos) << error;
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()), before);
+}
+
 TEST(SettingsStore, ARemovedAppDataFolderIsMadeAgainOnSave) {
   ScopedAppData app;
   ASSERT_TRUE(save_user_settings(Json{{"language", "fa"}}));
