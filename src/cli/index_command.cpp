@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "app_data.h"
 #include "encrypted_store.h"
 #include "folder_naming.h"
 #include "imdb_index.h"
@@ -21,26 +20,24 @@ int usage(CommandIo& io) {
   return 2;
 }
 
-// The index, or nothing after telling why it cannot be read.
+// The index, or nothing after telling why it cannot be read. Only reads:
+// a damaged index is left where it is for the programs that file titles.
 std::optional<Json> read_index(CommandIo& io) {
-  const auto read = folders::read_encrypted_file(folders::IMDB_INDEX_FILE);
-  const std::string file = folders::path_utf8(common::get_app_data_dir() / std::string(folders::IMDB_INDEX_FILE));
-  switch (read.status) {
-    case folders::StoreReadStatus::ok:
-      return read.document->is_object() ? *read.document : Json::object();
-    case folders::StoreReadStatus::missing:
-      return Json::object();
-    case folders::StoreReadStatus::key_unusable:
-      io.err << "vidorel-cli: the key file "
-             << folders::path_utf8(common::get_app_data_dir() / std::string(folders::KEY_FILE))
-             << " holds no valid key, so " << file << " cannot be read\n";
-      return std::nullopt;
-    case folders::StoreReadStatus::unreadable:
-      io.err << "vidorel-cli: " << file << " cannot be read\n";
-      return std::nullopt;
-    case folders::StoreReadStatus::undecryptable:
-      io.err << "vidorel-cli: " << file << " is damaged or was made under another key\n";
-      return std::nullopt;
+  try {
+    const auto read = folders::read_encrypted_file(folders::IMDB_INDEX_FILE);
+    switch (read.status) {
+      case folders::StoreReadStatus::ok:
+        return read.document->is_object() ? *read.document : Json::object();
+      case folders::StoreReadStatus::missing:
+        return Json::object();
+      case folders::StoreReadStatus::key_unusable:
+      case folders::StoreReadStatus::unreadable:
+      case folders::StoreReadStatus::undecryptable:
+        io.err << "vidorel-cli: the IMDb index cannot be read: " << read.error << '\n';
+        return std::nullopt;
+    }
+  } catch (const std::exception& e) {
+    io.err << "vidorel-cli: the IMDb index cannot be read: " << e.what() << '\n';
   }
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform.h"
@@ -35,6 +36,22 @@ const std::filesystem::path& get_app_data_dir() {
                        (ec ? ec.message() : std::string("not a folder")));
   created_dir = dir;
   return *created_dir;
+}
+
+std::optional<std::filesystem::path> ensure_app_data_dir(std::string* error) {
+  try {
+    const auto dir = get_app_data_dir();
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return dir;
+    std::filesystem::create_directories(dir, ec);
+    if (!ec && std::filesystem::is_directory(dir, ec)) return dir;
+    if (error)
+      *error =
+          "cannot create the app data folder " + dir.string() + ": " + (ec ? ec.message() : "not a folder");
+  } catch (const AppDataError& e) {
+    if (error) *error = e.what();
+  }
+  return std::nullopt;
 }
 
 void set_app_data_dir_for_testing(const std::filesystem::path& dir) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <random>
 #include <system_error>
 
@@ -98,11 +100,59 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 }
 #endif
 
-bool read_file(const std::filesystem::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool read_file(const std::filesystem::path& file, std::string& bytes, std::string* error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::directory) {
+    set_error(error, file.string() + " is a folder, not a file");
+    return false;
+  }
+  // The stream reports a failed read by throwing from its buffer; a read
+  // error is an answer here, not an exception.
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      set_error(error, "cannot open " + file.string() + (ec ? ": " + ec.message() : std::string()));
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      set_error(error, "cannot read " + file.string());
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    set_error(error, "cannot read " + file.string() + ": " + e.what());
+    return false;
+  }
+}
+
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (int number = 0; number < 1000; ++number) {
+    auto kept = file;
+    kept += number == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(number);
+    if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
+#ifndef _WIN32
+    // A hard link never replaces a name that appeared meanwhile.
+    if (::link(file.c_str(), kept.c_str()) == 0) {
+      ::unlink(file.c_str());
+      return kept;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) {
+      set_error(error, "cannot keep " + file.string() + " as " + kept.string() + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+#endif
+    fs::rename(file, kept, ec);
+    if (!ec) return kept;
+    set_error(error, "cannot keep " + file.string() + " as " + kept.string() + ": " + ec.message());
+    return std::nullopt;
+  }
+  set_error(error, "too many kept copies of " + file.string());
+  return std::nullopt;
 }
 
 }  // namespace vidorel::common

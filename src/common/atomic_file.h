@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,14 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 // renamed into place by the caller once complete.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
-// Reads a whole file; false when it cannot be read.
-bool read_file(const std::filesystem::path& file, std::string& bytes);
+// Reads a whole file; false, with the reason in error (when given), when it
+// cannot be read: missing, a folder, refused, or a read error. Never throws.
+bool read_file(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr);
+
+// Moves a file that cannot be used out of the way before it is replaced:
+// "NAME.corrupt", or "NAME.corrupt.1", ".2", ... when that name is taken, so
+// an earlier kept copy is never overwritten. The new name, or nothing with
+// the reason in error.
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file, std::string* error = nullptr);
 
 }  // namespace vidorel::common

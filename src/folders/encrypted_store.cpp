@@ -32,9 +32,9 @@ std::optional<fs::path> store_path(std::string_view filename) {
 }
 
 std::optional<std::string> read_key(const fs::path& key_file, std::string* error) {
-  std::string key;
-  if (!common::read_file(key_file, key)) {
-    fail(error, "cannot read the key file " + path_utf8(key_file));
+  std::string key, reason;
+  if (!common::read_file(key_file, key, &reason)) {
+    fail(error, "cannot read the key file " + path_utf8(key_file) + ": " + reason);
     return std::nullopt;
   }
   if (!decode_fernet_key(key)) {
@@ -105,21 +105,27 @@ std::optional<Json> decrypt_data(std::string_view encrypted_data) {
 }
 
 StoreRead read_encrypted_file(std::string_view filename) {
+  const auto none = [](StoreReadStatus status, std::string why) {
+    return StoreRead{status, std::nullopt, std::move(why)};
+  };
   const auto file = store_path(filename);
-  if (!file) return {StoreReadStatus::unreadable, std::nullopt};
+  if (!file)
+    return none(StoreReadStatus::unreadable, "not a store file name: \"" + std::string(filename) + "\"");
+  const std::string shown = path_utf8(*file);
   std::error_code ec;
   const auto status = fs::status(*file, ec);
-  if (status.type() == fs::file_type::not_found) return {StoreReadStatus::missing, std::nullopt};
-  if (ec) return {StoreReadStatus::unreadable, std::nullopt};
-  std::string bytes;
-  if (!fs::is_regular_file(status) || !common::read_file(*file, bytes)) {
-    return {StoreReadStatus::unreadable, std::nullopt};
-  }
-  const auto key = get_encryption_key();
-  if (!key) return {StoreReadStatus::key_unusable, std::nullopt};
+  if (status.type() == fs::file_type::not_found) return none(StoreReadStatus::missing, {});
+  if (ec) return none(StoreReadStatus::unreadable, "cannot look at " + shown + ": " + ec.message());
+  if (fs::is_directory(status)) return none(StoreReadStatus::unreadable, shown + " is a folder, not a file");
+  if (!fs::is_regular_file(status)) return none(StoreReadStatus::unreadable, shown + " is not a plain file");
+  std::string bytes, reason;
+  if (!common::read_file(*file, bytes, &reason)) return none(StoreReadStatus::unreadable, reason);
+  const auto key = get_encryption_key(&reason);
+  if (!key) return none(StoreReadStatus::key_unusable, reason);
   auto document = decrypt_with_key(*key, bytes);
-  if (!document) return {StoreReadStatus::undecryptable, std::nullopt};
-  return {StoreReadStatus::ok, std::move(document)};
+  if (!document)
+    return none(StoreReadStatus::undecryptable, shown + " is damaged or was made under another key");
+  return {StoreReadStatus::ok, std::move(document), {}};
 }
 
 std::optional<Json> load_encrypted_file(std::string_view filename) {
@@ -133,6 +139,10 @@ bool save_encrypted_file(std::string_view filename, const Json& data, std::strin
     return false;
   }
   std::string reason;
+  if (!common::ensure_app_data_dir(&reason)) {
+    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    return false;
+  }
   const auto token = encrypt_data(data, &reason);
   if (!token) {
     fail(error, "cannot save " + path_utf8(*file) + ": " + reason);

@@ -37,6 +37,7 @@ enum class StoreReadStatus {
 struct StoreRead {
   StoreReadStatus status = StoreReadStatus::missing;
   std::optional<Json> document;  // set when status is ok
+  std::string error;             // why there is none, for the user; empty when ok or missing
 };
 
 // Reads a store file and says why there is no document when there is none.

@@ -7,6 +7,7 @@
 
 #include "app_data.h"
 #include "atomic_file.h"
+#include "file_lock.h"
 #include "local_time.h"
 #include "log.h"
 #include "translations.h"
@@ -14,8 +15,16 @@
 namespace vidorel::folders {
 namespace {
 
-// Recording is a read-modify-write of the whole file; one at a time.
+// Recording is a read-modify-write of the whole file; one at a time in this
+// process (the mutex) and across processes (the lock file).
 std::recursive_mutex history_mutex;
+constexpr const char* LOCK_FILE = ".history.lock";
+
+std::optional<common::FileLock> lock_history(std::string& error) {
+  const auto dir = common::ensure_app_data_dir(&error);
+  if (!dir) return std::nullopt;
+  return common::FileLock::acquire(*dir / LOCK_FILE, &error);
+}
 
 std::string local_now_text() { return common::format_local_time("%Y-%m-%d %H:%M:%S"); }
 
@@ -30,10 +39,7 @@ bool is_history(const Json& value) {
 // but does not hold one.
 std::optional<Json> read_history_file(const std::filesystem::path& file, std::string& error) {
   std::string text;
-  if (!common::read_file(file, text)) {
-    error = "cannot read " + file.filename().string();
-    return std::nullopt;
-  }
+  if (!common::read_file(file, text, &error)) return std::nullopt;
   auto parsed = common::parse_json(text, &error);
   if (!parsed) return std::nullopt;
   if (!is_history(*parsed)) {
@@ -44,16 +50,23 @@ std::optional<Json> read_history_file(const std::filesystem::path& file, std::st
 }
 
 // A damaged history is kept aside before it is replaced, so nothing the user
-// had is destroyed without a copy.
-void keep_damaged_file(const std::filesystem::path& file) {
+// had is destroyed without a copy. False, with the reason, when the file is
+// there but is no file at all (then nothing may replace it) or cannot be moved.
+bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
+  const auto status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (fs::is_directory(status)) {
+    reason = file.string() + " is a folder, not a file";
+    return false;
+  }
   std::string error;
-  if (read_history_file(file, error)) return;
-  auto kept = file;
-  kept += ".corrupt";
-  std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) common::log_warning("فایل تاریخچه خراب بود و با نام " + kept.filename().string() + " نگه داشته شد");
+  if (read_history_file(file, error)) return true;
+  const auto kept = common::keep_aside(file, &reason);
+  if (!kept) return false;
+  common::log_warning("فایل تاریخچه خراب بود و با نام " + kept->filename().string() + " نگه داشته شد");
+  return true;
 }
 
 // A member as the window shows it: text as it is, null as nothing, other
@@ -89,10 +102,12 @@ bool save_history(const Json& entries, std::string* error) {
   std::lock_guard lock(history_mutex);
   std::string reason;
   try {
+    const auto file_lock = lock_history(reason);
     const auto file = HISTORY_FILE();
-    keep_damaged_file(file);
     const Json list = entries.is_array() ? entries : Json::array();
-    if (common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &reason)) return true;
+    if (file_lock && keep_damaged_file(file, reason) &&
+        common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &reason))
+      return true;
   } catch (const std::exception& e) {
     reason = e.what();
   }
@@ -105,6 +120,13 @@ bool save_to_history(const std::string& title_fa, const std::string& title_en, c
                      const std::optional<std::string>& year, std::string* error) {
   std::lock_guard lock(history_mutex);
   try {
+    std::string reason;
+    const auto file_lock = lock_history(reason);
+    if (!file_lock) {
+      common::log_error("خطا در ذخیره تاریخچه: " + reason);
+      if (error) *error = reason;
+      return false;
+    }
     Json history = load_history();
     Json kept = Json::array();
     kept.push_back(Json{{"title_fa", title_fa},
@@ -142,6 +164,12 @@ bool delete_history_entry(Json& entries, std::size_t index) {
 
 std::size_t remove_from_history(const std::string& imdb_code) {
   std::lock_guard lock(history_mutex);
+  std::string reason;
+  const auto file_lock = lock_history(reason);
+  if (!file_lock) {
+    common::log_error("خطا در ذخیره تاریخچه: " + reason);
+    return 0;
+  }
   Json history = load_history();
   Json kept = Json::array();
   for (auto& entry : history)

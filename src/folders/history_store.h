@@ -20,8 +20,13 @@ std::filesystem::path HISTORY_FILE();
 // read, or is not an array of objects (the last two logged as errors).
 Json load_history();
 
+// Every change of the stored history holds an exclusive lock on
+// ".history.lock" in the app data folder, so two programs recording at once
+// never drop each other's entries.
+
 // Writes the list as the whole file. A file that did not hold a history is kept
-// as "film_history.json.corrupt" first. False (and an ERROR record) on failure.
+// as "film_history.json.corrupt" (".corrupt.1", ... when taken) first; a folder
+// in its place is never replaced. False (and an ERROR record) on failure.
 bool save_history(const Json& entries, std::string* error = nullptr);
 
 // Records one title at the top, dropping older entries of the same id and any

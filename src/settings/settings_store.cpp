@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "app_data.h"
@@ -21,6 +23,12 @@ std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
 constexpr const char* PASSWORD_KEY = "proxy_password";
 
+// The stored protected password when this machine cannot unprotect it (the
+// settings were copied without ".secret_key"): the map carries "" for it and
+// a save writes this text back unchanged, so the password is not lost, until
+// the user enters a new one.
+std::optional<std::string> kept_password;
+
 void unprotect_password(Json& map) {
   if (!map.contains(PASSWORD_KEY) || !map[PASSWORD_KEY].is_string()) return;
   const auto stored = map[PASSWORD_KEY].get<std::string>();
@@ -33,16 +41,14 @@ void unprotect_password(Json& map) {
     common::register_log_secret(*plain);
   } else {
     common::log_warning("رمز پروکسی ذخیره‌شده قابل بازیابی نیست");
+    kept_password = stored;
     map[PASSWORD_KEY] = "";
   }
 }
 
 Json read_settings_file(std::string* error) {
   std::string text;
-  if (!common::read_file(USER_SETTINGS_FILE(), text)) {
-    if (error) *error = "cannot read the file";
-    return Json::object();
-  }
+  if (!common::read_file(USER_SETTINGS_FILE(), text, error)) return Json::object();
   auto parsed = common::parse_json(text, error);
   if (!parsed) return Json::object();
   if (!parsed->is_object()) return Json::object();
@@ -51,19 +57,26 @@ Json read_settings_file(std::string* error) {
 }
 
 // Keeps a file that does not hold a settings object, so a save never
-// silently destroys what the user had.
-void keep_damaged_file(const std::filesystem::path& file) {
+// silently destroys what the user had. False, with the reason, when the file
+// is there but is no file at all (then nothing may replace it) or cannot be moved.
+bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
+  const auto status = fs::symlink_status(file, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (fs::is_directory(status)) {
+    reason = file.string() + " is a folder, not a file";
+    return false;
+  }
   std::string text;
   if (common::read_file(file, text)) {
     auto parsed = common::parse_json(text);
-    if (parsed && parsed->is_object()) return;
+    if (parsed && parsed->is_object()) return true;
   }
-  auto kept = file;
-  kept += ".corrupt";
-  std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) common::log_warning("فایل تنظیمات خراب بود و با نام " + kept.filename().string() + " نگه داشته شد");
+  const auto kept = common::keep_aside(file, &reason);
+  if (!kept) return false;
+  common::log_warning("فایل تنظیمات خراب بود و با نام " + kept->filename().string() + " نگه داشته شد");
+  return true;
 }
 
 }  // namespace
@@ -101,6 +114,7 @@ Json load_user_settings() {
   std::string error;
   std::error_code ec;
   Json map = Json::object();
+  kept_password.reset();
   if (std::filesystem::exists(USER_SETTINGS_FILE(), ec)) {
     map = read_settings_file(&error);
     if (!error.empty()) common::log_debug("خطا در خواندن تنظیمات کاربر: " + error);
@@ -110,10 +124,12 @@ Json load_user_settings() {
   return map;
 }
 
-void save_user_settings(const Json& settings) {
-  if (!settings.is_object()) return;
+bool save_user_settings(const Json& settings, std::string* error) {
+  if (!settings.is_object()) return true;
   std::lock_guard lock(settings_mutex);
+  std::string reason;
   try {
+    if (!common::ensure_app_data_dir(&reason)) throw std::runtime_error(reason);
     const auto file = USER_SETTINGS_FILE();
     Json stored = settings;
     if (stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY].is_string()) {
@@ -121,24 +137,28 @@ void save_user_settings(const Json& settings) {
       if (!plain.empty()) {
         common::register_log_secret(plain);
         auto protected_text = platform::protect_secret(plain, common::get_app_data_dir());
-        if (!protected_text) {
-          common::log_debug("خطا در ذخیره تنظیمات کاربر: cannot protect the proxy password");
-          return;
-        }
+        if (!protected_text) throw std::runtime_error("cannot protect the proxy password");
         stored[PASSWORD_KEY] = *protected_text;
+      } else if (kept_password) {
+        stored[PASSWORD_KEY] = *kept_password;
       }
     }
-    keep_damaged_file(file);
-    std::string error;
-    if (!common::write_file_atomically(file, common::dump_json(stored, common::INDENTED_LAYOUT), &error)) {
-      common::log_debug("خطا در ذخیره تنظیمات کاربر: " + error);
-      return;
+    if (!keep_damaged_file(file, reason) ||
+        !common::write_file_atomically(file, common::dump_json(stored, common::INDENTED_LAYOUT), &reason)) {
+      throw std::runtime_error(reason);
     }
+    // A new password replaces the one that could not be read.
+    if (!(kept_password && stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY] == *kept_password))
+      kept_password.reset();
     settings_copy = settings;
     copy_taken = now();
+    return true;
   } catch (const std::exception& e) {
-    common::log_debug(std::string("خطا در ذخیره تنظیمات کاربر: ") + e.what());
+    reason = e.what();
   }
+  common::log_debug("خطا در ذخیره تنظیمات کاربر: " + reason);
+  if (error) *error = reason;
+  return false;
 }
 
 void set_settings_clock_for_testing(std::function<Clock::time_point()> clock) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "json_io.h"
 
@@ -13,14 +14,20 @@ inline constexpr std::chrono::seconds CACHE_TTL{5};
 
 std::filesystem::path USER_SETTINGS_FILE();
 
-// The settings map; never fails (a missing or damaged file gives an empty
-// map). The proxy password comes back unprotected.
+// The settings map; never fails (a missing, damaged or unreadable file, or a
+// folder in its place, gives an empty map). The proxy password comes back
+// unprotected, or "" when it cannot be unprotected here.
 Json load_user_settings();
 
 // Writes the whole map (atomically, the proxy password protected) and makes it
-// the in-memory copy. A value that is not an object is ignored. A file that
-// could not be parsed is kept as "user_settings.json.corrupt" first.
-void save_user_settings(const Json& settings);
+// the in-memory copy, making the app data folder again if it was removed. A
+// value that is not an object is ignored (true). A file that could not be
+// parsed is kept as "user_settings.json.corrupt" (".corrupt.1", ... when
+// taken) first; a folder in its place is never replaced. A stored password
+// that could not be unprotected at load (the map had "") is written back as
+// it was stored unless the map brings a new one. False, with the reason in
+// error, when nothing was written.
+bool save_user_settings(const Json& settings, std::string* error = nullptr);
 
 // JSON truth value: false, null, 0, "" and empty containers are false.
 bool truthy(const Json& value);

@@ -4,9 +4,14 @@
 
 #include "command_runner.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
+#include "app_data.h"
 #include "encrypted_store.h"
 #include "imdb_index.h"
 #include "temp_dir.h"
@@ -80,6 +85,73 @@ TEST(IndexCommandTest, StoreProblemsAreNamed) {
   result = run({"find", "tt1"});
   EXPECT_EQ(result.code, 3);
   EXPECT_NE(result.err.find("another key"), std::string::npos);
+}
+
+TEST(IndexCommandTest, FoldersInPlaceOfStoreFilesAreNamedNotFatal) {
+  struct Case {
+    const char* folder;
+    const char* reason;
+  };
+  const Case cases[] = {{".key", ".key is a folder"}, {"imdb_index.json", "imdb_index.json is a folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    testing::ScopedAppData app;
+    ASSERT_TRUE(folders::add_imdb_to_index("tt1", "/lib/A", "sub"));
+    fs::remove(app / c.folder);
+    fs::create_directory(app / c.folder);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"list", "--json"}, {"find", "tt1"}}) {
+      const auto result = run(args);
+      EXPECT_EQ(result.code, 3) << args[0];
+      EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(fs::is_directory(app / c.folder));
+  }
+}
+
+// The installed program, not only the command object: a folder as ".key"
+// once made it abort.
+TEST(IndexCommandTest, TheProgramExitsCleanlyWithAFolderAsKey) {
+  const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
+  if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
+  testing::TempDir root;
+  const fs::path app = root / ".orvanta";
+  fs::create_directory(app);
+  common::set_app_data_dir_for_testing(app);
+  ASSERT_TRUE(folders::add_imdb_to_index("tt1", "/lib/A", "sub"));
+  fs::remove(app / ".key");
+  fs::create_directory(app / ".key");
+
+  int err_pipe[2];
+  ASSERT_EQ(::pipe(err_pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("APPDATA", root.path().c_str(), 1);
+    ::dup2(err_pipe[1], 2);
+    ::close(err_pipe[0]);
+    ::freopen("/dev/null", "w", stdout);
+    ::execl(cli.c_str(), "vidorel-cli", "index", "list", nullptr);
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  std::string err;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(got));
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(err.find(".key is a folder"), std::string::npos) << err;
+}
+
+TEST(IndexCommandTest, AnEmptyModeIsShownAsUnknown) {
+  testing::ScopedAppData app;
+  ASSERT_TRUE(folders::save_imdb_index(Json{{"tt1", {Json{{"path", "/lib/A"}, {"mode", ""}}}}}));
+  const auto result = run({"list"});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "tt1\t-\t/lib/A\n");
 }
 
 }  // namespace

@@ -46,5 +46,21 @@ TEST(AppData, AFolderThatCannotBeMadeIsOneClearError) {
   }
 }
 
+TEST(AppData, AFolderRemovedWhileRunningIsMadeAgainForWriters) {
+  TempDir root;
+  const auto dir = root.path() / ".orvanta";
+  set_app_data_dir_for_testing(dir);
+  ASSERT_EQ(get_app_data_dir(), dir);
+  std::filesystem::remove_all(dir);
+  std::string error;
+  EXPECT_EQ(ensure_app_data_dir(&error), dir) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+
+  std::filesystem::remove_all(dir);
+  testing::write_text(dir, "a file where the folder was");
+  EXPECT_FALSE(ensure_app_data_dir(&error));
+  EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace vidorel::common

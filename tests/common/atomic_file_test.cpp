@@ -61,5 +61,47 @@ TEST(AtomicFile, OwnerOnlyFilesAre0600) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST(AtomicFile, ReadFailuresAreAnswersWithAReason) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {{"folder", "is a folder"}, {"absent", "cannot open"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = "untouched", error;
+    EXPECT_FALSE(read_file(dir / c.name, bytes, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_FALSE(read_file(dir / c.name, bytes));  // no error wanted: still no throw
+  }
+  write_text(dir / "file", std::string("a\0b", 3));
+  std::string bytes;
+  ASSERT_TRUE(read_file(dir / "file", bytes));
+  EXPECT_EQ(bytes, std::string("a\0b", 3));
+}
+
+TEST(AtomicFile, KeptAsideFilesNeverOverwriteAnEarlierCopy) {
+  TempDir dir;
+  const auto file = dir / "store.json";
+  const char* expected[] = {"store.json.corrupt", "store.json.corrupt.1", "store.json.corrupt.2"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i]);
+    write_text(file, "damaged " + std::to_string(i));
+    std::string error;
+    const auto kept = keep_aside(file, &error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(kept->filename(), expected[i]);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(read_text(dir / expected[i]), "damaged " + std::to_string(i));
+  std::string error;
+  EXPECT_FALSE(keep_aside(dir / "absent", &error));
+  EXPECT_NE(error.find("absent"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace vidorel::common

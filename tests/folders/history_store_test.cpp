@@ -61,7 +61,10 @@ TEST_F(HistoryStoreTest, KeepsTheNewestHundredWithOneEntryPerId) {
 
 TEST_F(HistoryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeReplacement) {
   const char* damaged[] = {"{\"imdb_code\": \"tt1\"}", "[1, 2]", "[{\"a\": 1}", "", "\xff\xfe"};
-  for (const char* content : damaged) {
+  // Each damaged file gets its own name; an earlier kept copy is never overwritten.
+  const char* kept_names[] = {".corrupt", ".corrupt.1", ".corrupt.2", ".corrupt.3", ".corrupt.4"};
+  for (std::size_t i = 0; i < std::size(damaged); ++i) {
+    const char* content = damaged[i];
     SCOPED_TRACE(content);
     write_text(HISTORY_FILE(), content);
     EXPECT_TRUE(load_history().empty());
@@ -70,10 +73,29 @@ TEST_F(HistoryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeReplacement) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["imdb_code"], "tt42");
     auto kept = HISTORY_FILE();
-    kept += ".corrupt";
+    kept += kept_names[i];
     EXPECT_EQ(read_text(kept), content);
   }
   EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در بارگذاری تاریخچه: "), std::string::npos);
+}
+
+TEST_F(HistoryStoreTest, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
+  std::filesystem::create_directory(HISTORY_FILE());
+  write_text(HISTORY_FILE() / "inside", "x");
+  EXPECT_TRUE(load_history().empty());
+  std::string error;
+  EXPECT_FALSE(save_to_history("", "New", "tt42", std::nullopt, &error));
+  EXPECT_NE(error.find("film_history.json is a folder"), std::string::npos) << error;
+  EXPECT_FALSE(clear_history());
+  EXPECT_EQ(remove_from_history("tt42"), 0u);
+  EXPECT_EQ(read_text(HISTORY_FILE() / "inside"), "x");
+}
+
+TEST_F(HistoryStoreTest, ARemovedAppDataFolderIsMadeAgain) {
+  std::filesystem::remove_all(app_data_.path());
+  std::string error;
+  EXPECT_TRUE(save_to_history("", "New", "tt42", std::nullopt, &error)) << error;
+  EXPECT_EQ(load_history().size(), 1u);
 }
 
 TEST_F(HistoryStoreTest, MissingFileIsEmptyAndSilent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -150,6 +151,146 @@ TEST(ImdbIndexTest, AnUnreadableIndexIsLeftAlone) {
   add_imdb_to_index("tt1", "/lib/A", "sub");
   EXPECT_TRUE(fs::is_directory(app / "imdb_index.json"));
   EXPECT_EQ(read_text(app / "imdb_index.json" / "inside"), "x");
+}
+
+
+// Every way an existing index can become unusable; each is kept aside before
+// the next save, the user is told once, and a new index starts.
+struct UnusableCase {
+  const char* name;
+  std::function<void(const testing::ScopedAppData&)> spoil;  // runs on a stored index
+  bool via_add;  // the event comes from add_imdb_to_index rather than a load
+};
+
+TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
+  const UnusableCase cases[] = {
+      {"damaged bytes", [](const auto& app) { write_text(app / "imdb_index.json", "\x13\x37 not a token \xff"); }, false},
+      {"made under another valid key",
+       [](const auto& app) {
+         write_text(app / "imdb_index.json", *fernet_encrypt(generate_fernet_key(), R"({"tt9": []})"));
+       },
+       true},
+      {"the key was deleted, so a new one is made", [](const auto& app) { fs::remove(app / ".key"); }, false},
+      {"the key was deleted, found by the next add", [](const auto& app) { fs::remove(app / ".key"); }, true},
+      {"a stored document that is not an object",
+       [](const auto&) { ASSERT_TRUE(save_encrypted_file("imdb_index.json", Json::array({"tt1"}))); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedAppData app;
+    take_index_notice();  // one left by an earlier test of this process
+    ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
+    c.spoil(app);
+    const std::string spoiled = read_text(app / "imdb_index.json");
+    EXPECT_FALSE(take_index_notice());
+
+    if (c.via_add) {
+      std::string error;
+      EXPECT_TRUE(add_imdb_to_index("tt2", "/lib/B", "dub", &error)) << error;
+    } else {
+      EXPECT_EQ(load_imdb_index(), Json::object());
+    }
+    EXPECT_EQ(read_text(app / "imdb_index.json.corrupt"), spoiled);
+    const auto notice = take_index_notice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find("imdb_index.json.corrupt"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("فهرست IMDb"), std::string::npos) << *notice;
+    EXPECT_FALSE(take_index_notice());  // once
+
+    ASSERT_TRUE(add_imdb_to_index("tt3", "/lib/C", "sub"));
+    EXPECT_FALSE(take_index_notice());  // the new index is fine
+    Json expected = Json::object();
+    if (c.via_add) expected["tt2"] = {entry("/lib/B", "dub")};
+    expected["tt3"] = {entry("/lib/C", "sub")};
+    EXPECT_EQ(load_imdb_index(), expected);
+    const auto records = testing::log_records(app);
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const std::string& r) {
+      return r.rfind("WARNING - ", 0) == 0 && r.find("imdb_index.json.corrupt") != std::string::npos;
+    }));
+  }
+}
+
+TEST(ImdbIndexTest, ASecondUnusableIndexGetsTheNextName) {
+  testing::ScopedAppData app;
+  for (const char* kept : {"imdb_index.json.corrupt", "imdb_index.json.corrupt.1"}) {
+    SCOPED_TRACE(kept);
+    write_text(app / "imdb_index.json", std::string("damaged as ") + kept);
+    EXPECT_TRUE(save_imdb_index(Json{{"tt1", Json::array()}}));
+    EXPECT_EQ(read_text(app / kept), std::string("damaged as ") + kept);
+    const auto notice = take_index_notice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find(kept), std::string::npos) << *notice;
+  }
+  EXPECT_EQ(load_imdb_index(), (Json{{"tt1", Json::array()}}));
+}
+
+// Folders and unusable keys where a store file should be: every change is
+// refused with a reason, nothing is moved or replaced, nothing throws.
+TEST(ImdbIndexTest, FoldersInPlaceOfStoreFilesAreErrors) {
+  struct Case {
+    const char* folder;
+    const char* reason;
+  };
+  const Case cases[] = {{"imdb_index.json", "imdb_index.json is a folder"}, {".key", ".key is a folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    testing::ScopedAppData app;
+    ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
+    const std::string stored = read_text(app / "imdb_index.json");
+    fs::remove_all(app / c.folder);
+    fs::create_directory(app / c.folder);
+    write_text(app / c.folder / "inside", "x");
+    if (std::string(c.folder) == ".key") write_text(app / "imdb_index.json", stored);
+
+    std::string error;
+    EXPECT_FALSE(add_imdb_to_index("tt2", "/lib/B", "dub", &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(save_imdb_index(Json{{"tt3", Json::array()}}, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(load_imdb_index(), Json::object());
+    EXPECT_FALSE(take_index_notice());
+    EXPECT_EQ(read_text(app / c.folder / "inside"), "x");
+    if (std::string(c.folder) == ".key") {
+      EXPECT_EQ(read_text(app / "imdb_index.json"), stored);
+    }
+    EXPECT_FALSE(fs::exists(app / "imdb_index.json.corrupt"));
+  }
+}
+
+TEST(ImdbIndexTest, AnEmptyModeIsUnknown) {
+  const Json index = {{"tt1", {entry("/a", ""), entry("/b", "  "), entry("/c", "dub"), entry("/d", nullptr)}}};
+  const auto items = get_imdb_items(index, "tt1");
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_FALSE(items[0].mode);
+  EXPECT_FALSE(items[1].mode);
+  EXPECT_EQ(items[2].mode, "dub");
+  EXPECT_FALSE(items[3].mode);
+}
+
+TEST(ImdbIndexTest, UpdateAndTheLockNestForACallersOwnChange) {
+  testing::ScopedAppData app;
+  ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
+  {
+    std::string error;
+    const auto lock = lock_imdb_index(&error);
+    ASSERT_TRUE(lock) << error;
+    Json index = load_imdb_index();  // the calls inside take the same lock again
+    index["tt2"] = Json::array({entry("/lib/B", "dub")});
+    ASSERT_TRUE(save_imdb_index(index));
+    ASSERT_TRUE(add_imdb_to_index("tt3", "/lib/C"));
+  }
+  EXPECT_TRUE(fs::exists(app / ".imdb_index.lock"));
+  std::string error;
+  EXPECT_TRUE(update_imdb_index([](Json& index) { index.erase("tt1"); }, &error)) << error;
+  EXPECT_EQ(load_imdb_index(),
+            (Json{{"tt2", {entry("/lib/B", "dub")}}, {"tt3", {entry("/lib/C", nullptr)}}}));
+
+  fs::remove_all(app / "imdb_index.json");
+  fs::create_directory(app / "imdb_index.json");
+  bool called = false;
+  EXPECT_FALSE(update_imdb_index([&](Json&) { called = true; }, &error));
+  EXPECT_FALSE(called);
 }
 
 }  // namespace

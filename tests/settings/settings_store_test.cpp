@@ -125,6 +125,81 @@ TEST(SettingsStore, APlainPasswordOfAnOlderFileIsReadAndProtectedAtTheNextSave) 
   EXPECT_EQ(load_user_settings()["proxy_password"], "plain-old");
 }
 
+TEST(SettingsStore, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
+  ScopedAppData app;
+  std::filesystem::create_directory(USER_SETTINGS_FILE());
+  write_text(USER_SETTINGS_FILE() / "inside", "x");
+  EXPECT_EQ(load_user_settings(), Json::object());
+  std::string error;
+  EXPECT_FALSE(save_user_settings(Json{{"language", "en"}}, &error));
+  EXPECT_NE(error.find("user_settings.json is a folder"), std::string::npos) << error;
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE() / "inside"), "x");
+  EXPECT_FALSE(std::filesystem::exists(app / "user_settings.json.corrupt"));
+}
+
+TEST(SettingsStore, AFolderAsTheSecretKeyRefusesThePasswordNotTheProgram) {
+  ScopedAppData app;
+  ASSERT_TRUE(save_user_settings(Json{{"proxy_password", "old-secret"}}));
+  const std::string before = read_text(USER_SETTINGS_FILE());
+  std::filesystem::remove(app / ".secret_key");
+  std::filesystem::create_directory(app / ".secret_key");
+  forget_settings_copy_for_testing();
+  EXPECT_EQ(load_user_settings()["proxy_password"], "");
+  std::string error;
+  EXPECT_FALSE(save_user_settings(Json{{"proxy_password", "new-secret"}}, &error));
+  EXPECT_NE(error.find("proxy password"), std::string::npos) << error;
+  EXPECT_EQ(read_text(USER_SETTINGS_FILE()), before);
+}
+
+TEST(SettingsStore, ARemovedAppDataFolderIsMadeAgainOnSave) {
+  ScopedAppData app;
+  ASSERT_TRUE(save_user_settings(Json{{"language", "fa"}}));
+  std::filesystem::remove_all(app.path());
+  std::string error;
+  EXPECT_TRUE(save_user_settings(Json{{"language", "en"}, {"proxy_password", "pw"}}, &error)) << error;
+  forget_settings_copy_for_testing();
+  EXPECT_EQ(load_user_settings(), (Json{{"language", "en"}, {"proxy_password", "pw"}}));
+}
+
+// Settings copied to another machine without ".secret_key": the password
+// cannot be unprotected there, and no save may turn it into "".
+TEST(SettingsStore, APasswordThatCannotBeUnprotectedIsKeptAsStored) {
+  struct Case {
+    const char* name;
+    Json password;          // what the caller puts in the map before saving
+    bool kept;              // the stored text comes back unchanged
+  };
+  const Case cases[] = {
+      {"left empty as loaded", "", true},
+      {"a new password", "new-secret", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedAppData app;
+    ASSERT_TRUE(save_user_settings(Json{{"proxy_host", "10.0.0.2"}, {"proxy_password", "old-secret"}}));
+    const std::string stored = Json::parse(read_text(USER_SETTINGS_FILE()))["proxy_password"];
+    ASSERT_EQ(stored.rfind("enc1:", 0), 0u);
+    std::filesystem::remove(app / ".secret_key");
+    forget_settings_copy_for_testing();
+
+    Json map = load_user_settings();
+    EXPECT_EQ(map["proxy_password"], "");
+    map["proxy_port"] = "1080";
+    map["proxy_password"] = c.password;
+    ASSERT_TRUE(save_user_settings(map));
+    ASSERT_TRUE(save_user_settings(map));  // a second save keeps it too
+    const Json file = Json::parse(read_text(USER_SETTINGS_FILE()));
+    EXPECT_EQ(file["proxy_port"], "1080");
+    if (c.kept) {
+      EXPECT_EQ(file["proxy_password"], stored);
+    } else {
+      EXPECT_NE(file["proxy_password"], stored);
+      forget_settings_copy_for_testing();
+      EXPECT_EQ(load_user_settings()["proxy_password"], "new-secret");
+    }
+  }
+}
+
 TEST(SettingsStore, TruthValues) {
   const std::pair<Json, bool> cases[] = {
       {Json(false), false}, {Json(nullptr), false}, {Json(0), false}, {Json(0.0), false},
