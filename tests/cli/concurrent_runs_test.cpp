@@ -1,5 +1,6 @@
 // Two `vidorel-cli build` processes filing into one app data folder at once.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "app_data.h"
+#include "imdb_index.h"
 #include "json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -25,6 +26,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t TITLES_PER_RUN = 20;
 constexpr std::size_t RUNS = 2;
+// Titles filed before, as in a library in use: every read-modify-write of
+// the index then takes as long as it does for a user.
+constexpr std::size_t EARLIER_TITLES = 2000;
 
 // This process's environment with the given variables set over it.
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& overrides) {
@@ -69,6 +73,8 @@ int exit_code_of(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string earlier_id(std::size_t i) { return "tt7" + std::to_string(1'000'000 + i); }
+
 std::string listed(const std::vector<std::string>& ids) {
   std::string out;
   for (const auto& id : ids) out += (out.empty() ? "" : " ") + id;
@@ -84,6 +90,14 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   testing::TempDir work;
   const fs::path appdata = work / "appdata";
   fs::create_directories(appdata);
+  // The programs' app data folder, for this process too.
+  common::set_app_data_dir_for_testing(appdata / ".orvanta");
+  Json earlier = Json::object();
+  for (std::size_t i = 0; i < EARLIER_TITLES; ++i) {
+    const std::string id = earlier_id(i);
+    earlier[id] = Json::array({Json{{"path", (work / "earlier" / id).string()}, {"mode", "sub"}}});
+  }
+  ASSERT_TRUE(folders::save_imdb_index(earlier));
   const std::string base = standin.base_url();
   const auto environment = environment_with({{"APPDATA", appdata.string()},
                                              {"VIDOREL_TMDB_API_BASE", base},
@@ -98,11 +112,13 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   for (std::size_t run = 0; run < RUNS; ++run) {
     save_folders.push_back(work / ("library" + std::to_string(run)));
     fs::create_directories(save_folders.back());
-    std::vector<std::string> args{"build", "--save-path", save_folders.back().string(), "--yes", "--no-icon", "--no-trailer"};
+    std::vector<std::string> args{"build", "--save-path", save_folders.back().string(),
+                                  "--yes", "--no-icon",   "--no-trailer"};
     for (std::size_t i = run * TITLES_PER_RUN; i < (run + 1) * TITLES_PER_RUN; ++i)
       args.push_back("https://www.imdb.com/title/" + titles[i].imdb_id + "/");
     err_files.push_back(work / ("build" + std::to_string(run) + ".err"));
-    children.push_back(spawn(cli, args, environment, work / ("build" + std::to_string(run) + ".out"), err_files.back()));
+    children.push_back(
+        spawn(cli, args, environment, work / ("build" + std::to_string(run) + ".out"), err_files.back()));
     ASSERT_GT(children.back(), 0) << "vidorel-cli did not start";
   }
   for (std::size_t run = 0; run < RUNS; ++run)
@@ -114,7 +130,8 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++folders;
   EXPECT_EQ(folders, TITLES_PER_RUN * RUNS);
 
-  const pid_t lister = spawn(cli, {"index", "list", "--json"}, environment, work / "index.json", work / "index.err");
+  const pid_t lister =
+      spawn(cli, {"index", "list", "--json"}, environment, work / "index.json", work / "index.err");
   ASSERT_GT(lister, 0);
   EXPECT_EQ(exit_code_of(lister), 0) << testing::read_text(work / "index.err");
   const auto index = common::parse_json(testing::read_text(work / "index.json"));
@@ -136,11 +153,14 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
     }
     if (!in_history.contains(id)) lost_from_history.push_back(id);
   }
-  EXPECT_TRUE(lost_from_index.empty()) << "the index lost " << lost_from_index.size() << " of " << titles.size()
-                                       << " titles: " << listed(lost_from_index);
+  EXPECT_TRUE(lost_from_index.empty()) << "the index lost " << lost_from_index.size() << " of "
+                                       << titles.size() << " titles: " << listed(lost_from_index);
   EXPECT_TRUE(lost_from_history.empty()) << "the history lost " << lost_from_history.size() << " of "
                                          << titles.size() << " titles: " << listed(lost_from_history);
   EXPECT_EQ(history->size(), titles.size());
+  std::size_t earlier_kept = 0;
+  for (std::size_t i = 0; i < EARLIER_TITLES; ++i) earlier_kept += index->contains(earlier_id(i));
+  EXPECT_EQ(earlier_kept, EARLIER_TITLES);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "generated_catalogue.h"
 
-#include <QImage>
-
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <set>
 
 #include "collections.h"
 #include "http_client.h"
@@ -46,7 +45,9 @@ TEST(GeneratedCatalogue, SameCountSameTitlesAndIdsNeverShared) {
     names_en.insert(title.title_en);
     names_fa.insert(title.title_fa);
     switch (title.kind) {
-      case GeneratedKind::film: ++films; break;
+      case GeneratedKind::film:
+        ++films;
+        break;
       case GeneratedKind::series:
         ++series;
         EXPECT_GE(title.seasons, 1);
@@ -66,7 +67,8 @@ TEST(GeneratedCatalogue, SameCountSameTitlesAndIdsNeverShared) {
   EXPECT_GT(series, 0u);
   EXPECT_GT(collection_films, 0u);
   // A count that cuts a collection short still gives that many titles.
-  for (std::size_t count : {1u, 4u, 5u, 9u, 101u}) EXPECT_EQ(GeneratedCatalogue(count).titles().size(), count);
+  for (std::size_t count : {1u, 4u, 5u, 9u, 101u})
+    EXPECT_EQ(GeneratedCatalogue(count).titles().size(), count);
 }
 
 class GeneratedStandinTest : public ::testing::Test {
@@ -105,7 +107,8 @@ TEST_F(GeneratedStandinTest, EveryTitleLooksUpFullyAndItsPicturesDecode) {
       EXPECT_EQ(record->number_of_seasons(), title.seasons);
     }
     const bool in_collection = title.kind == GeneratedKind::collection_film;
-    EXPECT_EQ(record->collection_id(), in_collection ? std::optional<std::int64_t>(title.collection_id) : std::nullopt);
+    EXPECT_EQ(record->collection_id(),
+              in_collection ? std::optional<std::int64_t>(title.collection_id) : std::nullopt);
 
     const auto posters = record->poster_urls();
     ASSERT_EQ(posters.size(), 2u) << "the Persian poster, then the English one";
@@ -118,7 +121,8 @@ TEST_F(GeneratedStandinTest, EveryTitleLooksUpFullyAndItsPicturesDecode) {
     }
     EXPECT_EQ(poster_bytes.size(), 2u) << "each poster its own picture";
     for (const auto& member : record->credits_data().at("cast")) {
-      const auto response = fetch(standin_.base_url() + "/t/p/w185" + member.at("profile_path").get<std::string>());
+      const auto response =
+          fetch(standin_.base_url() + "/t/p/w185" + member.at("profile_path").get<std::string>());
       ASSERT_EQ(response.status, 200);
       EXPECT_TRUE(decodes(response.body));
     }
@@ -154,17 +158,20 @@ TEST_F(GeneratedStandinTest, TheLinksListNamesEveryTitle) {
   const auto response = fetch(standin_.base_url() + "/generated/links.txt");
   ASSERT_EQ(response.status, 200);
   std::string expected;
-  for (const auto& title : standin_.generated_titles()) expected += "https://www.imdb.com/title/" + title.imdb_id + "/\n";
+  for (const auto& title : standin_.generated_titles())
+    expected += "https://www.imdb.com/title/" + title.imdb_id + "/\n";
   EXPECT_EQ(response.body, expected);
-  EXPECT_EQ(fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + testing::TEST_TMDB_API_KEY).status, 404);
+  EXPECT_EQ(fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + testing::TEST_TMDB_API_KEY).status,
+            404);
 }
 
 TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {
   testing::ScopedAppData app;
-  testing::StandinFixture standin({.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo",
-                                   .generated_titles = 3});
+  testing::StandinFixture standin(
+      {.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo", .generated_titles = 3});
   ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001")) << "from the catalogue's files";
-  for (const auto& title : standin.generated_titles()) EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id));
+  for (const auto& title : standin.generated_titles())
+    EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id));
   // Without generated titles the links route has nothing to list.
   StandinServer plain(testing::test_standin_options());
   ASSERT_TRUE(plain.start());

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -44,10 +43,12 @@ constexpr std::array<Word, 10> OF_WHAT{{{"Night", "شب"},
                                         {"Sea", "دریا"},
                                         {"Fire", "آتش"}}};
 constexpr std::array<Word, 3> SEQUELS{{{"", ""}, {": Return", ": بازگشت"}, {": Last Voyage", ": آخرین سفر"}}};
-constexpr std::array<const char*, 8> GIVEN_NAMES{"آرش", "مریم", "بهرام", "نگار", "سینا", "شیرین", "داوود", "الهام"};
-constexpr std::array<const char*, 8> FAMILY_NAMES{"صدری", "کاوه", "آذر", "راد", "مهر", "پارسا", "نوری", "تابان"};
+constexpr std::array<const char*, 8> GIVEN_NAMES{"آرش",  "مریم",  "بهرام", "نگار",
+                                                 "سینا", "شیرین", "داوود", "الهام"};
+constexpr std::array<const char*, 8> FAMILY_NAMES{"صدری", "کاوه",  "آذر",  "راد",
+                                                  "مهر",  "پارسا", "نوری", "تابان"};
 constexpr std::array<const char*, 6> ROLES{"نگهبان", "راهنما", "طبیب", "ماهیگیر", "معلم", "ناخدا"};
-constexpr std::array<const char*, 8> GENRES{"Drama",   "Mystery", "Comedy",  "Science Fiction",
+constexpr std::array<const char*, 8> GENRES{"Drama",   "Mystery", "Comedy",   "Science Fiction",
                                             "Romance", "History", "Thriller", "Family"};
 constexpr std::array<const char*, 6> COUNTRIES{"United Kingdom", "Iran",   "France",
                                                "Canada",         "Turkey", "United States of America"};
@@ -187,7 +188,8 @@ GeneratedCatalogue::GeneratedCatalogue(std::size_t count) {
       title.kind = position == 1 || position == 7 ? GeneratedKind::series : GeneratedKind::film;
       title.title_en = base_en;
       title.title_fa = base_fa;
-      if (title.kind == GeneratedKind::series) title.seasons = static_cast<int>(1 + (index / 10 + position) % 3);
+      if (title.kind == GeneratedKind::series)
+        title.seasons = static_cast<int>(1 + (index / 10 + position) % 3);
     }
     index += size;
   }
@@ -257,14 +259,18 @@ Json GeneratedCatalogue::details(const GeneratedTitle& title, bool persian) cons
   doc[name_key] = persian ? title.title_fa : title.title_en;
   if (series) doc["number_of_seasons"] = title.seasons;
   if (persian) {
-    doc["overview"] = series ? "سریالی ساختگی در " + std::to_string(title.seasons) + " فصل: " + title.title_fa + "."
-                             : "فیلمی ساختگی برای آزمون: " + title.title_fa + ".";
+    doc["overview"] =
+        series ? "سریالی ساختگی در " + std::to_string(title.seasons) + " فصل: " + title.title_fa + "."
+               : "فیلمی ساختگی برای آزمون: " + title.title_fa + ".";
   } else {
-    doc["overview"] = series ? "A made-up series in " + std::to_string(title.seasons) + " seasons: " + title.title_en + "."
-                             : "A made-up film for testing: " + title.title_en + ".";
-    doc["genres"] = Json::array({Json{{"id", 18 + i % GENRES.size()}, {"name", GENRES[i % GENRES.size()]}},
-                                 Json{{"id", 30 + (i + 3) % GENRES.size()}, {"name", GENRES[(i + 3) % GENRES.size()]}}});
-    const std::string date = std::to_string(1990 + i % 35) + "-" + padded(1 + i % 12, 2) + "-" + padded(1 + i % 28, 2);
+    doc["overview"] =
+        series ? "A made-up series in " + std::to_string(title.seasons) + " seasons: " + title.title_en + "."
+               : "A made-up film for testing: " + title.title_en + ".";
+    doc["genres"] =
+        Json::array({Json{{"id", 18 + i % GENRES.size()}, {"name", GENRES[i % GENRES.size()]}},
+                     Json{{"id", 30 + (i + 3) % GENRES.size()}, {"name", GENRES[(i + 3) % GENRES.size()]}}});
+    const std::string date =
+        std::to_string(1990 + i % 35) + "-" + padded(1 + i % 12, 2) + "-" + padded(1 + i % 28, 2);
     doc[series ? "first_air_date" : "release_date"] = date;
     doc["vote_average"] = static_cast<double>(50 + (i * 37) % 45) / 10.0;
     doc["vote_count"] = 100 + (i * 131) % 5000;
@@ -275,13 +281,14 @@ Json GeneratedCatalogue::details(const GeneratedTitle& title, bool persian) cons
     }
     doc["original_language"] = LANGUAGES[i % LANGUAGES.size()];
     doc["production_countries"] = Json::array({Json{{"name", COUNTRIES[i % COUNTRIES.size()]}}});
-    doc["production_companies"] = Json::array({Json{{"id", 100 + i}, {"name", "Studio " + std::to_string(i + 1)}}});
+    doc["production_companies"] =
+        Json::array({Json{{"id", 100 + i}, {"name", "Studio " + std::to_string(i + 1)}}});
   }
   if (title.kind == GeneratedKind::collection_film) {
     std::string base_en, base_fa;
     title_words(title.collection_parts.front(), base_en, base_fa);
-    doc["belongs_to_collection"] = Json{{"id", title.collection_id},
-                                        {"name", persian ? "مجموعهٔ " + base_fa : base_en + " Collection"}};
+    doc["belongs_to_collection"] =
+        Json{{"id", title.collection_id}, {"name", persian ? "مجموعهٔ " + base_fa : base_en + " Collection"}};
   }
   return doc;
 }
@@ -306,15 +313,17 @@ Json GeneratedCatalogue::credits(const GeneratedTitle& title) const {
                                      FAMILY_NAMES[(person / GIVEN_NAMES.size() + k) % FAMILY_NAMES.size()]},
                         {"character", ROLES[(i + static_cast<std::size_t>(k)) % ROLES.size()]},
                         {"order", k},
-                        {"profile_path", std::string(IMAGE_PREFIX) + title.imdb_id + "_cast" + std::to_string(k + 1) + ".png"}});
+                        {"profile_path", std::string(IMAGE_PREFIX) + title.imdb_id + "_cast" +
+                                             std::to_string(k + 1) + ".png"}});
   }
-  const Json crew = Json::array(
-      {Json{{"name", std::string(GIVEN_NAMES[(i + 5) % GIVEN_NAMES.size()]) + " " + FAMILY_NAMES[(i + 2) % FAMILY_NAMES.size()]},
-            {"job", "Director"},
-            {"department", "Directing"}},
-       Json{{"name", std::string(GIVEN_NAMES[(i + 2) % GIVEN_NAMES.size()]) + " " + FAMILY_NAMES[(i + 6) % FAMILY_NAMES.size()]},
-            {"job", "Screenplay"},
-            {"department", "Writing"}}});
+  const Json crew = Json::array({Json{{"name", std::string(GIVEN_NAMES[(i + 5) % GIVEN_NAMES.size()]) + " " +
+                                                   FAMILY_NAMES[(i + 2) % FAMILY_NAMES.size()]},
+                                      {"job", "Director"},
+                                      {"department", "Directing"}},
+                                 Json{{"name", std::string(GIVEN_NAMES[(i + 2) % GIVEN_NAMES.size()]) + " " +
+                                                   FAMILY_NAMES[(i + 6) % FAMILY_NAMES.size()]},
+                                      {"job", "Screenplay"},
+                                      {"department", "Writing"}}});
   return Json{{"id", title.tmdb_id}, {"cast", cast}, {"crew", crew}};
 }
 
@@ -338,18 +347,22 @@ Json GeneratedCatalogue::collection(std::int64_t collection_id, bool persian) co
     const GeneratedTitle& title = titles_[part];
     parts.push_back(Json{{"id", title.tmdb_id}, {"title", persian ? title.title_fa : title.title_en}});
   }
-  return Json{{"id", collection_id}, {"name", persian ? "مجموعهٔ " + base_fa : base_en + " Collection"}, {"parts", parts}};
+  return Json{{"id", collection_id},
+              {"name", persian ? "مجموعهٔ " + base_fa : base_en + " Collection"},
+              {"parts", parts}};
 }
 
 std::optional<GeneratedImage> GeneratedCatalogue::image(std::string_view file_path) const {
   if (!file_path.starts_with(IMAGE_PREFIX)) return std::nullopt;
   const std::string_view rest = file_path.substr(std::string_view(IMAGE_PREFIX).size());
   const auto underscore = rest.find('_');
-  if (underscore == std::string_view::npos || !by_imdb_.contains(rest.substr(0, underscore))) return std::nullopt;
+  if (underscore == std::string_view::npos || !by_imdb_.contains(rest.substr(0, underscore)))
+    return std::nullopt;
   const std::string_view variant = rest.substr(underscore + 1);
   bool poster = variant == "en.jpg" || variant == "fa.jpg";
   bool cast = false;
-  for (int k = 1; k <= CAST_SIZE && !poster && !cast; ++k) cast = variant == "cast" + std::to_string(k) + ".png";
+  for (int k = 1; k <= CAST_SIZE && !poster && !cast; ++k)
+    cast = variant == "cast" + std::to_string(k) + ".png";
   if (!poster && !cast) return std::nullopt;
 
   std::lock_guard lock(images_mutex_);

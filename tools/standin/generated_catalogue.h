@@ -20,8 +20,8 @@ struct GeneratedTitle {
   GeneratedKind kind = GeneratedKind::film;
   std::int64_t tmdb_id = 0;  // a movie id, or a tv id for a series
   std::string title_en, title_fa;
-  int seasons = 0;                  // series: 1 to 3
-  std::int64_t collection_id = 0;   // collection films
+  int seasons = 0;                            // series: 1 to 3
+  std::int64_t collection_id = 0;             // collection films
   std::vector<std::size_t> collection_parts;  // collection films: the titles of the collection, in order
 };
 

@@ -170,7 +170,8 @@ std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error
 StandinServer::StandinServer(StandinOptions options)
     : options_(std::move(options)), connections_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   api_key_ = options_.api_key;
-  if (options_.generated_titles > 0) generated_ = std::make_unique<GeneratedCatalogue>(options_.generated_titles);
+  if (options_.generated_titles > 0)
+    generated_ = std::make_unique<GeneratedCatalogue>(options_.generated_titles);
   if (options_.catalogue.empty()) return;
   std::string text;
   if (api_key_.empty() && common::read_file(options_.catalogue / "standin.json", text)) {
