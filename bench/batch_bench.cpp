@@ -104,4 +104,58 @@ BENCHMARK(BM_DemoBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// A batch of made-up titles (films, series, films of collections), cold,
+// without latency: how the time per title holds as a library grows.
+// Argument: the number of titles.
+void BM_GeneratedBatch(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  standin::StandinOptions options;
+  options.generated_titles = count;
+  options.api_key = "0123456789abcdef0123456789abcdef";
+  standin::StandinServer server(options);
+  if (!server.start()) {
+    state.SkipWithError("the stand-in did not start");
+    return;
+  }
+  common::InstallConfig config;
+  config.tmdb_api_key = server.api_key();
+  config.tmdb_api_base = config.tmdb_image_base = config.translate_base = server.base_url();
+  common::set_install_config(config);
+  std::vector<std::string> links;
+  for (const auto& title : server.generated()->titles()) links.push_back(title.imdb_id);
+
+  const fs::path app = fresh_dir("app");
+  common::set_app_data_dir_for_testing(app);
+  settings::forget_settings_copy_for_testing();
+  QuietInteraction ui;
+  for (auto _ : state) {
+    fs::remove_all(app / "cache");
+    fs::remove(app / "imdb_index.json");
+    fs::remove(app / "film_history.json");
+    const fs::path library = fresh_dir("library");
+    folders::BatchOptions batch;
+    batch.links = links;
+    batch.save_path = library.string();
+    folders::BatchState run_state;
+    metadata::clear_title_memo();
+    const auto start = std::chrono::steady_clock::now();
+    folders::save_movies(batch, run_state, ui);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    fs::remove_all(library);
+  }
+  state.counters["titles"] = static_cast<double>(count);
+  state.counters["titles_per_second"] = benchmark::Counter(
+      static_cast<double>(count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  server.stop();
+  fs::remove_all(app);
+}
+
+BENCHMARK(BM_GeneratedBatch)
+    ->ArgName("titles")
+    ->Arg(20)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

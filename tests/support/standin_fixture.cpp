@@ -31,6 +31,7 @@ StandinFixture::StandinFixture(StandinFixtureOptions options) : previous_(common
   standin::StandinOptions server_options;
   server_options.catalogue = options.catalogue;
   server_options.api_key = TEST_TMDB_API_KEY;
+  server_options.generated_titles = options.generated_titles;
   if (options.tls) {
     tls_ = make_test_certificate(dir_.path());
     if (!tls_) throw std::runtime_error("openssl could not make a test certificate");
@@ -63,6 +64,11 @@ StandinFixture::~StandinFixture() {
   metadata::clear_title_memo();
   server_->stop();
   common::set_install_config(previous_);
+}
+
+const std::vector<standin::GeneratedTitle>& StandinFixture::generated_titles() const {
+  static const std::vector<standin::GeneratedTitle> none;
+  return server_->generated() ? server_->generated()->titles() : none;
 }
 
 std::vector<std::chrono::seconds> StandinFixture::waits() const {

@@ -28,11 +28,13 @@ standin::StandinOptions test_standin_options();
 std::optional<standin::TlsFiles> make_test_certificate(const std::filesystem::path& dir);
 
 struct StandinFixtureOptions {
-  std::filesystem::path catalogue = standin_test_catalogue();
+  std::filesystem::path catalogue = standin_test_catalogue();  // empty: generated titles only
   bool tls = false;
   bool trust_certificate = true;  // with tls: put the test CA in the configuration
   // Replace the wait between TMDB attempts by a recorder (no real sleeping).
   bool record_waits = true;
+  // Made-up titles served beside the catalogue's (standin::GeneratedCatalogue).
+  std::size_t generated_titles = 0;
 };
 
 // The stand-in started in-process on a free loopback port, with the install
@@ -47,6 +49,8 @@ class StandinFixture {
 
   standin::StandinServer& server() { return *server_; }
   std::string base_url() const { return server_->base_url(); }
+  // The generated titles; empty when none were asked for.
+  const std::vector<standin::GeneratedTitle>& generated_titles() const;
   // The waits between attempts asked for since the start.
   std::vector<std::chrono::seconds> waits() const;
   const std::optional<standin::TlsFiles>& tls_files() const { return tls_; }

@@ -1,4 +1,5 @@
 // vidorel-standin: the local TMDB / translate / publisher stand-in as a program.
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -8,13 +9,16 @@
 #include <pthread.h>
 #endif
 
+#include "atomic_file.h"
 #include "standin_server.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: vidorel-standin --catalogue DIR [--port N] [--host ADDRESS] [--api-key KEY]\n"
-               "                       [--tls-cert FILE --tls-key FILE] [--fault PATH=SPEC]...\n"
+  std::cerr << "usage: vidorel-standin [--catalogue DIR] [--generate N [--write-links FILE]] [--port N]\n"
+               "                       [--host ADDRESS] [--api-key KEY] [--tls-cert FILE --tls-key FILE]\n"
+               "                       [--fault PATH=SPEC]...\n"
+               "  a catalogue folder, N generated titles, or both (the links also at /generated/links.txt)\n"
                "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop (PATH \"*\" = every path)\n";
   return 2;
 }
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
   StandinOptions options;
   std::vector<std::pair<std::string, Fault>> faults;
   std::string cert, key;
+  std::filesystem::path links_file;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -36,6 +41,16 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--catalogue") options.catalogue = value();
+    else if (arg == "--generate") {
+      const std::string text = value();
+      std::size_t count = 0;
+      const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
+      if (failure != std::errc() || end != text.data() + text.size() || count == 0) {
+        std::cerr << "bad --generate \"" << text << "\": a count of titles above 0\n";
+        return usage();
+      }
+      options.generated_titles = count;
+    } else if (arg == "--write-links") links_file = value();
     else if (arg == "--port") options.port = std::atoi(value().c_str());
     else if (arg == "--host") options.host = value();
     else if (arg == "--api-key") options.api_key = value();
@@ -55,7 +70,11 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (options.catalogue.empty()) return usage();
+  if (options.catalogue.empty() && options.generated_titles == 0) return usage();
+  if (!links_file.empty() && options.generated_titles == 0) {
+    std::cerr << "--write-links needs --generate\n";
+    return usage();
+  }
   if (!cert.empty() || !key.empty()) options.tls = TlsFiles{cert, key};
 
 #ifndef _WIN32
@@ -71,6 +90,10 @@ int main(int argc, char** argv) {
   StandinServer server(options);
   for (auto& [path, fault] : faults) server.set_fault(path, fault);
   std::string error;
+  if (!links_file.empty() && !vidorel::common::write_file_atomically(links_file, server.generated()->links(), &error)) {
+    std::cerr << "vidorel-standin: cannot write " << links_file.string() << ": " << error << "\n";
+    return 1;
+  }
 #ifndef _WIN32
   if (!server.start(&error)) {
     std::cerr << "vidorel-standin: " << error << "\n";

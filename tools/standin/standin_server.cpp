@@ -170,6 +170,9 @@ std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error
 StandinServer::StandinServer(StandinOptions options)
     : options_(std::move(options)), connections_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   api_key_ = options_.api_key;
+  if (options_.generated_titles > 0)
+    generated_ = std::make_unique<GeneratedCatalogue>(options_.generated_titles);
+  if (options_.catalogue.empty()) return;
   std::string text;
   if (api_key_.empty() && common::read_file(options_.catalogue / "standin.json", text)) {
     if (auto json = common::parse_json(text); json && json->is_object() && json->contains("api_key"))
@@ -323,10 +326,18 @@ void StandinServer::serve_tmdb(const httplib::Request& request, httplib::Respons
     response.set_content(tmdb_error(7, "Invalid API key: You must be granted a valid key."), JSON_TYPE);
     return;
   }
-  auto base = catalogue_path(options_.catalogue, request.path);
+  const std::string language = request.get_param_value("language");
+  if (generated_) {
+    if (auto answer = generated_->tmdb_answer(request.path, language)) {
+      response.status = 200;
+      response.set_content(common::dump_json(*answer, common::COMPACT_LAYOUT), JSON_TYPE);
+      return;
+    }
+  }
+  std::optional<std::filesystem::path> base;
+  if (!options_.catalogue.empty()) base = catalogue_path(options_.catalogue, request.path);
   std::string body;
   if (base) {
-    const std::string language = request.get_param_value("language");
     const std::string name = base->filename().string();
     bool found = false;
     if (!language.empty() && safe_segment(language))
@@ -346,8 +357,16 @@ void StandinServer::serve_image(const httplib::Request& request, httplib::Respon
   // /t/p/<size>/<file>: every size is served from the same file.
   const std::string& path = request.path;
   const auto slash = path.find('/', std::string("/t/p/").size());
+  if (generated_ && slash != std::string::npos) {
+    if (auto image = generated_->image(std::string_view(path).substr(slash))) {
+      response.status = 200;
+      response.set_content(image->bytes, image->content_type);
+      return;
+    }
+  }
   std::optional<std::filesystem::path> file;
-  if (slash != std::string::npos) file = catalogue_path(options_.catalogue / "images", path.substr(slash));
+  if (slash != std::string::npos && !options_.catalogue.empty())
+    file = catalogue_path(options_.catalogue / "images", path.substr(slash));
   std::string bytes;
   if (file && common::read_file(*file, bytes)) {
     response.status = 200;
@@ -378,10 +397,22 @@ void StandinServer::serve_translate(const httplib::Request& request, httplib::Re
   response.set_content(common::dump_json(answer, common::COMPACT_LAYOUT), JSON_TYPE);
 }
 
+void StandinServer::serve_generated_links(const httplib::Request&, httplib::Response& response) {
+  if (!generated_) {
+    response.status = 404;
+    response.set_content("Not found", "text/plain");
+    return;
+  }
+  response.status = 200;
+  response.set_content(generated_->links(), "text/plain;charset=utf-8");
+}
+
 void StandinServer::add_builtin_routes() {
   get(R"(/3/.*)", [this](const httplib::Request& q, httplib::Response& r) { serve_tmdb(q, r); });
   get(R"(/t/p/[^/]+/.+)", [this](const httplib::Request& q, httplib::Response& r) { serve_image(q, r); });
   get(R"(/translate_a/single)", [this](const httplib::Request& q, httplib::Response& r) { serve_translate(q, r); });
+  get(R"(/generated/links\.txt)",
+      [this](const httplib::Request& q, httplib::Response& r) { serve_generated_links(q, r); });
 }
 
 bool StandinServer::bind(std::string* error) {

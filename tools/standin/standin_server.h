@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include "generated_catalogue.h"
 #include "publisher_routes.h"
 
 namespace vidorel::standin {
@@ -48,7 +49,10 @@ struct StandinOptions {
   // per API path, "images/<file>" for the image paths, "translate.json"
   // (source text -> translation), optional "faults.json" ({path: fault}) and
   // "standin.json" ({"api_key": ...}).
+  // Empty: no files, only generated titles.
   std::filesystem::path catalogue;
+  // Titles made up on the fly beside the catalogue's (GeneratedCatalogue).
+  std::size_t generated_titles = 0;
   std::string api_key;  // empty: the catalogue's, else any key is accepted
   std::string host = "127.0.0.1";
   int port = 0;  // 0: a free port
@@ -57,7 +61,8 @@ struct StandinOptions {
 
 // The in-process server. Built-in routes: GET /3/... (TMDB v3, api_key
 // checked: 401 on a wrong or missing key), GET /t/p/<size>/<file> (images),
-// GET /translate_a/single (machine translation).
+// GET /translate_a/single (machine translation), GET /generated/links.txt
+// (the links of the generated titles, one a line; 404 without any).
 //
 // Other routes (the publisher service) are added with get()/post() before
 // start(); they get the same fault injection and request counting as the
@@ -87,6 +92,8 @@ class StandinServer {
   std::string base_url() const;  // http(s)://127.0.0.1:<port>
   const StandinOptions& options() const { return options_; }
   const std::string& api_key() const { return api_key_; }
+  // Nothing when the options ask for no generated titles.
+  const GeneratedCatalogue* generated() const { return generated_.get(); }
 
   void set_fault(const std::string& path, Fault fault);
   void clear_faults();
@@ -123,9 +130,11 @@ class StandinServer {
   void serve_tmdb(const httplib::Request& request, httplib::Response& response);
   void serve_image(const httplib::Request& request, httplib::Response& response);
   void serve_translate(const httplib::Request& request, httplib::Response& response);
+  void serve_generated_links(const httplib::Request& request, httplib::Response& response);
 
   StandinOptions options_;
   std::string api_key_;
+  std::unique_ptr<GeneratedCatalogue> generated_;
   std::vector<Route> routes_;
   bool routes_prepared_ = false;
   std::unique_ptr<httplib::Server> server_;

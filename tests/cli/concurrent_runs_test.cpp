@@ -1,0 +1,167 @@
+// Two `vidorel-cli build` processes filing into one app data folder at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_data.h"
+#include "imdb_index.h"
+#include "json_io.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace vidorel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t TITLES_PER_RUN = 20;
+constexpr std::size_t RUNS = 2;
+// Titles filed before, as in a library in use: every read-modify-write of
+// the index then takes as long as it does for a user.
+constexpr std::size_t EARLIER_TITLES = 2000;
+
+// This process's environment with the given variables set over it.
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& overrides) {
+  std::vector<std::string> out;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (!overrides.contains(text.substr(0, text.find('=')))) out.push_back(text);
+  }
+  for (const auto& [name, value] : overrides) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Starts the program with standard output and error in the given files;
+// -1 when it could not start. posix_spawn, since the in-process stand-in's
+// threads make anything but exec unsafe in a forked child.
+pid_t spawn(const fs::path& program, std::vector<std::string> args, std::vector<std::string> environment,
+            const fs::path& out_file, const fs::path& err_file) {
+  args.insert(args.begin(), program.filename().string());
+  auto argv = pointers_to(args);
+  auto envp = pointers_to(environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = -1;
+  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : child;
+}
+
+int exit_code_of(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string earlier_id(std::size_t i) { return "tt7" + std::to_string(1'000'000 + i); }
+
+std::string listed(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const auto& id : ids) out += (out.empty() ? "" : " ") + id;
+  return out;
+}
+
+// Every run reads the index and the history, adds its title and writes them
+// back; two runs at once must not lose each other's titles.
+TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
+  const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
+  if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
+  testing::StandinFixture standin({.catalogue = {}, .generated_titles = TITLES_PER_RUN * RUNS});
+  testing::TempDir work;
+  const fs::path appdata = work / "appdata";
+  fs::create_directories(appdata);
+  // The programs' app data folder, for this process too.
+  common::set_app_data_dir_for_testing(appdata / ".orvanta");
+  Json earlier = Json::object();
+  for (std::size_t i = 0; i < EARLIER_TITLES; ++i) {
+    const std::string id = earlier_id(i);
+    earlier[id] = Json::array({Json{{"path", (work / "earlier" / id).string()}, {"mode", "sub"}}});
+  }
+  ASSERT_TRUE(folders::save_imdb_index(earlier));
+  const std::string base = standin.base_url();
+  const auto environment = environment_with({{"APPDATA", appdata.string()},
+                                             {"VIDOREL_TMDB_API_BASE", base},
+                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
+                                             {"VIDOREL_TRANSLATE_BASE", base},
+                                             {"VIDOREL_TMDB_API_KEY", testing::TEST_TMDB_API_KEY}});
+
+  const auto& titles = standin.generated_titles();
+  ASSERT_EQ(titles.size(), TITLES_PER_RUN * RUNS);
+  std::vector<pid_t> children;
+  std::vector<fs::path> save_folders, err_files;
+  for (std::size_t run = 0; run < RUNS; ++run) {
+    save_folders.push_back(work / ("library" + std::to_string(run)));
+    fs::create_directories(save_folders.back());
+    std::vector<std::string> args{"build", "--save-path", save_folders.back().string(),
+                                  "--yes", "--no-icon",   "--no-trailer"};
+    for (std::size_t i = run * TITLES_PER_RUN; i < (run + 1) * TITLES_PER_RUN; ++i)
+      args.push_back("https://www.imdb.com/title/" + titles[i].imdb_id + "/");
+    err_files.push_back(work / ("build" + std::to_string(run) + ".err"));
+    children.push_back(
+        spawn(cli, args, environment, work / ("build" + std::to_string(run) + ".out"), err_files.back()));
+    ASSERT_GT(children.back(), 0) << "vidorel-cli did not start";
+  }
+  for (std::size_t run = 0; run < RUNS; ++run)
+    EXPECT_EQ(exit_code_of(children[run]), 0) << "run " << run << ":\n" << testing::read_text(err_files[run]);
+
+  // Every run made its folders, whatever the shared files say.
+  std::size_t folders = 0;
+  for (const auto& folder : save_folders)
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++folders;
+  EXPECT_EQ(folders, TITLES_PER_RUN * RUNS);
+
+  const pid_t lister =
+      spawn(cli, {"index", "list", "--json"}, environment, work / "index.json", work / "index.err");
+  ASSERT_GT(lister, 0);
+  EXPECT_EQ(exit_code_of(lister), 0) << testing::read_text(work / "index.err");
+  const auto index = common::parse_json(testing::read_text(work / "index.json"));
+  ASSERT_TRUE(index && index->is_object()) << testing::read_text(work / "index.json");
+  const auto history = common::parse_json(testing::read_text(appdata / ".orvanta" / "film_history.json"));
+  ASSERT_TRUE(history && history->is_array());
+
+  std::set<std::string> in_history;
+  for (const auto& entry : *history) in_history.insert(entry.value("imdb_code", ""));
+  std::vector<std::string> lost_from_index, lost_from_history;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const auto& id = titles[i].imdb_id;
+    const auto it = index->find(id);
+    if (it == index->end() || !it->is_array() || it->size() != 1) {
+      lost_from_index.push_back(id);
+    } else {
+      const fs::path folder = fs::u8path(it->front().value("path", ""));
+      EXPECT_EQ(folder.parent_path(), save_folders[i / TITLES_PER_RUN]) << id;
+    }
+    if (!in_history.contains(id)) lost_from_history.push_back(id);
+  }
+  EXPECT_TRUE(lost_from_index.empty()) << "the index lost " << lost_from_index.size() << " of "
+                                       << titles.size() << " titles: " << listed(lost_from_index);
+  EXPECT_TRUE(lost_from_history.empty()) << "the history lost " << lost_from_history.size() << " of "
+                                         << titles.size() << " titles: " << listed(lost_from_history);
+  EXPECT_EQ(history->size(), titles.size());
+  std::size_t earlier_kept = 0;
+  for (std::size_t i = 0; i < EARLIER_TITLES; ++i) earlier_kept += index->contains(earlier_id(i));
+  EXPECT_EQ(earlier_kept, EARLIER_TITLES);
+}
+
+}  // namespace
+}  // namespace vidorel::cli
