@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_data.h"
 #include "atomic_file.h"
 #include "folder_naming.h"
 #include "history_store.h"
@@ -138,15 +139,16 @@ TEST_F(BuildCommandTest, AKilledRunLeavesOnlyCompleteFiles) {
       EXPECT_FALSE(QImage(QString::fromStdString(entry.path().string())).isNull()) << entry.path();
     }
   }
+  // The program keeps its data in ".orvanta" under APPDATA.
+  const fs::path data = app_.path() / ".orvanta";
+  ASSERT_TRUE(fs::exists(data / "film_history.json")) << "the first title is filed well before the first kill";
   std::string text;
-  if (fs::exists(app_ / "film_history.json")) {
-    ASSERT_TRUE(common::read_file(app_ / "film_history.json", text));
-    EXPECT_TRUE(common::parse_json(text)) << "history must stay valid JSON";
-  }
-  if (fs::exists(app_ / "imdb_index.json")) {
-    const Json index = folders::load_imdb_index();
-    EXPECT_FALSE(index.empty()) << "the index must stay readable";
-  }
+  ASSERT_TRUE(common::read_file(data / "film_history.json", text));
+  EXPECT_TRUE(common::parse_json(text)) << "history must stay valid JSON";
+  ASSERT_TRUE(fs::exists(data / "imdb_index.json"));
+  common::set_app_data_dir_for_testing(data);
+  EXPECT_FALSE(folders::load_imdb_index().empty()) << "the index must stay readable";
+  EXPECT_FALSE(fs::exists(data / "imdb_index.json.corrupt"));
 }
 
 }  // namespace
