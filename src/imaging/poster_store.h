@@ -63,7 +63,8 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
 QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
 
 // The trailer shortcut "<title> - تیزر.url" for the first address; nothing for
-// an empty list. Throws on failure, and for an address with control characters.
+// an empty list. Throws on failure, for an address with control characters
+// and for one that is not http:// or https://.
 void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
                        const std::string& title, const FileNameSanitizer& sanitize = {});
 std::string trailer_shortcut_text(std::string_view url);
