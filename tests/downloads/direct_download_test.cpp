@@ -1,10 +1,13 @@
 #include "direct_download.h"
 
+#include <fstream>
 #include <regex>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -413,14 +416,23 @@ TEST_F(DirectDownloadTest, StaleTemporariesOfInterruptedDownloadsAreRemoved) {
     testing::write_text(folder_ / name, "partial");
     if (name != ".download.00000000ffff.tmp") std::filesystem::last_write_time(folder_ / name, old_time);
   }
-  // Another download's file, still open and locked by it.
-  const int writer = ::open((folder_ / ".download.aaaaaaaaaaaa.tmp").c_str(), O_RDWR);
+  // Another download's file, still open (and on POSIX locked) by it.
+  const auto busy = folder_ / ".download.aaaaaaaaaaaa.tmp";
+#ifndef _WIN32
+  const int writer = ::open(busy.c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+#else
+  auto writer = std::make_unique<std::ofstream>(busy, std::ios::app);
+#endif
 
   Recorder seen;
   ASSERT_TRUE(download_file_internal(url("/files/new.bin"), folder_.path(), seen.reporter()).ok);
+#ifndef _WIN32
   ::close(writer);
+#else
+  writer.reset();
+#endif
   EXPECT_EQ(folder_names(folder_.path()),
             (std::vector<std::string>{".download.00000000ffff.tmp", ".download.aaaaaaaaaaaa.tmp",
                                       ".poster.0123456789ab.tmp", "download.0123456789ab.tmp", "new.bin"}));
