@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
+#include <sys/file.h>
 #include <sys/socket.h>
 #endif
 
@@ -239,11 +240,13 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #endif
 
-  // Time-outs bound the set-up and every wait for data, not the transfer: a
-  // large download on a slow line may take as long as it needs.
+  // Time-outs bound the set-up and every wait for data; the whole transfer
+  // only when asked: a large download on a slow line may take as long as it needs.
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, whole_seconds_at_least_one(request.read_timeout));
+  if (request.total_timeout.count() > 0)
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
 
   if (request.follow_redirects) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -373,6 +376,11 @@ HttpResponse http_download(const HttpRequest& request, const std::filesystem::pa
   std::FILE* out = _wfopen(file.c_str(), L"wb");
 #else
   std::FILE* out = std::fopen(file.c_str(), "wb");
+#endif
+#ifndef _WIN32
+  // Held while the body comes, so that a clean-up of stale temporary files
+  // elsewhere leaves this one alone; released with the file.
+  if (out) ::flock(::fileno(out), LOCK_EX | LOCK_NB);
 #endif
   if (!out) {
     HttpResponse response;

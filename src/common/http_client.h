@@ -25,9 +25,12 @@ struct HttpRequest {
   std::string body;            // POST body, sent as it is
   std::string content_type;    // e.g. "application/json"
   // Time to connect, and the longest wait for data once connected (counted
-  // in whole seconds, rounded up); never a limit on the whole transfer.
+  // in whole seconds, rounded up).
   std::chrono::milliseconds connect_timeout{10000};
   std::chrono::milliseconds read_timeout{10000};
+  // A limit on the whole transfer, set-up included; zero means none. Small
+  // fetches set it so that a server sending a trickle cannot hold them.
+  std::chrono::milliseconds total_timeout{0};
   // The user's proxy, taken by the caller from the settings
   // (settings::get_proxy_settings()); nothing means no proxy of ours.
   std::optional<ProxyConfig> proxy;
@@ -55,6 +58,7 @@ HttpResponse http_request(const HttpRequest& request);
 // Streams the body into file (created or replaced) instead of memory. The
 // response's body stays empty. A failed or cancelled transfer may leave a
 // partial file: callers stream into a temporary name and rename when done.
+// On POSIX the file is locked (flock) while it is written.
 HttpResponse http_download(const HttpRequest& request, const std::filesystem::path& file,
                            const HttpProgress& progress = {});
 

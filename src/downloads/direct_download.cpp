@@ -1,9 +1,11 @@
 #include "direct_download.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <cstdio>
 #include <exception>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,6 +13,12 @@
 #include "local_time.h"
 #include "log.h"
 #include "proxy_settings.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace vidorel::downloads {
 namespace {
@@ -70,13 +78,31 @@ std::string percent_decode(const std::string& text) {
   return valid_utf8(out);
 }
 
+// Direction controls would show a name other than the real one ("exe.mp4"
+// read backwards); with C1 controls they go from names. ZWNJ stays.
+bool hidden_control(std::string_view text, std::size_t at, std::size_t& length) {
+  const auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u; };
+  if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return length = 2, true;  // U+0080..U+009F
+  if (byte(0) == 0xD8 && byte(1) == 0x9C) return length = 2, true;                     // U+061C
+  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
+      (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE)))  // U+200E/F, U+202A..E
+    return length = 3, true;
+  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return length = 3, true;  // U+2066..9
+  return false;
+}
+
 // The file-name rule of title folders, for names from links and servers:
-// the nine characters < > : " / \ | ? * go (and control characters, which no
-// file system takes), nothing else changes.
+// the nine characters < > : " / \ | ? * go, and so do control characters,
+// which no file system takes, and direction controls; nothing else changes.
 std::string sanitize_download_name(const std::string& name) {
   std::string out;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) continue;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    if (std::size_t length = 0; hidden_control(name, i, length)) {
+      i += length - 1;
+      continue;
+    }
     switch (c) {
       case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': continue;
       default: out += c;
@@ -85,13 +111,31 @@ std::string sanitize_download_name(const std::string& name) {
   return out;
 }
 
+// The start of the UTF-8 character that holds byte at (or at itself).
+std::size_t character_start(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+// At most MAX_NAME_BYTES: the part before the extension is cut on a
+// character boundary; an extension too long to keep is cut with the rest.
+std::string within_name_limit(const std::string& name) {
+  if (name.size() <= MAX_NAME_BYTES) return name;
+  const auto dot = name.rfind('.');
+  const bool keep_extension = dot != std::string::npos && dot > 0 && name.size() - dot <= MAX_EXTENSION_BYTES;
+  const std::string extension = keep_extension ? name.substr(dot) : "";
+  const std::string stem = keep_extension ? name.substr(0, dot) : name;
+  const std::size_t room = MAX_NAME_BYTES - extension.size();
+  return stem.substr(0, character_start(stem, room)) + extension;
+}
+
 std::string dated_name() { return common::format_local_time("download_%Y%m%d_%H%M%S"); }
 
 // A cleaned name, or the dated one when cleaning leaves nothing a file could
 // be called: empty, or only dots and blanks ("." and ".." would name the
 // folder or its parent).
 std::string cleaned_or_dated(const std::string& name) {
-  const std::string clean = sanitize_download_name(name);
+  const std::string clean = within_name_limit(sanitize_download_name(name));
   if (clean.find_first_not_of(". ") == std::string::npos) return dated_name();
   return clean;
 }
@@ -148,6 +192,41 @@ void box(const std::function<void(const std::string&, const std::string&)>& to, 
   if (to) to(title, text);
 }
 
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return out;
+}
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The download's own temporary name (common::temporary_sibling of "download").
+bool own_temporary(const std::string& name) {
+  static const std::regex pattern(R"(\.download\.[0-9a-f]{12}\.tmp)");
+  return std::regex_match(name, pattern);
+}
+
+// Whether a download elsewhere still writes the file: it holds a lock on it
+// (POSIX); on Windows an open file cannot be removed anyway.
+bool in_use(const std::filesystem::path& file) {
+#ifndef _WIN32
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
@@ -179,6 +258,64 @@ std::string _guess_filename_from_url(const std::string& link, const common::Http
   return dated_name();
 }
 
+std::string url_for_request(const std::string& link) {
+  static const char* hex = "0123456789ABCDEF";
+  // The host part is left alone; escaping it would break names in other scripts.
+  const auto scheme = link.find("://");
+  const std::size_t path_start =
+      scheme == std::string::npos ? 0 : std::min(link.find_first_of("/?#", scheme + 3), link.size());
+  std::string out = link.substr(0, path_start);
+  for (std::size_t i = path_start; i < link.size(); ++i) {
+    const auto c = static_cast<unsigned char>(link[i]);
+    // An existing %XX stays; a lone "%" is escaped itself.
+    const bool escape_kept = c == '%' && i + 2 < link.size() && is_hex(link[i + 1]) && is_hex(link[i + 2]);
+    const bool plain = c > 0x20 && c < 0x7F && (c != '%' || escape_kept) &&
+                       std::string_view("<>\"\\^`{|}").find(static_cast<char>(c)) == std::string_view::npos;
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool is_title_folder_file(const std::filesystem::path& folder, const std::string& name) {
+  const std::string lower = lower_ascii(name);
+  for (const auto own : TITLE_FOLDER_FILES)
+    if (lower == own) return true;
+  // The poster, composite and trailer shortcut carry the title in their
+  // names; their forms count in a title folder (one with its id marker).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(folder / ".imdb_id", ec)) return false;
+  static const std::regex poster(R"(.+_[0-9]+\.jpg)");
+  return std::regex_match(lower, poster) || (lower.rfind("composite_", 0) == 0 && ends_with(lower, ".jpg")) ||
+         ends_with(lower, lower_ascii(TRAILER_SHORTCUT_SUFFIX));
+}
+
+std::string download_file_name(const std::string& link, const std::filesystem::path& folder,
+                               const common::HttpResponse* response) {
+  const std::string name = _guess_filename_from_url(link, response);
+  return is_title_folder_file(folder, name) ? dated_name() : name;
+}
+
+int remove_stale_temporaries(const std::filesystem::path& folder, std::filesystem::file_time_type now) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = path_text(it->path().filename());
+    if (!own_temporary(name) || !it->is_regular_file(ec)) continue;
+    // A download that has just made its file may not hold the lock yet.
+    const auto written = std::filesystem::last_write_time(it->path(), ec);
+    if (ec || now - written < STALE_TEMPORARY_AGE || in_use(it->path())) continue;
+    std::error_code remove_error;
+    if (std::filesystem::remove(it->path(), remove_error)) ++removed;
+  }
+  return removed;
+}
+
 bool check_download_input(const std::string& link, const std::filesystem::path& destination,
                           const DownloadReporter& reporter, DownloadOutcome& outcome) {
   if (trim(link).empty()) {
@@ -206,11 +343,13 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
   say(reporter.log, "📁 پوشه ذخیره: " + folder);
   say(reporter.log, "شروع دانلود: " + link);
 
+  if (const int removed = remove_stale_temporaries(destination); removed > 0)
+    common::log_info("فایل‌های موقت دانلودهای نیمه‌تمام پاک شد: " + std::to_string(removed));
   const auto temporary = common::temporary_sibling(destination / "download");
   std::error_code ec;
   try {
     common::HttpRequest request;
-    request.url = link;
+    request.url = url_for_request(link);
     request.connect_timeout = DOWNLOAD_TIMEOUT;
     request.read_timeout = DOWNLOAD_TIMEOUT;
     request.follow_redirects = true;
@@ -254,7 +393,7 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
       if (stopped) failure = "the transfer was cancelled";
     }
     if (failure.empty()) {
-      const auto target = destination / path_from_text(_guess_filename_from_url(link, &response));
+      const auto target = destination / path_from_text(download_file_name(link, destination, &response));
       std::filesystem::rename(temporary, target, ec);
       if (ec) {
         failure = "cannot save " + path_text(target.filename()) + ": " + ec.message();

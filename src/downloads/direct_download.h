@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http_client.h"
 
@@ -44,13 +45,47 @@ std::filesystem::path download_target_folder(const std::optional<std::filesystem
 // stays inside the folder (never empty, "." or "..").
 std::string _guess_filename_from_url(const std::string& link, const common::HttpResponse* response = nullptr);
 
+// The longest file name most file systems take, in UTF-8 bytes; a longer
+// name is cut before its extension (kept when up to MAX_EXTENSION_BYTES).
+inline constexpr std::size_t MAX_NAME_BYTES = 255;
+inline constexpr std::size_t MAX_EXTENSION_BYTES = 32;
+
+// The files a title folder keeps of its own (folders/markers.h,
+// imaging/folder_icon.h, the shell's files), in lower case; a download never
+// takes one of these names. A test keeps the list in step with those headers.
+inline constexpr std::string_view TITLE_FOLDER_FILES[] = {
+    ".imdb_id", ".mode", ".hidden", ".directory", "desktop.ini", "foldericon.ico", "foldericon.jpg"};
+// The end of the trailer shortcut's name (imaging/poster_store.h).
+inline constexpr std::string_view TRAILER_SHORTCUT_SUFFIX = " - تیزر.url";
+
+// Whether name (case-insensitive) is one of TITLE_FOLDER_FILES or, in a
+// folder with an ".imdb_id" marker, has the form of its poster
+// ("…_<n>.jpg"), composite ("composite_….jpg") or trailer shortcut.
+bool is_title_folder_file(const std::filesystem::path& folder, const std::string& name);
+
+// _guess_filename_from_url, or the dated name in place of a title folder's own file.
+std::string download_file_name(const std::string& link, const std::filesystem::path& folder,
+                               const common::HttpResponse* response = nullptr);
+
+// The link as it may go on the wire: in the path, query and fragment every
+// byte a URL may not hold (blank, control, non-ASCII, < > " \ ^ ` { | } and a
+// "%" not starting %XX) is percent-encoded; existing %XX escapes stay.
+std::string url_for_request(const std::string& link);
+
+// Removes the temporary files of interrupted downloads in folder: only the
+// download's own temporary names, written to STALE_TEMPORARY_AGE ago or
+// earlier and not locked by a download still writing. How many went.
+inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{1};
+int remove_stale_temporaries(const std::filesystem::path& folder,
+                             std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
 // The two input checks of both ways (an empty link, a destination that is
 // not a folder): false after the error box has been shown.
 bool check_download_input(const std::string& link, const std::filesystem::path& destination,
                           const DownloadReporter& reporter, DownloadOutcome& outcome);
 
-// Fetches the link into the folder under its guessed name, replacing a file of
-// that name. The body is streamed to a temporary name beside it and renamed
+// Fetches the link into the folder under download_file_name, replacing a file
+// of that name, after remove_stale_temporaries. The body is streamed to a temporary name beside it and renamed
 // only when complete, so a failed download leaves no file behind.
 DownloadOutcome download_file_internal(const std::string& link, const std::filesystem::path& destination,
                                        const DownloadReporter& reporter);

@@ -36,7 +36,7 @@ DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesy
     if (reporter.error) reporter.error("IDM پیدا نشد", outcome.error);
     return outcome;
   }
-  const std::string file_name = _guess_filename_from_url(link);
+  const std::string file_name = download_file_name(link, destination);
   const std::string folder = path_text(destination);
   if (reporter.log) reporter.log("📁 پوشه ذخیره (IDM): " + folder);
 

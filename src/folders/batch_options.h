@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "image_fetch.h"
 #include "json_io.h"
 
 namespace vidorel::folders {
@@ -26,6 +28,9 @@ struct BatchOptions {
   // Called once at the end of a run with the main title of the last link that got
   // as far as its title list; the programs record the "movie_saved" usage event.
   std::function<void(const Json& title_record, const std::string& imdb_id)> movie_saved;
+  // Where this run's poster, season-poster and second-poster fetches go;
+  // options are made anew for each run, so each run starts direct.
+  std::shared_ptr<imaging::ImageRoute> image_route = std::make_shared<imaging::ImageRoute>();
 };
 
 // What outlives one run, for the life of the program (emptied by the reset).

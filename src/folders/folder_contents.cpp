@@ -31,13 +31,9 @@ constexpr std::size_t WRITE_PROBE_BYTES = 1 << 20;
 
 std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
-// One GET of an image address, 15 s, one attempt, without the user's proxy.
-std::string fetch_image_bytes(const std::string& url) {
-  common::HttpRequest request;
-  request.url = url;
-  request.connect_timeout = IMAGE_TIMEOUT;
-  request.read_timeout = IMAGE_TIMEOUT;
-  auto response = common::http_request(request);
+// One GET of an image address, 15 s, one attempt, along the run's route.
+std::string fetch_image_bytes(const std::string& url, imaging::ImageRoute& route) {
+  auto response = imaging::fetch_image(url, IMAGE_TIMEOUT, route);
   if (!response.answered()) throw std::runtime_error(response.error);
   return std::move(response.body);
 }
@@ -175,7 +171,7 @@ void Filler::season_folders() {
       if (ec) throw std::runtime_error(path_utf8(season_folder) + ": " + ec.message());
       if (!options_.make_icon || urls.empty()) continue;
       try {
-        const auto bytes = fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)));
+        const auto bytes = fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)), *options_.image_route);
         if (bytes.empty()) continue;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
@@ -220,7 +216,7 @@ void Filler::second_poster() {
   if (urls.empty()) return;
   const bool single = urls.size() == 1;
   try {
-    auto bytes = fetch_image_bytes(single ? urls[0] : urls[1]);
+    auto bytes = fetch_image_bytes(single ? urls[0] : urls[1], *options_.image_route);
     QImage image;
     if (bytes.empty() ||
         !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
@@ -259,6 +255,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     const int number = static_cast<int>(i) + 1;
     const std::string filename = sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
     imaging::PosterExtras extras;
+    extras.image_route = options_.image_route;
     extras.sanitize_filename = [](std::string_view name) { return sanitize_filename(name); };
     const bool first = i == 0;
     if (!options_.use_custom_name && main_title && first) {

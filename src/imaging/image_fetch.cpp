@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "proxy_settings.h"
+
 namespace vidorel::imaging {
 
 void run_parallel(std::size_t n, std::size_t max_threads, const std::function<void(std::size_t)>& job) {
@@ -29,8 +31,40 @@ common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds time
   request.url = url;
   request.connect_timeout = timeout;
   request.read_timeout = timeout;
+  request.total_timeout = timeout;
   request.proxy = proxy;
   return common::http_request(request);
+}
+
+namespace {
+
+// No answer came at all: refused, unresolved, timed out, reset or a broken
+// TLS set-up. A refusal by size or a cancel is no matter of the way taken.
+bool failed_on_the_way(const common::HttpResponse& response) {
+  switch (response.error_kind) {
+    case common::HttpErrorKind::refused:
+    case common::HttpErrorKind::timeout:
+    case common::HttpErrorKind::tls:
+    case common::HttpErrorKind::other: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+common::HttpResponse fetch_image(const std::string& url, std::chrono::seconds timeout, ImageRoute& route) {
+  if (route.through_proxy()) {
+    if (const auto proxy = settings::get_proxy_settings()) return fetch_url(url, timeout, proxy);
+  }
+  auto response = fetch_url(url, timeout, std::nullopt);
+  if (!failed_on_the_way(response)) return response;
+  const auto proxy = settings::get_proxy_settings();
+  if (!proxy) return response;
+  common::log_warning(std::string(PROXY_FALLBACK_NOTE) + ": " + url + " (" + response.error + ")");
+  auto through_proxy = fetch_url(url, timeout, proxy);
+  // The proxy leads out where the direct way did not: the rest of the run takes it.
+  if (through_proxy.answered()) route.use_proxy();
+  return through_proxy;
 }
 
 }  // namespace vidorel::imaging

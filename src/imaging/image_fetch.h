@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http_client.h"
@@ -26,8 +28,30 @@ struct DeferredLog {
 // are done; with one job or one thread it runs on the caller's thread.
 void run_parallel(std::size_t n, std::size_t max_threads, const std::function<void(std::size_t)>& job);
 
-// A plain GET with the same limit for connecting and for waiting on data.
+// A plain GET with the same limit for connecting, for each wait on data and
+// for the whole transfer.
 common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds timeout,
                                const std::optional<ProxyConfig>& proxy);
+
+// Where the image downloads of one batch run go that start without the
+// user's proxy: direct, until a direct attempt fails on the way (no answer)
+// while a proxy is set; from then on, through that proxy for the rest of the
+// run. Shared by the run's poster threads.
+class ImageRoute {
+ public:
+  bool through_proxy() const { return through_proxy_.load(); }
+  void use_proxy() { through_proxy_.store(true); }
+
+ private:
+  std::atomic<bool> through_proxy_{false};
+};
+
+// fetch_url along the route. A direct attempt that gets no answer is made
+// once more through the user's proxy (settings::get_proxy_settings()) when
+// there is one, and that switches the route; an answer of any status never does.
+common::HttpResponse fetch_image(const std::string& url, std::chrono::seconds timeout, ImageRoute& route);
+
+// The log line written when a direct image fetch falls back to the proxy.
+inline constexpr std::string_view PROXY_FALLBACK_NOTE = "اتصال مستقیم ناموفق بود؛ تلاش از طریق پراکسی";
 
 }  // namespace vidorel::imaging

@@ -1,6 +1,7 @@
 #include "poster_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -35,6 +36,7 @@ void pause(std::chrono::milliseconds wait) {
 }
 
 constexpr int ATTEMPTS = 3;
+constexpr std::chrono::seconds POSTER_TIMEOUT{15};
 
 std::string sanitized(const FileNameSanitizer& sanitize, std::string_view name) {
   return sanitize ? sanitize(name) : sanitize_file_name(name);
@@ -53,6 +55,16 @@ std::string utf8(const std::filesystem::path& path) {
 }
 
 const char* python_bool(bool value) { return value ? "True" : "False"; }
+
+bool web_address(std::string_view url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
 
 bool ends_with_jpg(const std::string& name) {
   if (name.size() < 4) return false;
@@ -194,7 +206,8 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
     common::log_error("خطا در دانلود پوستر: not a web address: " + poster_url);
     return false;
   }
-  const auto response = fetch_url(poster_url, std::chrono::seconds(15), proxies);
+  const auto response = extras.image_route ? fetch_image(poster_url, POSTER_TIMEOUT, *extras.image_route)
+                                            : fetch_url(poster_url, POSTER_TIMEOUT, proxies);
   if (!response.answered()) {
     if (response.error_kind == common::HttpErrorKind::timeout)
       common::log_warning("زمان دانلود پوستر به پایان رسید: " + poster_url);
@@ -267,6 +280,8 @@ void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::
   if (std::any_of(url.begin(), url.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
     throw std::invalid_argument("trailer address holds control characters");
+  // The shortcut opens whatever it names: only a web page may stand there.
+  if (!web_address(url)) throw std::invalid_argument("trailer address is not an http(s) address");
   make_folder(full_path);
   write_bytes(child(full_path, sanitized(sanitize, title + " - تیزر.url")), trailer_shortcut_text(url));
 }

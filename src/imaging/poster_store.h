@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ using FileNameSanitizer = std::function<std::string(std::string_view)>;
 // Deletes the nine characters < > : " / \ | ? * and control characters.
 std::string sanitize_file_name(std::string_view name);
 
+class ImageRoute;
+
 struct PosterExtras {
   std::vector<std::string> extra_posters;  // encoded images; the first is the composite's second poster
   std::optional<Json> info_dict;
@@ -43,6 +46,9 @@ struct PosterExtras {
   std::optional<std::string> overview;
   bool add_summary_to_poster = false;
   bool use_farsi_title = true;
+  // The batch run's route: with one, the poster is fetched along it
+  // (fetch_image) and the proxies argument is not used.
+  std::shared_ptr<ImageRoute> image_route;
 };
 
 // Stores poster_url (or the custom poster) decorated as filename in full_path,
@@ -57,7 +63,8 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
 QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
 
 // The trailer shortcut "<title> - تیزر.url" for the first address; nothing for
-// an empty list. Throws on failure, and for an address with control characters.
+// an empty list. Throws on failure, for an address with control characters
+// and for one that is not http:// or https://.
 void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
                        const std::string& title, const FileNameSanitizer& sanitize = {});
 std::string trailer_shortcut_text(std::string_view url);

@@ -67,6 +67,36 @@ TEST(HttpClient, TransportFaultsBecomeErrorValues) {
   }
 }
 
+// Each wait for data is short while the body trickles in: only a limit on
+// the whole transfer ends it.
+TEST(HttpClient, WholeTransferLimitEndsATrickle) {
+  standin::StandinServer server(testing::test_standin_options());
+  server.get("/slow", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(12, 'x'), "application/octet-stream");  // not compressed
+  });
+  ASSERT_TRUE(server.start());
+  server.set_fault("/slow", *standin::parse_fault("trickle=250"));  // 6 pieces, 1.5 s
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds total;
+    HttpErrorKind kind;
+  } cases[] = {
+      {"no whole limit", std::chrono::milliseconds(0), HttpErrorKind::none},
+      {"a whole limit of 1 s", std::chrono::milliseconds(1000), HttpErrorKind::timeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = get(server.base_url() + "/slow");
+    request.read_timeout = std::chrono::seconds(3);
+    request.total_timeout = c.total;
+    const auto response = http_request(request);
+    EXPECT_EQ(response.error_kind, c.kind) << response.error;
+    if (c.kind == HttpErrorKind::none) {
+      EXPECT_EQ(response.body, std::string(12, 'x'));
+    }
+  }
+}
+
 TEST(HttpClient, RefusedConnectionIsReadable) {
   // A port that was free a moment ago: nothing listens there.
   int port = 0;

@@ -1,12 +1,23 @@
 #include "direct_download.h"
 
+#include <fstream>
 #include <regex>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "download_recorder.h"
 
+#include "folder_icon.h"
+#include "folder_naming.h"
+#include "markers.h"
+#include "poster_store.h"
 #include "proxy_fixtures.h"
 #include "settings_store.h"
 #include "standin_fixture.h"
@@ -53,6 +64,14 @@ TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
       {"http://h/get", "attachment; filename*=UTF-8''..%5C..%5Cevil.exe", "....evil.exe"},
       {"http://h/a%00b.txt", nullptr, "ab.txt"},
       {"http://h/%FF.bin", nullptr, "\xEF\xBF\xBD.bin"},
+      // Direction and other hidden controls go; the ZWNJ of Persian stays.
+      {"http://h/get", "attachment; filename*=UTF-8''photo%E2%80%AEgpj.exe", "photogpj.exe"},
+      {"http://h/a%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD%E2%80%AE%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9b.txt", nullptr,
+       "ab.txt"},
+      {"http://h/%E2%80%8Eleft%E2%80%8F%D8%9C.txt", nullptr, "left.txt"},
+      {"http://h/c1%C2%85%C2%9F%7Fdel.txt", nullptr, "c1del.txt"},
+      {"http://h/%D9%85%DB%8C%E2%80%8C%D8%B1%D9%88%D9%85.mkv", nullptr, "می\u200Cروم.mkv"},
+      {"http://h/get", "attachment; filename*=UTF-8''%E2%80%AE", DATED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.link) + " | " + (c.disposition ? c.disposition : "(no response)"));
@@ -65,6 +84,107 @@ TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
       EXPECT_EQ(name, c.expected);
     }
   }
+}
+
+// Names beyond 255 bytes are cut before the extension, never inside a character.
+TEST(GuessFilenameTest, LongNamesAreCutKeepingTheExtension) {
+  const std::string persian_letter = "\xD9\x81";  // two bytes
+  std::string persian;
+  for (int i = 0; i < 200; ++i) persian += persian_letter;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"just at the limit", std::string(251, 'a') + ".mkv", std::string(251, 'a') + ".mkv"},
+      {"ASCII", std::string(300, 'a') + ".mkv", std::string(251, 'a') + ".mkv"},
+      {"two-byte letters", persian + ".mkv", persian.substr(0, 250) + ".mkv"},
+      {"two-byte letters, even room", persian + ".webm", persian.substr(0, 250) + ".webm"},
+      {"extension too long to keep", "a." + std::string(300, 'b'), "a." + std::string(253, 'b')},
+      {"no extension", persian, persian.substr(0, 254)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    common::HttpResponse response;
+    response.headers.emplace_back("content-disposition", "attachment; filename*=UTF-8''" + common::url_encode(c.name));
+    for (const auto& link : {"http://h/files/" + common::url_encode(c.name), std::string("http://h/get")}) {
+      const std::string name = _guess_filename_from_url(link, &response);
+      EXPECT_EQ(name, c.expected) << link;
+      EXPECT_LE(name.size(), MAX_NAME_BYTES);
+    }
+  }
+}
+
+TEST(DownloadLinkTest, WhatAUrlMayNotHoldIsPercentEncoded) {
+  struct Case {
+    const char* link;
+    const char* expected;
+  } cases[] = {
+      {"http://h/files/movie one.mkv", "http://h/files/movie%20one.mkv"},
+      {"http://h/files/movie%20one.mkv", "http://h/files/movie%20one.mkv"},
+      {"http://h/files/%D9%81.mkv", "http://h/files/%D9%81.mkv"},
+      {"http://h/files/\xD9\x81.mkv", "http://h/files/%D9%81.mkv"},
+      {"http://h/100%.mkv", "http://h/100%25.mkv"},
+      {"http://h/a%2.mkv", "http://h/a%252.mkv"},
+      {"http://h/a\tb\x7F.bin", "http://h/a%09b%7F.bin"},
+      {"http://h/get?name=a b&x=<\"{|}>^`\\", "http://h/get?name=a%20b&x=%3C%22%7B%7C%7D%3E%5E%60%5C"},
+      {"http://h:8080/a/b.zip?x=1&y=2#part", "http://h:8080/a/b.zip?x=1&y=2#part"},
+      {"http://user@h/a+b;c=d,e!$'()*.zip", "http://user@h/a+b;c=d,e!$'()*.zip"},
+      {"http://h?q=a b", "http://h?q=a%20b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_for_request(c.link), c.expected) << c.link;
+}
+
+TEST(TitleFolderFileTest, OwnFilesAreKnownWhateverTheirCase) {
+  TempDir plain, title;
+  testing::write_text(title / ".imdb_id", "tt1000001");
+  struct Case {
+    const char* name;
+    bool in_plain_folder;
+    bool in_title_folder;
+  } cases[] = {
+      {".imdb_id", true, true},
+      {".IMDB_ID", true, true},
+      {".mode", true, true},
+      {".hidden", true, true},
+      {".directory", true, true},
+      {"Desktop.INI", true, true},
+      {"FolderIcon.ico", true, true},
+      {"foldericon.jpg", true, true},
+      {"Silent Harbor_1.jpg", false, true},
+      {"Silent Harbor_1.JPG", false, true},
+      {"composite_Silent Harbor_1.jpg", false, true},
+      {"بندر خاموش - تیزر.url", false, true},
+      {"Silent Harbor.mkv", false, false},
+      {"Silent Harbor_1.mkv", false, false},
+      {"desktop.ini.txt", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_title_folder_file(plain.path(), c.name), c.in_plain_folder);
+    EXPECT_EQ(is_title_folder_file(title.path(), c.name), c.in_title_folder);
+  }
+}
+
+// The list stays in step with the names the folder, icon and poster code write.
+TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
+  TempDir title;
+  testing::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
+  const std::string poster = folders::sanitize_filename("Silent: Harbor_1.jpg");
+  const std::vector<std::string> own = {
+      std::string(folders::IMDB_ID_MARKER), std::string(folders::MODE_MARKER), std::string(imaging::FOLDER_ICON_NAME),
+      "foldericon.jpg", "desktop.ini", poster, imaging::composite_file_name(poster)};
+  for (const auto& name : own) EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
+  imaging::save_trailer_urls({"https://www.youtube.com/watch?v=a"}, title.path(), "بندر خاموش");
+  bool shortcut_seen = false;
+  for (const auto& entry : std::filesystem::directory_iterator(title.path())) {
+    const auto name = path_text(entry.path().filename());
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".url") {
+      shortcut_seen = true;
+      EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
+    }
+  }
+  EXPECT_TRUE(shortcut_seen);
 }
 
 TEST(DownloadTargetTest, LastTitleFolderWinsOverSavePath) {
@@ -245,6 +365,79 @@ TEST_F(DirectDownloadTest, InputErrorsAreReportedBeforeAnythingElse) {
   }
   EXPECT_EQ(server_->requests_total(), 0u);
   EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"a file"});
+}
+
+TEST_F(DirectDownloadTest, ARawSpaceInTheLinkIsSent) {
+  Recorder seen;
+  const auto outcome = download_file_internal(url("/files/movie two.mkv"), folder_.path(), seen.reporter());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"movie two.mkv"});
+  EXPECT_EQ(server_->request_log(), std::vector<std::string>{"GET /files/movie%20two.mkv"});
+}
+
+// A name of the title folder's own from the link or the server never
+// replaces that file: the download takes the dated name.
+TEST_F(DirectDownloadTest, TheTitleFoldersOwnFilesAreNeverReplaced) {
+  testing::write_text(folder_ / ".imdb_id", "tt1000001");
+  testing::write_text(folder_ / "desktop.ini", "[.ShellClassInfo]");
+  testing::write_text(folder_ / "Film_1.jpg", "poster");
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string disposition;
+  } cases[] = {
+      {"marker from the link", "/files/.imdb_id", ""},
+      {"shell file from the server, other case", "/files/get", "attachment; filename=\"DESKTOP.ini\""},
+      {"poster from the link", "/files/Film_1.jpg", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disposition_ = c.disposition;
+    Recorder seen;
+    const auto outcome = download_file_internal(url(c.path), folder_.path(), seen.reporter());
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(is_dated(path_text(outcome.file.filename()))) << path_text(outcome.file);
+    EXPECT_EQ(read_text(outcome.file), body_);
+    std::filesystem::remove(outcome.file);
+  }
+  EXPECT_EQ(read_text(folder_ / ".imdb_id"), "tt1000001");
+  EXPECT_EQ(read_text(folder_ / "desktop.ini"), "[.ShellClassInfo]");
+  EXPECT_EQ(read_text(folder_ / "Film_1.jpg"), "poster");
+}
+
+// The next download clears what an interrupted one left, and only that: not
+// a recent file, not one a download still writes (locked), not other names.
+TEST_F(DirectDownloadTest, StaleTemporariesOfInterruptedDownloadsAreRemoved) {
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  const std::vector<std::string> names = {".download.0123456789ab.tmp", ".download.00000000ffff.tmp",
+                                          ".download.aaaaaaaaaaaa.tmp", ".poster.0123456789ab.tmp",
+                                          "download.0123456789ab.tmp"};
+  for (const auto& name : names) {
+    testing::write_text(folder_ / name, "partial");
+    if (name != ".download.00000000ffff.tmp") std::filesystem::last_write_time(folder_ / name, old_time);
+  }
+  // Another download's file, still open (and on POSIX locked) by it.
+  const auto busy = folder_ / ".download.aaaaaaaaaaaa.tmp";
+#ifndef _WIN32
+  const int writer = ::open(busy.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+#else
+  auto writer = std::make_unique<std::ofstream>(busy, std::ios::app);
+#endif
+
+  Recorder seen;
+  ASSERT_TRUE(download_file_internal(url("/files/new.bin"), folder_.path(), seen.reporter()).ok);
+#ifndef _WIN32
+  ::close(writer);
+#else
+  writer.reset();
+#endif
+  EXPECT_EQ(folder_names(folder_.path()),
+            (std::vector<std::string>{".download.00000000ffff.tmp", ".download.aaaaaaaaaaaa.tmp",
+                                      ".poster.0123456789ab.tmp", "download.0123456789ab.tmp", "new.bin"}));
+  // Unlocked and old now, it goes too.
+  EXPECT_EQ(remove_stale_temporaries(folder_.path()), 1);
 }
 
 // Over HTTPS the server's certificate is checked: trusted, the file arrives;

@@ -192,5 +192,35 @@ TEST_F(PosterStoreTest, TrailerShortcutOnlyWithAddressesAndRefusesLineBreaks) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
 }
 
+// A shortcut opens what it names, so only web addresses are written.
+TEST_F(PosterStoreTest, TrailerShortcutTakesOnlyWebAddresses) {
+  struct Case {
+    const char* url;
+    bool written;
+  } cases[] = {
+      {"https://www.youtube.com/watch?v=a", true},
+      {"http://www.youtube.com/watch?v=a", true},
+      {"HTTPS://www.youtube.com/watch?v=a", true},
+      {"file:///C:/Windows/System32/calc.exe", false},
+      {"C:\\Windows\\System32\\calc.exe", false},
+      {"javascript:alert(1)", false},
+      {"ms-settings:", false},
+      {"https://", false},
+      {"httpx://example.com", false},
+      {" https://www.youtube.com/watch?v=a", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    testing::TempDir folder;
+    if (c.written) {
+      save_trailer_urls({c.url}, folder.path(), "T");
+      EXPECT_EQ(testing::read_text(folder / "T - تیزر.url"), trailer_shortcut_text(c.url));
+    } else {
+      EXPECT_THROW(save_trailer_urls({c.url}, folder.path(), "T"), std::invalid_argument);
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vidorel::imaging

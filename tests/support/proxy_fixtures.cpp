@@ -133,7 +133,7 @@ std::unique_ptr<ProxyProcess> ProxyProcess::tinyproxy(const std::string& user, c
 }
 
 std::unique_ptr<ProxyProcess> ProxyProcess::microsocks(const std::string& user, const std::string& password,
-                                                       std::string& skip_reason) {
+                                                       std::string& skip_reason, const std::string& outgoing_address) {
   const auto program = find_program("microsocks");
   if (program.empty()) {
     skip_reason = "microsocks is not installed (scripts/setup installs it)";
@@ -142,8 +142,9 @@ std::unique_ptr<ProxyProcess> ProxyProcess::microsocks(const std::string& user, 
   std::unique_ptr<ProxyProcess> proxy(new ProxyProcess());
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = free_loopback_port();
-    if (proxy->launch({program, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", user, "-P", password}, port))
-      return proxy;
+    std::vector<std::string> argv = {program, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", user, "-P", password};
+    if (!outgoing_address.empty()) argv.insert(argv.end(), {"-b", outgoing_address});
+    if (proxy->launch(argv, port)) return proxy;
   }
   throw std::runtime_error("microsocks did not start: " + read_text(proxy->dir_ / "stderr.txt"));
 }

@@ -23,9 +23,11 @@ class ProxyProcess {
   // tinyproxy, HTTP with basic authentication.
   static std::unique_ptr<ProxyProcess> tinyproxy(const std::string& user, const std::string& password,
                                                  std::string& skip_reason);
-  // microsocks, SOCKS5 with user name and password.
+  // microsocks, SOCKS5 with user name and password; with outgoing_address
+  // (e.g. "127.0.0.2") its connections onward come from that address.
   static std::unique_ptr<ProxyProcess> microsocks(const std::string& user, const std::string& password,
-                                                  std::string& skip_reason);
+                                                  std::string& skip_reason,
+                                                  const std::string& outgoing_address = "");
   // danted, SOCKS4 (and SOCKS5) without authentication.
   static std::unique_ptr<ProxyProcess> dante(std::string& skip_reason);
 

@@ -157,6 +157,11 @@ std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error
         fault.non_json_body = true;
       } else if (name == "drop") {
         fault.drop_connection = true;
+      } else if (name == "trickle") {
+        fault.trickle = std::chrono::milliseconds(std::stoi(value));
+      } else if (name == "peer") {
+        if (value.empty()) return fail("\"peer\" needs an address");
+        fault.only_peer = value;
       } else {
         return fail("unknown fault \"" + name + "\"");
       }
@@ -251,7 +256,9 @@ StandinServer::Decision StandinServer::take_fault(const httplib::Request& reques
     decision.delay = std::max(decision.delay, fault.delay);
     decision.truncated = decision.truncated || fault.truncated_body;
     decision.non_json = decision.non_json || fault.non_json_body;
-    decision.drop = decision.drop || fault.drop_connection;
+    decision.drop = decision.drop || fault.drop_connection ||
+                    (!fault.only_peer.empty() && request.remote_addr != fault.only_peer);
+    decision.trickle = std::max(decision.trickle, fault.trickle);
     auto& position = fault_positions_[key];
     if (position < fault.statuses.size()) {
       const int status = fault.statuses[position++];
@@ -315,6 +322,16 @@ StandinServer::Handler StandinServer::with_faults(Handler handler) {
                                     [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                       if (offset == 0) sink.write(body->data(), body->size() / 2);
                                       return false;
+                                    });
+    } else if (decision.trickle.count() > 0) {
+      auto body = std::make_shared<std::string>(std::move(response.body));
+      response.body.clear();
+      auto type = response.get_header_value("Content-Type");
+      const auto pause = decision.trickle;
+      response.set_content_provider(body->size(), type.empty() ? JSON_TYPE : type,
+                                    [this, body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (!wait_or_stopped(pause)) return false;
+                                      return sink.write(body->data() + offset, std::min<std::size_t>(2, body->size() - offset));
                                     });
     }
   };

@@ -32,11 +32,16 @@ struct Fault {
   bool truncated_body = false;         // headers promise the whole body, half of it comes
   bool non_json_body = false;          // status 200 with an HTML page
   bool drop_connection = false;        // every request: connection closed, no answer
+  // The body comes 2 bytes at a time with this pause before each piece.
+  std::chrono::milliseconds trickle{0};
+  // Only requests from this address are answered; others are dropped, as
+  // behind a network that lets only a proxy out.
+  std::string only_peer;
 };
 inline constexpr int DROP_STATUS = -1;
 
-// "status=503,503,200;delay=30;truncate;nonjson;drop" ("drop" may also stand
-// in the status list). Nothing on a malformed text; error gets the reason.
+// "status=503,503,200;delay=30;truncate;nonjson;drop;trickle=500;peer=127.0.0.2"
+// ("drop" may also stand in the status list). Nothing on a malformed text; error gets the reason.
 std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error = nullptr);
 
 struct TlsFiles {
@@ -116,6 +121,7 @@ class StandinServer {
     bool truncated = false;
     bool non_json = false;
     bool drop = false;
+    std::chrono::milliseconds trickle{0};
   };
 
   bool bind(std::string* error);
