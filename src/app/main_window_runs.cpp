@@ -66,9 +66,11 @@ void MainWindow::save_movies() {
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->entry_custom_url->text());
   options.custom_poster_path = poster_card_->custom_poster_path();
-  // The file may have changed since it was picked; nothing is made with a broken one.
+  // The file may have changed since it was picked; nothing is made with a
+  // broken one, and it is let go as after any run.
   if (options.custom_poster_path) {
     if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
+      poster_card_->reset_display();
       show_message(QMessageBox::Critical, QStringLiteral("خطا"),
                    custom_poster_refusal_text(qt(folders::path_utf8(options.custom_poster_path->filename())), *refusal));
       return;

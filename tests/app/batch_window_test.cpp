@@ -173,6 +173,8 @@ TEST_F(BatchWindowTest, ABrokenCustomPosterStopsTheRunBeforeAnythingIsMade) {
       << messages_.front().toStdString();
   EXPECT_TRUE(folder_names().empty());
   EXPECT_TRUE(window->save_movies_btn()->isEnabled());
+  EXPECT_FALSE(window->poster_card()->custom_poster_path()) << "let go as after any run";
+  EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
 }
 
 // A relative save path is resolved against the working folder once, at the start.
