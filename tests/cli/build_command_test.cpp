@@ -172,6 +172,22 @@ TEST_F(BuildCommandTest, ControlsFromALinkAreNotEchoed) {
   }
 }
 
+// An id typed with Persian digits reaches TMDB, the marker and the index as ASCII.
+TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
+  ASSERT_EQ(build({"--save-path", library_.path().string(), "https://www.imdb.com/title/tt۹۰۰۰۰۰۴/"}), 0) << err_.str();
+  ASSERT_EQ(folder_count(), 1);
+  const auto folder = *fs::directory_iterator(library_.path());
+  EXPECT_EQ(testing::read_text(folder.path() / ".imdb_id"), "tt9000004");
+  EXPECT_EQ(folders::get_imdb_items(folders::load_imdb_index(), "tt9000004").size(), 1u);
+  const auto log = standin_.server().request_log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("/3/find/tt9000004?") != std::string::npos; }));
+  for (const auto& line : log) {
+    EXPECT_EQ(line.find("\xdb"), std::string::npos) << line;
+    EXPECT_EQ(line.find("%DB"), std::string::npos) << line;
+  }
+}
+
 // The window runs under the user's locale; a run there names the folder with ".".
 TEST_F(BuildCommandTest, FolderNameUnderACommaDecimalLocale) {
   testing::LocaleGuard locale(testing::COMMA_DECIMAL_LOCALE);
