@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <clocale>
 #include <cstdlib>
 
 #include "app_test_support.h"
@@ -22,6 +23,7 @@
 #include "poster_store.h"
 #include "progress_bar.h"
 #include "save_card.h"
+#include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
@@ -194,6 +196,23 @@ TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->is_absolute()) << *made;
   EXPECT_EQ(folders::path_utf8(made->parent_path()), absolute);
+}
+
+// QApplication switches the process to the user's locale. A ctest entry of its
+// own runs this under LC_ALL=de_DE.UTF-8, where printf would write "7,0".
+TEST_F(BatchWindowTest, NumbersKeepTheirPointUnderTheUsersLocale) {
+  auto window = make_window();
+  if (std::getenv("VIDOREL_EXPECT_COMMA_LOCALE")) {
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "de_DE.UTF-8 is missing; scripts/setup generates it";
+  }
+  set_links(*window, {PAPER_HARBOR});
+  build(*window);
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
+  ASSERT_EQ(folder_names().size(), 1u);
+  EXPECT_NE(folder_names().front().find("⭐7.0 - "), std::string::npos) << folder_names().front();
+  ASSERT_TRUE(window->batch_state().last_movie_info);
+  const std::string post = sharing::format_post_for_last_movie(*window->batch_state().last_movie_info);
+  EXPECT_NE(post.find("IMDb: 7.0/10"), std::string::npos) << post;
 }
 
 TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
