@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app_style.h"
+#include "custom_poster_check.h"
 #include "direct_download.h"
 #include "qt_text.h"
 
@@ -83,13 +84,22 @@ void CustomPosterCard::select_custom_poster() {
 }
 
 void CustomPosterCard::choose_custom_poster(const QString& file) {
-  custom_poster_path_ = downloads::path_from_text(utf8(file));
+  const auto path = downloads::path_from_text(utf8(file));
+  if (const auto refusal = imaging::custom_poster_refusal(path)) {
+    emit poster_refused(custom_poster_refusal_text(QFileInfo(file).fileName(), *refusal));
+    return;
+  }
+  custom_poster_path_ = path;
   const QString name = QFileInfo(file).fileName();
   custom_poster_label->setText(QStringLiteral("📁 ") + name);
   set_label_colour(custom_poster_label, CHOSEN_COLOUR);
   status_icon->setText(QStringLiteral("✅"));
   set_label_colour(status_icon, CHOSEN_COLOUR);
   emit log_requested(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: ") + name);
+}
+
+QString custom_poster_refusal_text(const QString& file_name, const std::string& reason) {
+  return QStringLiteral("این پوستر قابل استفاده نیست: ") + file_name + QStringLiteral("\n") + qt(reason);
 }
 
 void CustomPosterCard::reset_display() {

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -10,6 +11,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace vidorel::app {
+
+// The message box text for a poster file that cannot serve.
+QString custom_poster_refusal_text(const QString& file_name, const std::string& reason);
 
 // "🎨 پوستر کاستوم": the custom poster and the custom folder name.
 class CustomPosterCard : public QFrame {
@@ -22,7 +26,8 @@ class CustomPosterCard : public QFrame {
 
   // Opens the file chooser; cancelling changes nothing.
   void select_custom_poster();
-  // What picking a file does.
+  // What picking a file does. A file that cannot serve is not chosen; the
+  // card says why through poster_refused.
   void choose_custom_poster(const QString& file);
   void clear_custom_poster();
   // Back to "هیچ پوستری انتخاب نشده" / "📄" with no log line (after a run).
@@ -37,6 +42,7 @@ class CustomPosterCard : public QFrame {
 
  signals:
   void log_requested(const QString& line);
+  void poster_refused(const QString& text);
 
  private:
   std::optional<std::filesystem::path> custom_poster_path_;

@@ -171,6 +171,8 @@ QWidget* MainWindow::build_side_panel() {
 void MainWindow::connect_logs() {
   connect(links_card_, &LinksCard::log_requested, this, &MainWindow::log_message);
   connect(poster_card_, &CustomPosterCard::log_requested, this, &MainWindow::log_message);
+  connect(poster_card_, &CustomPosterCard::poster_refused, this,
+          [this](const QString& text) { show_message(QMessageBox::Critical, QStringLiteral("خطا"), text); });
   connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
 }
 

@@ -9,8 +9,10 @@
 
 #include "batch_run.h"
 #include "custom_poster_card.h"
+#include "custom_poster_check.h"
 #include "direct_download.h"
 #include "direct_download_card.h"
+#include "folder_naming.h"
 #include "gui_interaction.h"
 #include "idm.h"
 #include "links_card.h"
@@ -20,6 +22,7 @@
 #include "progress_animation.h"
 #include "progress_bar.h"
 #include "qt_text.h"
+#include "save_path.h"
 #include "save_card.h"
 #include "share_dialog.h"
 #include "social_post.h"
@@ -53,7 +56,7 @@ void MainWindow::save_movies() {
   if (run_in_progress()) return;
   folders::BatchOptions options;
   options.links = links_card_->links();
-  options.save_path = utf8(save_card_->entry_save_path->text());
+  options.save_path = folders::absolute_save_path(utf8(save_card_->entry_save_path->text()));
   options.dub = mode_card_->dub();
   options.collection = trailer_card_->var_collection->isChecked();
   options.use_custom_name = poster_card_->var_use_custom_name->isChecked();
@@ -63,11 +66,21 @@ void MainWindow::save_movies() {
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->entry_custom_url->text());
   options.custom_poster_path = poster_card_->custom_poster_path();
+  // The file may have changed since it was picked; nothing is made with a
+  // broken one, and it is let go as after any run.
+  if (options.custom_poster_path) {
+    if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
+      poster_card_->reset_display();
+      show_message(QMessageBox::Critical, QStringLiteral("خطا"),
+                   custom_poster_refusal_text(qt(folders::path_utf8(options.custom_poster_path->filename())), *refusal));
+      return;
+    }
+  }
   options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
     services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
   };
 
-  run_save_path_ = save_card_->entry_save_path->text().trimmed();
+  run_save_path_ = qt(options.save_path);
   run_label_pending_ = true;
   _set_busy(true);
   run_thread_->start(

@@ -1,14 +1,15 @@
 #include "build_command.h"
 
-#include <QImageReader>
-#include <QString>
-
 #include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "batch_run.h"
+#include "custom_poster_check.h"
+#include "folder_naming.h"
 #include "last_movie_store.h"
+#include "save_path.h"
+#include "terminal_text.h"
 #include "usage_log.h"
 
 namespace vidorel::cli {
@@ -21,13 +22,14 @@ constexpr const char* USAGE =
 
 // The terminal side of a run: log lines on stdout, a progress line when
 // stdout is a terminal, questions answered by --yes/--no or asked on stdin.
+// What it prints holds text from links and TMDB, so controls are defused.
 class TerminalInteraction : public folders::BatchInteraction {
  public:
   TerminalInteraction(CommandIo& io, std::optional<folders::Answer> preset) : io_(io), preset_(preset) {}
 
   void log(std::string_view line) override {
     clear_progress();
-    io_.out << line << "\n";
+    io_.out << terminal_safe(line, Lines::many) << "\n";
     io_.out.flush();
   }
 
@@ -42,7 +44,7 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   folders::Answer ask(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.out << "== " << title << " ==\n" << text << "\n";
+    io_.out << "== " << terminal_safe(title, Lines::one) << " ==\n" << terminal_safe(text, Lines::many) << "\n";
     if (preset_) {
       io_.out << (*preset_ == folders::Answer::yes ? "(--yes) بله" : "(--no) خیر") << "\n";
       return *preset_;
@@ -55,7 +57,7 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   void error(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.err << "== " << title << " ==\n" << text << "\n";
+    io_.err << "== " << terminal_safe(title, Lines::one) << " ==\n" << terminal_safe(text, Lines::many) << "\n";
     io_.err.flush();
   }
 
@@ -135,12 +137,13 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
     io.err << "vidorel-cli build: --save-path is required\n" << USAGE;
     return 2;
   }
+  options.save_path = folders::absolute_save_path(options.save_path);
   if (options.custom_poster_path) {
     // Refuse a poster that cannot serve before anything is made.
-    QImageReader reader(QString::fromStdString(options.custom_poster_path->string()));
-    if (!reader.canRead()) {
-      io.err << "vidorel-cli build: the custom poster " << options.custom_poster_path->string()
-             << " is not an image that can be read\n";
+    if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
+      io.err << "vidorel-cli build: the custom poster "
+             << terminal_safe(folders::path_utf8(*options.custom_poster_path), Lines::one)
+             << " cannot be used: " << *refusal << "\n";
       return 2;
     }
   }

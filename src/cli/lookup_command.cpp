@@ -1,8 +1,8 @@
 #include "lookup_command.h"
 
 #include <ostream>
-#include <regex>
 
+#include "folder_naming.h"
 #include "json_io.h"
 #include "title_lookup.h"
 #include "tmdb_client.h"
@@ -38,13 +38,13 @@ int LookupCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
       return 2;
     }
   }
-  // An id, or a link that holds one.
-  std::smatch match;
-  if (!std::regex_search(id, match, std::regex("tt[0-9]+"))) {
+  // An id, or a link that holds one, read as the batch run reads links.
+  const auto found = folders::extract_imdb_id_from_url(id);
+  if (!found) {
     io.err << "usage: vidorel-cli lookup IMDB_ID [--json]   (an IMDb id such as tt0111161, or its link)\n";
     return 2;
   }
-  const std::string imdb_id = match.str();
+  const std::string imdb_id = *found;
 
   metadata::setup_cache();
   const auto record = metadata::get_movie_or_tv_info(imdb_id);

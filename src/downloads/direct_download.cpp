@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "local_time.h"
 #include "log.h"
+#include "number_text.h"
 #include "proxy_settings.h"
 
 #ifndef _WIN32
@@ -173,9 +174,8 @@ std::optional<std::string> plain_filename(const std::string& disposition) {
 }
 
 std::string share_line(std::uint64_t received, std::uint64_t total) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(received) / static_cast<double>(total) * 100);
-  return std::string("دانلود داخلی: ") + buffer + "%";
+  const double percent = static_cast<double>(received) / static_cast<double>(total) * 100;
+  return "دانلود داخلی: " + common::format_decimal(percent, 1) + "%";
 }
 
 std::string status_error(long status, const std::string& link) {

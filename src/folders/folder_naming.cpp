@@ -29,16 +29,18 @@ std::string no_numbered_name(std::string_view base_name) {
          " و هیچ نام شماره‌داری برای آن در این مسیر جا نمی‌شود";
 }
 
+// Digits typed in any script become ASCII here, so requests, markers, the
+// index and the history all hold the one form TMDB knows.
 std::optional<std::string> find_imdb_id(std::string_view text) {
   for (std::size_t start = text.find("tt"); start != std::string_view::npos;
        start = text.find("tt", start + 1)) {
-    std::size_t end = start + 2;
-    while (end < text.size()) {
-      std::size_t next = end;
-      if (!metadata::is_unicode_decimal_digit(metadata::next_code_point(text, next))) break;
-      end = next;
+    std::string id = "tt";
+    for (std::size_t pos = start + 2; pos < text.size();) {
+      const int digit = metadata::unicode_decimal_digit_value(metadata::next_code_point(text, pos));
+      if (digit < 0) break;
+      id += static_cast<char>('0' + digit);
     }
-    if (end > start + 2) return std::string(text.substr(start, end - start));
+    if (id.size() > 2) return id;
   }
   return std::nullopt;
 }

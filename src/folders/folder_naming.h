@@ -15,8 +15,8 @@ std::filesystem::path utf8_path(std::string_view text);
 std::string path_utf8(const std::filesystem::path& path);
 
 // The first "tt" (lower case) followed by one or more decimal digits (any
-// Unicode decimal digit), with all the digits that follow; nothing when the
-// text holds no id. A bare id is its own id.
+// Unicode decimal digit), with all the digits that follow, each turned into
+// its ASCII digit; nothing when the text holds no id. A bare id is its own id.
 std::optional<std::string> extract_imdb_id_from_url(std::string_view url);
 
 // The name with each of < > : " / \ | ? * deleted; nothing else changes.

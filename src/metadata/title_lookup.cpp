@@ -124,6 +124,21 @@ std::vector<std::string> poster_addresses(const Json& images, const char* list) 
 
 struct Documents {
   Json details_fa, details_en, images_en, credits_fa, videos, images_fa;
+
+  // The requests that got no answer; a record built without them is
+  // incomplete and must not be kept. The four first run in parallel.
+  std::mutex mutex;
+  std::vector<std::string> failed;
+
+  Json fetch(const std::string& url, const std::optional<ProxyConfig>& proxy, std::chrono::seconds timeout,
+             const std::string& context) {
+    auto answer = fetch_tmdb_json(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
+    if (!answer) {
+      std::lock_guard lock(mutex);
+      failed.push_back(context);
+    }
+    return object_or_empty(answer);
+  }
 };
 
 std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::string& media_type,
@@ -148,9 +163,8 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
   }
 
   // Persian images, then the poster list.
-  docs.images_fa = object_or_empty(fetch_tmdb_json(tmdb_url("/3/" + media_type + "/" + id_text + "/images",
-                                                            {{"language", "fa"}}),
-                                                   proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB images fa " + id_text));
+  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images", {{"language", "fa"}}), proxy,
+                              20s, "TMDB images fa " + id_text);
   std::vector<std::string> posters;
   try {
     posters = poster_addresses(docs.images_fa, "posters");
@@ -298,23 +312,20 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, cons
       Documents docs;
       std::vector<std::function<void()>> tasks = {
           [&] {
-            docs.details_fa = object_or_empty(fetch_tmdb_json(tmdb_url(base, {{"language", "fa"}}), proxy, 15s,
-                                                              TMDB_REQUEST_RETRIES,
-                                                              "TMDB " + media_type + " fa " + id_text));
+            docs.details_fa = docs.fetch(tmdb_url(base, {{"language", "fa"}}), proxy, 15s,
+                                         "TMDB " + media_type + " fa " + id_text);
           },
           [&] {
-            docs.details_en = object_or_empty(fetch_tmdb_json(tmdb_url(base, {{"language", "en"}}), proxy, 15s,
-                                                              TMDB_REQUEST_RETRIES,
-                                                              "TMDB " + media_type + " en " + id_text));
+            docs.details_en = docs.fetch(tmdb_url(base, {{"language", "en"}}), proxy, 15s,
+                                         "TMDB " + media_type + " en " + id_text);
           },
           [&] {
-            docs.images_en = object_or_empty(fetch_tmdb_json(tmdb_url(base + "/images", {{"language", "en"}}), proxy,
-                                                             15s, TMDB_REQUEST_RETRIES, "TMDB images en " + id_text));
+            docs.images_en = docs.fetch(tmdb_url(base + "/images", {{"language", "en"}}), proxy, 15s,
+                                        "TMDB images en " + id_text);
           },
           [&] {
-            docs.credits_fa = object_or_empty(fetch_tmdb_json(tmdb_url(base + "/credits", {{"language", "fa"}}),
-                                                              proxy, 15s, TMDB_REQUEST_RETRIES,
-                                                              "TMDB credits fa " + id_text));
+            docs.credits_fa = docs.fetch(tmdb_url(base + "/credits", {{"language", "fa"}}), proxy, 15s,
+                                         "TMDB credits fa " + id_text);
           },
       };
       run_on_pool(tasks, lookup_worker_count());
@@ -323,11 +334,16 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, cons
         common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
         return std::nullopt;
       }
-      docs.videos = object_or_empty(fetch_tmdb_json(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s,
-                                                    TMDB_REQUEST_RETRIES, "TMDB videos " + id_text));
+      docs.videos = docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
 
       auto record = build_record(imdb_id, media_type, id_text, docs, proxy);
       if (!record) return std::nullopt;
+      if (!docs.failed.empty()) {
+        // Kept, it would serve the gaps for a day; the next run asks again.
+        common::log_warning("اطلاعات فیلم " + imdb_id + " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
+                            join(docs.failed));
+        return record;
+      }
       save_to_cache(cache_key, record->doc);
       common::log_info("اطلاعات فیلم " + imdb_id + " در کش ذخیره شد");
       memo().put(imdb_id, *record);

@@ -1,7 +1,6 @@
 #include "title_record.h"
 
-#include <cstdio>
-
+#include "number_text.h"
 #include "unicode_text.h"
 
 namespace vidorel::metadata {
@@ -147,11 +146,7 @@ double TitleRecord::rating() const {
   return value.is_number() ? value.get<double>() : 0.0;
 }
 
-std::string TitleRecord::rating_text() const {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", rating());
-  return buffer;
-}
+std::string TitleRecord::rating_text() const { return common::format_decimal(rating(), 1); }
 
 std::string TitleRecord::overview() const { return text_or("overview", NO_OVERVIEW_TEXT); }
 std::string TitleRecord::country() const { return text_or("country", "-"); }

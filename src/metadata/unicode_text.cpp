@@ -83,10 +83,13 @@ bool is_unicode_space(char32_t c) {
   }
 }
 
-bool is_unicode_decimal_digit(char32_t c) {
+bool is_unicode_decimal_digit(char32_t c) { return unicode_decimal_digit_value(c) >= 0; }
+
+int unicode_decimal_digit_value(char32_t c) {
   auto it = std::upper_bound(DIGIT_ZEROS.begin(), DIGIT_ZEROS.end(), c);
-  if (it == DIGIT_ZEROS.begin()) return false;
-  return c - *(it - 1) < 10;
+  if (it == DIGIT_ZEROS.begin()) return -1;
+  const char32_t value = c - *(it - 1);
+  return value < 10 ? static_cast<int>(value) : -1;
 }
 
 std::string strip_white_space(std::string_view text) {

@@ -20,6 +20,9 @@ bool is_unicode_space(char32_t c);
 // Any decimal digit of the Unicode category Nd, not only 0-9.
 bool is_unicode_decimal_digit(char32_t c);
 
+// The value 0-9 of a Unicode decimal digit, or -1 for anything else.
+int unicode_decimal_digit_value(char32_t c);
+
 // The text without leading and trailing Unicode white space.
 std::string strip_white_space(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include "log.h"
 #include "machine_id.h"
 #include "publisher_calls.h"
+#include "unicode_text.h"
 
 namespace vidorel::services {
 namespace {
@@ -196,8 +197,25 @@ std::string message_log_line(const Json& message) {
   return style.icon + " " + style.title + ": " + message_text(message);
 }
 
+namespace {
+
+// Where the address that starts at begin ends: before any Unicode white
+// space (no-break and ideographic spaces included) or a listed character.
+size_t url_end(std::string_view text, size_t begin) {
+  static constexpr std::string_view ENDS = "<>\"{}|\\^`[]";
+  size_t end = begin;
+  while (end < text.size()) {
+    if (ENDS.find(text[end]) != std::string_view::npos) break;
+    size_t next = end;
+    if (metadata::is_unicode_space(metadata::next_code_point(text, next))) break;
+    end = next;
+  }
+  return end;
+}
+
+}  // namespace
+
 std::vector<std::string> extract_urls(std::string_view text) {
-  static constexpr std::string_view ENDS = " \t\n\r\f\v<>\"{}|\\^`[]";
   std::vector<std::string> urls;
   size_t pos = 0;
   while ((pos = text.find("http", pos)) != std::string_view::npos) {
@@ -208,8 +226,7 @@ std::vector<std::string> extract_urls(std::string_view text) {
       continue;
     }
     i += 3;
-    size_t end = i;
-    while (end < text.size() && ENDS.find(text[end]) == std::string_view::npos) ++end;
+    const size_t end = url_end(text, i);
     if (end == i) {
       ++pos;
       continue;

@@ -48,7 +48,8 @@ MessageStyle message_style(std::string_view message_type);
 // "<icon> <title>: <text>", the line written to the log panel.
 std::string message_log_line(const Json& message);
 
-// Web addresses in a message text, in order.
+// Web addresses in a message text, in order. One ends at any Unicode white
+// space or at one of < > " { } | \ ^ ` [ ].
 std::vector<std::string> extract_urls(std::string_view text);
 
 // Labels of the Messages cascade.

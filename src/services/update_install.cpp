@@ -1,11 +1,11 @@
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include "atomic_file.h"
 #include "http_client.h"
 #include "install_config.h"
 #include "log.h"
+#include "number_text.h"
 #include "platform.h"
 #include "publisher_calls.h"
 #include "updates.h"
@@ -22,11 +22,7 @@ constexpr bool SYSTEM_RUNS_INSTALLERS = false;
 #endif
 constexpr const char* PROGRAM_FILE_NAME = "Vidorel.exe";
 
-std::string one_decimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+std::string one_decimal(double value) { return common::format_decimal(value, 1); }
 
 void remove_quietly(const std::filesystem::path& file) {
   std::error_code ec;

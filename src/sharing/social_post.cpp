@@ -1,10 +1,9 @@
 #include "social_post.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "localisation.h"
+#include "number_text.h"
 
 namespace vidorel::sharing {
 namespace {
@@ -70,17 +69,13 @@ std::string rating_text(const Json& rating) {
     number = rating.get<double>();
     readable = true;
   } else if (rating.is_string()) {
-    const std::string text = trim(rating.get<std::string>());
-    char* end = nullptr;
-    if (!text.empty()) {
-      number = std::strtod(text.c_str(), &end);
-      readable = end == text.c_str() + text.size();
+    if (const auto parsed = common::parse_decimal(trim(rating.get<std::string>()))) {
+      number = *parsed;
+      readable = true;
     }
   }
   if (!readable) return value_text(rating);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", number);
-  return std::string(buffer) + "/10";
+  return common::format_decimal(number, 1) + "/10";
 }
 
 std::string mode_of(const Json& last_movie_info) { return value_text(member(last_movie_info, "mode")); }

@@ -9,17 +9,21 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <clocale>
 #include <cstdlib>
 
 #include "app_test_support.h"
 #include "custom_poster_card.h"
 #include "direct_download_card.h"
+#include "folder_naming.h"
+#include "imaging_fixtures.h"
 #include "links_card.h"
 #include "log_card.h"
 #include "main_window.h"
 #include "poster_store.h"
 #include "progress_bar.h"
 #include "save_card.h"
+#include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
@@ -98,6 +102,7 @@ class BatchWindowTest : public ::testing::Test {
   testing::ScopedAppData app_data_;
   testing::StandinFixture standin_{{.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}};
   testing::TempDir library_;
+  testing::TempDir pictures_;
   std::vector<Question> questions_;
   QStringList messages_;
   folders::Answer answer_ = folders::Answer::no;
@@ -107,7 +112,9 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   auto window = make_window();
   window->show();
   set_links(*window, {PAPER_HARBOR});
-  window->poster_card()->choose_custom_poster(QStringLiteral("/nowhere/poster.png"));
+  testing::write_text(pictures_ / "poster.jpg", testing::jpeg_bytes(testing::synthetic_poster(60, 90, 2)));
+  window->poster_card()->choose_custom_poster(QString::fromStdString((pictures_ / "poster.jpg").string()));
+  ASSERT_TRUE(window->poster_card()->custom_poster_path());
   build(*window);
   ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
   ASSERT_EQ(folder_names().size(), 1u);
@@ -148,6 +155,64 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   build(*window);
   EXPECT_TRUE(log_text(*window).contains(QStringLiteral("⛔ مورد تکراری رد شد (همان اجرا): tt9000004")));
   EXPECT_EQ(folder_names().size(), 1u);
+}
+
+// A poster that stopped decoding since it was picked stops the run with a
+// message box before anything is made.
+TEST_F(BatchWindowTest, ABrokenCustomPosterStopsTheRunBeforeAnythingIsMade) {
+  auto window = make_window();
+  set_links(*window, {PAPER_HARBOR});
+  const fs::path poster = pictures_ / "poster.jpg";
+  const std::string jpeg = testing::jpeg_bytes(testing::synthetic_poster(60, 90, 4));
+  testing::write_text(poster, jpeg);
+  window->poster_card()->choose_custom_poster(QString::fromStdString(poster.string()));
+  ASSERT_TRUE(window->poster_card()->custom_poster_path());
+  testing::write_text(poster, jpeg.substr(0, jpeg.size() / 2));
+  QTest::mouseClick(window->save_movies_btn(), Qt::LeftButton);
+  EXPECT_FALSE(window->run_in_progress());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: poster.jpg")))
+      << messages_.front().toStdString();
+  EXPECT_TRUE(folder_names().empty());
+  EXPECT_TRUE(window->save_movies_btn()->isEnabled());
+  EXPECT_FALSE(window->poster_card()->custom_poster_path()) << "let go as after any run";
+  EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
+}
+
+// A relative save path is resolved against the working folder once, at the start.
+TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
+  auto window = make_window();
+  set_links(*window, {PAPER_HARBOR});
+  fs::create_directory(library_ / "films");
+  const fs::path previous = fs::current_path();
+  fs::current_path(library_.path());
+  window->save_card()->entry_save_path->setText(QStringLiteral("films/./"));
+  build(*window);
+  fs::current_path(previous);
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
+  const std::string absolute = folders::path_utf8(fs::weakly_canonical(library_ / "films"));
+  EXPECT_EQ(window->save_card()->folder_path_label->text(), QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(absolute));
+  const auto& made = window->batch_state().last_movie_folder;
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->is_absolute()) << *made;
+  EXPECT_EQ(folders::path_utf8(made->parent_path()), absolute);
+}
+
+// QApplication switches the process to the user's locale. A ctest entry of its
+// own runs this under LC_ALL=de_DE.UTF-8, where printf would write "7,0".
+TEST_F(BatchWindowTest, NumbersKeepTheirPointUnderTheUsersLocale) {
+  auto window = make_window();
+  if (std::getenv("VIDOREL_EXPECT_COMMA_LOCALE")) {
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "de_DE.UTF-8 is missing; scripts/setup generates it";
+  }
+  set_links(*window, {PAPER_HARBOR});
+  build(*window);
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
+  ASSERT_EQ(folder_names().size(), 1u);
+  EXPECT_NE(folder_names().front().find("⭐7.0 - "), std::string::npos) << folder_names().front();
+  ASSERT_TRUE(window->batch_state().last_movie_info);
+  const std::string post = sharing::format_post_for_last_movie(*window->batch_state().last_movie_info);
+  EXPECT_NE(post.find("IMDb: 7.0/10"), std::string::npos) << post;
 }
 
 TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {

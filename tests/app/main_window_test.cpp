@@ -18,6 +18,7 @@
 #include "direct_download_card.h"
 #include "entry_menu.h"
 #include "folder_naming.h"
+#include "imaging_fixtures.h"
 #include "links_card.h"
 #include "log_card.h"
 #include "option_cards.h"
@@ -198,7 +199,9 @@ TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
 
 TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   auto* card = window_.poster_card();
-  card->choose_custom_poster(QStringLiteral("/pictures/پوستر.png"));
+  testing::TempDir pictures;
+  QImage(testing::synthetic_poster(40, 60, 1)).save(QString::fromStdString(folders::path_utf8(pictures / "پوستر.png")));
+  card->choose_custom_poster(QString::fromStdString(folders::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
   EXPECT_TRUE(card->custom_poster_label->styleSheet().contains("#27ae60"));
@@ -211,6 +214,28 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   EXPECT_EQ(card->status_icon->text(), QStringLiteral("📄"));
   EXPECT_TRUE(card->status_icon->styleSheet().contains("#7f8c8d"));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🗑 پوستر کاستوم پاک شد")));
+}
+
+// A file that does not decode completely is not chosen; a box says why.
+TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
+  QStringList messages;
+  window_.set_message_hook([&](QMessageBox::Icon icon, const QString& title, const QString& text) {
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    messages.push_back(title + ": " + text);
+  });
+  testing::TempDir pictures;
+  testing::write_text(pictures / "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+  auto* card = window_.poster_card();
+  const QStringList lines_before = log_lines();
+  for (const char* name : {"drawing.png", "absent.jpg"}) {
+    card->choose_custom_poster(QString::fromStdString(folders::path_utf8(pictures / name)));
+    EXPECT_FALSE(card->custom_poster_path()) << name;
+  }
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: drawing.png\n")));
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("SVG"))) << messages[0].toStdString();
+  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(log_lines(), lines_before);
 }
 
 TEST(ProgressAnimationTest, TwelveEasedStepsEndingOnTheEndValue) {

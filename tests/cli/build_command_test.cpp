@@ -16,7 +16,9 @@
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
+#include "imaging_fixtures.h"
 #include "last_movie_store.h"
+#include "locale_guard.h"
 #include "poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -100,6 +102,102 @@ TEST_F(BuildCommandTest, YesAndNoAnswerTheDuplicateQuestion) {
   EXPECT_EQ(folder_count(), 1);
   EXPECT_EQ(build({"--save-path", save, "--yes", "tt9000004"}), 0);
   EXPECT_EQ(folder_count(), 2);
+}
+
+// The custom poster is checked before anything is made: exit 2, a reason,
+// no folder; a whole small image serves.
+TEST_F(BuildCommandTest, CustomPosterMustDecodeCompletely) {
+  testing::TempDir posters;
+  const std::string jpeg = testing::jpeg_bytes(testing::synthetic_poster(60, 90, 5));
+  const struct {
+    const char* file;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"header.jpg", jpeg.substr(0, jpeg.find("\xFF\xDA")), 2},
+      {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), 2},
+      {"drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>", 2},
+      {"notes.png", "just text\n", 2},
+      {"poster.jpg", jpeg, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::write_text(posters / c.file, c.bytes);
+    const int before = folder_count();
+    EXPECT_EQ(build({"--save-path", library_.path().string(), "--yes", "--custom-poster", (posters / c.file).string(),
+                     "tt9000004"}),
+              c.code)
+        << err_.str();
+    if (c.code == 2) {
+      EXPECT_NE(err_.str().find("cannot be used: "), std::string::npos) << err_.str();
+      EXPECT_EQ(folder_count(), before) << "nothing is made";
+    } else {
+      EXPECT_EQ(folder_count(), before + 1);
+    }
+  }
+}
+
+// A relative save path is resolved once, so the index holds where the folder is.
+TEST_F(BuildCommandTest, RelativeSavePathIsStoredAbsolute) {
+  fs::create_directories(library_ / "films");
+  const fs::path previous = fs::current_path();
+  fs::current_path(library_.path());
+  const int code = build({"--save-path", "./films/../films/", "tt9000004"});
+  fs::current_path(previous);
+  ASSERT_EQ(code, 0) << err_.str();
+  const auto items = folders::get_imdb_items(folders::load_imdb_index(), "tt9000004");
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].path);
+  const fs::path stored = folders::utf8_path(*items[0].path);
+  EXPECT_TRUE(stored.is_absolute()) << *items[0].path;
+  EXPECT_EQ(stored.parent_path(), fs::weakly_canonical(library_ / "films")) << *items[0].path;
+  EXPECT_EQ(items[0].path->find("/./"), std::string::npos);
+  EXPECT_EQ(items[0].path->find("/../"), std::string::npos);
+}
+
+// Escape sequences, bells and bidi overrides in a link reach the terminal as U+FFFD.
+TEST_F(BuildCommandTest, ControlsFromALinkAreNotEchoed) {
+  const std::string save = library_.path().string();
+  const std::string links[] = {
+      "\x1b[31mnot a link\x1b[0m",
+      "\x1b]0;title\x07no id\x9b" "2J",
+      "\xe2\x80\xae" "evil\xc2\x9b" "1m\x7f\r",
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link);
+    EXPECT_EQ(build({"--save-path", save, link}), 1);
+    const std::string printed = out_.str() + err_.str();
+    for (const std::string bad : {"\x1b", "\x07", "\x7f", "\r", "\xe2\x80\xae", "\xc2\x9b"})
+      EXPECT_EQ(printed.find(bad), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\xEF\xBF\xBD"), std::string::npos) << "the link is still shown: " << printed;
+  }
+}
+
+// An id typed with Persian digits reaches TMDB, the marker and the index as ASCII.
+TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
+  ASSERT_EQ(build({"--save-path", library_.path().string(), "https://www.imdb.com/title/tt۹۰۰۰۰۰۴/"}), 0) << err_.str();
+  ASSERT_EQ(folder_count(), 1);
+  const auto folder = *fs::directory_iterator(library_.path());
+  EXPECT_EQ(testing::read_text(folder.path() / ".imdb_id"), "tt9000004");
+  EXPECT_EQ(folders::get_imdb_items(folders::load_imdb_index(), "tt9000004").size(), 1u);
+  const auto log = standin_.server().request_log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("/3/find/tt9000004?") != std::string::npos; }));
+  for (const auto& line : log) {
+    EXPECT_EQ(line.find("\xdb"), std::string::npos) << line;
+    EXPECT_EQ(line.find("%DB"), std::string::npos) << line;
+  }
+}
+
+// The window runs under the user's locale; a run there names the folder with ".".
+TEST_F(BuildCommandTest, FolderNameUnderACommaDecimalLocale) {
+  testing::LocaleGuard locale(testing::COMMA_DECIMAL_LOCALE);
+  ASSERT_TRUE(locale.active()) << testing::COMMA_DECIMAL_LOCALE << " is missing; scripts/setup generates it";
+  ASSERT_EQ(build({"--save-path", library_.path().string(), "tt9000004"}), 0) << err_.str();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(folders::path_utf8(entry.path().filename()));
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names[0].find("⭐7.0 - "), std::string::npos) << names[0];
 }
 
 // A run killed half-way leaves complete files, a readable index and history.

@@ -24,8 +24,12 @@ TEST(FolderNamingTest, ExtractImdbId) {
       {"https://x/ttt42", "tt42"},
       {"https://x/tt12a3", "tt12"},
       {"att99", "tt99"},
-      {"https://m.imdb.com/title/tt۰۱۱۱۱۶۱/", "tt۰۱۱۱۱۶۱"},  // Persian digits are digits
-      {"tt٣٤x", "tt٣٤"},
+      {"https://m.imdb.com/title/tt۰۱۱۱۱۶۱/", "tt0111161"},  // Persian digits become ASCII
+      {"tt٣٤x", "tt34"},                                     // Arabic-Indic
+      {"tt０１１１１６１", "tt0111161"},                    // full-width
+      {"tt۰1٢３", "tt0123"},                                 // mixed scripts
+      {"tt\xe0\xa5\xa7\xe0\xa5\xa8", "tt12"},            // Devanagari
+      {"tt\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x97", "tt09"},  // mathematical bold digits
       {"tt", std::nullopt},
       {"", std::nullopt},
       {"فیلم بدون شناسه", std::nullopt},

@@ -192,6 +192,46 @@ TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
   EXPECT_FALSE(record->has("collection_id"));
 }
 
+// A record built while a request went unanswered would keep its gaps for a
+// day; it serves this run only and the next lookup asks TMDB again.
+TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
+  const struct {
+    const char* path;
+    const char* context;
+  } cases[] = {
+      {"/3/movie/101?language=en", "TMDB movie en 101"},
+      {"/3/movie/101?language=fa", "TMDB movie fa 101"},
+      {"/3/movie/101/images?language=en", "TMDB images en 101"},
+      {"/3/movie/101/images?language=fa", "TMDB images fa 101"},
+      {"/3/movie/101/credits?language=fa", "TMDB credits fa 101"},
+      {"/3/movie/101/videos?language=en", "TMDB videos 101"},
+  };
+  const auto cache_file = get_cache_path("movie_info_tt1000001");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    clear_title_memo();
+    std::filesystem::remove(cache_file);
+    standin_.server().clear_faults();
+    standin_.server().set_fault(c.path, *standin::parse_fault("status=503,503,503"));
+
+    const auto partial = get_movie_or_tv_info("tt1000001");
+    ASSERT_TRUE(partial) << "the run still gets what was found";
+    EXPECT_FALSE(std::filesystem::exists(cache_file));
+    EXPECT_TRUE(has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
+                                                      "درخواست‌های ناموفق: ") + c.context));
+
+    // The fault is used up: the next lookup reaches TMDB and keeps the whole record.
+    const auto before = standin_.server().requests_total();
+    const auto whole = get_movie_or_tv_info("tt1000001");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(standin_.server().requests_total(), before + 7) << "the whole lookup again";
+    EXPECT_TRUE(std::filesystem::exists(cache_file));
+    EXPECT_EQ(whole->title_en(), "Test Film");
+    EXPECT_EQ(whole->poster_urls().size(), 3u);
+  }
+  standin_.server().clear_faults();
+}
+
 TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   const auto record = get_movie_or_tv_info("tt1000004");
   ASSERT_TRUE(record);

@@ -128,6 +128,11 @@ TEST(MessageText, WebAddressesEndOnlyAtWhiteSpaceAndTheListedCharacters) {
       {"twice http://d.example http://d.example", {"http://d.example", "http://d.example"}},
       {"ftp://x.example httpx://y http:// nothing", {}},
       {"پیوند:https://e.example/فیلم|پایان", {"https://e.example/فیلم"}},
+      {"https://f.example/a\u00a0next", {"https://f.example/a"}},           // no-break space
+      {"https://g.example/b\u2003http://h.example", {"https://g.example/b", "http://h.example"}},  // em space
+      {"https://i.example/c\u3000متن", {"https://i.example/c"}},            // ideographic space
+      {"https://j.example/d\u202fe\u2028f\u0085g", {"https://j.example/d"}},
+      {"https://k.example/\u200c\u0641", {"https://k.example/\u200c\u0641"}},  // ZWNJ is no space
   };
   for (const auto& c : cases) EXPECT_EQ(extract_urls(c.text), c.urls) << c.text;
 }
