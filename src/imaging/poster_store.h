@@ -62,7 +62,8 @@ struct PosterWriteReport {
 // Stores poster_url (or the custom poster) decorated as filename in full_path,
 // with the trailer shortcut and, when extras allow, the composite poster. True
 // when the poster file was written; never throws. report (when given)
-// receives the write failures of the last attempt.
+// receives the last write failures of the attempts; once the poster is
+// stored, only the storing attempt's composite failure stays.
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
                      const PosterExtras& extras = {}, PosterWriteReport* report = nullptr);
