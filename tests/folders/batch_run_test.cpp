@@ -451,6 +451,14 @@ class BatchRunOnSmallDiskTest : public BatchRunTest {
     if (left) fs::resize_file(filler, fs::file_size(filler) - left);
   }
 
+  // How many files of that name lie anywhere under dir.
+  static int files_named(const fs::path& dir, const std::string& name) {
+    int found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.path().filename() == name) ++found;
+    return found;
+  }
+
   // The run's output, log panel and error boxes together.
   std::string output() const {
     std::string text;
@@ -556,8 +564,42 @@ TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
     for (const auto& what : c.refused)
       EXPECT_NE(ui_.line_with({"❌", what, path_utf8(folder), "ناموفق بود: No space left on device"}), "")
           << what << "\n" << output();
-    EXPECT_FALSE(fs::exists(folder / ".write_check")) << "the probe is cleaned up";
+    EXPECT_EQ(files_named(disk, ".write_check"), 0) << "nothing but the title's own files is written";
     EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
+  }
+}
+
+TEST_F(BatchRunOnSmallDiskTest, ANearlyFullDiskIsNoReasonForWhatTheNetworkRefused) {
+  // Room for every file of the title (about 400 KB), though far from a
+  // megabyte: what fails here is the poster server, not the disk.
+  struct Case {
+    std::vector<std::string> missing;  // image addresses answered with 404
+    bool poster;
+    int posters_failed;
+  } cases[] = {
+      {{"/t/p/w500/lantern_fa.jpg", "/t/p/w500/lantern_en.jpg"}, false, 1},
+      {{"/t/p/w500/lantern_en.jpg"}, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing.size());
+    const auto disk = disks_.path() / std::to_string(c.missing.size());
+    if (auto refusal = mount_disk(disk, false); !refusal.empty()) GTEST_SKIP() << refusal;
+    fill(disk, 640 * 1024);
+    standin::Fault gone;
+    gone.statuses.assign(20, 404);
+    standin_.server().clear_faults();
+    for (const auto& path : c.missing) standin_.server().set_fault(path, gone);
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    options_.save_path = disk.string();
+    const auto result = run({LANTERN});
+    const auto folder = disk / utf8_path(LANTERN_FOLDER);
+    EXPECT_EQ(result.folders_created, 1) << output();
+    EXPECT_EQ(result.posters_failed, c.posters_failed) << output();
+    EXPECT_EQ(fs::exists(folder / "The Lantern Keeper_1.jpg"), c.poster);
+    EXPECT_EQ(ui_.line_with({"ناموفق بود:"}), "") << output();
+    EXPECT_EQ(ui_.line_with({"No space left on device"}), "") << output();
+    EXPECT_EQ(files_named(disk, ".write_check"), 0);
   }
 }
 
