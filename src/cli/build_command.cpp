@@ -157,7 +157,10 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
   if (!result.started) return 1;
   io.out << "\n" << result.folders_created << " folder(s) made; " << result.links_failed << " of "
-         << result.links_total << " link(s) failed.\n";
+         << result.links_total << " link(s) failed";
+  // The exit code counts refused posters too, so the summary says so.
+  if (result.posters_failed > 0) io.out << "; " << result.posters_failed << " title(s) with failed posters";
+  io.out << ".\n";
   return result.links_failed == 0 && result.posters_failed == 0 ? 0 : 1;
 }
 
