@@ -401,6 +401,19 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
   EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
 }
 
+// A damaged index is kept aside, the user is told once, and the run goes on.
+TEST_F(BatchRunTest, ADamagedIndexIsKeptAsideAndTheUserToldOnce) {
+  testing::write_text(app_ / "imdb_index.json", "not a token");
+  const auto result = run({LANTERN, "tt9000003"});
+  EXPECT_EQ(result.folders_created, 2);
+  EXPECT_EQ(read_text(app_ / "imdb_index.json.corrupt"), "not a token");
+  const auto notices = std::count_if(ui_.lines.begin(), ui_.lines.end(), [](const std::string& line) {
+    return line.find("imdb_index.json.corrupt") != std::string::npos;
+  });
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(folders::load_imdb_index().size(), 2u) << "the new index holds both titles";
+}
+
 // Save folders and app data folders on small tmpfs file systems of their own.
 class BatchRunOnSmallDiskTest : public BatchRunTest {
  protected:
