@@ -70,8 +70,8 @@ TEST(ArgParser, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST(ArgParser, HelpWinsOverMissingArgumentsAndPrintsOnStandardOutput) {
-  for (const std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-h"}, {"n", "--out", "f", "--help"}})
-    EXPECT_EQ(sample().parse(args).outcome, Outcome::help);
+  const std::vector<std::string> helps[] = {{"--help"}, {"-h"}, {"n", "--out", "f", "--help"}};
+  for (const auto& args : helps) EXPECT_EQ(sample().parse(args).outcome, Outcome::help);
 
   std::istringstream in;
   std::ostringstream out, err;

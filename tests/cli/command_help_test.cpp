@@ -7,13 +7,13 @@
 namespace vidorel::cli {
 namespace {
 
-struct Run {
+struct Result {
   int code;
   std::string out, err;
 };
 
 // Runs the command named by path[0] with the rest of path and then extra.
-Run run(const std::vector<std::string>& path, const std::string& extra) {
+Result run(const std::vector<std::string>& path, const std::string& extra) {
   std::vector<std::string> args(path.begin() + 1, path.end());
   args.push_back(extra);
   std::istringstream in;
@@ -64,12 +64,12 @@ TEST(CommandHelp, EveryLevelPrintsItsUsageOnHelpAndRejectsAnUnknownOption) {
     const std::string name = joined(path);
     top_levels += path.size() == 1;
 
-    const Run help = run(path, "--help");
+    const Result help = run(path, "--help");
     EXPECT_EQ(help.code, 0) << name;
     EXPECT_EQ(help.err, "") << name;
     EXPECT_EQ(help.out.rfind("Usage: vidorel-cli " + name, 0), 0u) << name << "\n" << help.out;
 
-    const Run wrong = run(path, "--frobnicate");
+    const Result wrong = run(path, "--frobnicate");
     EXPECT_EQ(wrong.code, 2) << name;
     EXPECT_EQ(wrong.out, "") << name;
     EXPECT_EQ(wrong.err.rfind("vidorel-cli " + name + ": unknown option --frobnicate\n", 0), 0u)
