@@ -36,7 +36,7 @@ int HistoryCommand::execute(const std::vector<std::string>& args, CommandIo& io)
   const ArgParser parser("history", USAGE);
   if (args.empty()) return parser.usage_error(io, "no subcommand given");
   if (is_help(args[0])) return parser.print_help(io);
-  const std::string action = args[0];
+  const std::string& action = args[0];
   const bool takes_id = action == "remove" || action == "requeue";
   if (!(action == "list" || action == "clear" || takes_id))
     return parser.unknown_subcommand(io, action);

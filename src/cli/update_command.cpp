@@ -66,7 +66,7 @@ int UpdateCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
   const ArgParser parser("update", USAGE);
   if (args.empty()) return parser.usage_error(io, "no subcommand given");
   if (is_help(args[0])) return parser.print_help(io);
-  const std::string action = args[0];
+  const std::string& action = args[0];
   if (action != "check" && action != "status") return parser.unknown_subcommand(io, action);
   ParsedArgs parsed;
   const ArgParser sub = ArgParser("update " + action, "Usage: vidorel-cli update " + action + " [--yes|--no]\n")

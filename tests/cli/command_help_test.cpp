@@ -92,6 +92,10 @@ TEST(CommandHelp, TheProgramListsItsCommandsAndRejectsAnUnknownOption) {
   EXPECT_EQ(run_cli({"--frobnicate"}, io), 2);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str().rfind("vidorel-cli: unknown option --frobnicate\nUsage: vidorel-cli", 0), 0u) << err.str();
+
+  err.str("");
+  EXPECT_EQ(run_cli({"--config"}, io), 2);
+  EXPECT_EQ(err.str().rfind("vidorel-cli: --config needs a value\nUsage: vidorel-cli", 0), 0u) << err.str();
 }
 
 }  // namespace
