@@ -52,7 +52,7 @@ class BatchWindowTest : public ::testing::Test {
     auto window = std::make_unique<MainWindow>();
     window->save_card()->entry_save_path->setText(QString::fromStdString(library_.path().string()));
     window->set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-      messages_.push_back(title + ": " + text);
+      messages_.push_back(title + QStringLiteral(": ") + text);
     });
     window->set_question_hook([this, w = window.get()](const QString& title, const QString& text) {
       questions_.push_back({title, text, QThread::currentThread() == QCoreApplication::instance()->thread(),
@@ -135,18 +135,18 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   EXPECT_FALSE(window->poster_card()->custom_poster_path());
   EXPECT_EQ(window->poster_card()->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
   EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_TRUE(window->poster_card()->status_icon->styleSheet().contains("#7f8c8d"));
+  EXPECT_TRUE(window->poster_card()->status_icon->styleSheet().contains(QStringLiteral("#7f8c8d")));
 
   // VIDOREL_SCREENSHOT_DIR keeps a picture of the window after a run, to look at.
   if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR"))
-    window->grab().save(QString::fromLocal8Bit(dir) + "/after_run.png");
+    window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/after_run.png"));
 
   // The share button shows the post of the title just filed.
   ASSERT_TRUE(window->batch_state().last_movie_info);
   QTest::mouseClick(window->show_info_btn(), Qt::LeftButton);
-  auto* dialog = window->findChild<QDialog*>("share_dialog");
+  auto* dialog = window->findChild<QDialog*>(QStringLiteral("share_dialog"));
   ASSERT_NE(dialog, nullptr);
-  auto* post = dialog->findChild<QPlainTextEdit*>("share_text");
+  auto* post = dialog->findChild<QPlainTextEdit*>(QStringLiteral("share_text"));
   EXPECT_TRUE(post->isReadOnly());
   EXPECT_FALSE(post->toPlainText().isEmpty());
   dialog->close();

@@ -33,7 +33,7 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  QStringList log_lines() const { return window_.log_card()->text_log()->toPlainText().split('\n'); }
+  QStringList log_lines() const { return window_.log_card()->text_log()->toPlainText().split(u'\n'); }
   void hover(QWidget* widget) {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(widget, &enter);
@@ -55,11 +55,11 @@ TEST_F(MainWindowTest, StartsWithTheDefaults) {
                   .hasMatch())
       << log_lines().front().toStdString();
   EXPECT_EQ(window_.links_card()->url_entries().size(), 1);
-  EXPECT_EQ(window_.save_card()->entry_save_path->text(), QDir::homePath() + "/Downloads");
+  EXPECT_EQ(window_.save_card()->entry_save_path->text(), QDir::homePath() + QStringLiteral("/Downloads"));
   EXPECT_EQ(window_.save_card()->folder_path_label->text(),
-            "📍 مسیر ذخیره: " + QDir::homePath() + "/Downloads");
+            QStringLiteral("📍 مسیر ذخیره: ") + QDir::homePath() + QStringLiteral("/Downloads"));
   EXPECT_FALSE(window_.poster_card()->entry_custom_title->isEnabled());
-  EXPECT_EQ(window_.findChild<QWidget*>("side_panel")->width(), 340);
+  EXPECT_EQ(window_.findChild<QWidget*>(QStringLiteral("side_panel"))->width(), 340);
 }
 
 TEST(WindowPlacementTest, CentresWithoutGoingOffScreen) {
@@ -75,9 +75,9 @@ TEST(WindowPlacementTest, CentresWithoutGoingOffScreen) {
 
 TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
   auto* card = window_.links_card();
-  auto* add = card->findChild<QPushButton*>("add_url_button");
-  auto* remove = card->findChild<QPushButton*>("remove_url_button");
-  auto* clear = card->findChild<QPushButton*>("clear_urls_button");
+  auto* add = card->findChild<QPushButton*>(QStringLiteral("add_url_button"));
+  auto* remove = card->findChild<QPushButton*>(QStringLiteral("remove_url_button"));
+  auto* clear = card->findChild<QPushButton*>(QStringLiteral("clear_urls_button"));
 
   QTest::mouseClick(remove, Qt::LeftButton);
   EXPECT_EQ(card->url_entries().size(), 1) << "the last row stays";
@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
   QTest::mouseClick(add, Qt::LeftButton);
   QTest::mouseClick(add, Qt::LeftButton);
   ASSERT_EQ(card->url_entries().size(), 3);
-  card->url_entries()[2]->setText("https://www.imdb.com/title/tt9000001/");
+  card->url_entries()[2]->setText(QStringLiteral("https://www.imdb.com/title/tt9000001/"));
   QPointer<QLineEdit> third = card->url_entries()[2];
   QTest::mouseClick(remove, Qt::LeftButton);
   EXPECT_EQ(card->url_entries().size(), 2) << "the third row goes even though only it holds a link";
@@ -94,8 +94,8 @@ TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(third.isNull());
 
-  card->url_entries()[0]->setText("a");
-  card->url_entries()[1]->setText("b");
+  card->url_entries()[0]->setText(QStringLiteral("a"));
+  card->url_entries()[1]->setText(QStringLiteral("b"));
   QTest::mouseClick(clear, Qt::LeftButton);
   EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""})) << "the rows stay, emptied";
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("] تمام لینک‌ها پاک شدند")));
@@ -146,8 +146,8 @@ TEST_F(MainWindowTest, TheModeRadiosSetTheCurrentMode) {
 }
 
 TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
-  window_.log_message("x");
-  QTest::mouseClick(window_.log_card()->findChild<QPushButton*>("clear_log_button"), Qt::LeftButton);
+  window_.log_message(QStringLiteral("x"));
+  QTest::mouseClick(window_.log_card()->findChild<QPushButton*>(QStringLiteral("clear_log_button")), Qt::LeftButton);
   ASSERT_EQ(log_lines().size(), 1);
   EXPECT_TRUE(log_lines().front().endsWith(QStringLiteral("] لاگ پاک شد")));
 }
@@ -169,11 +169,11 @@ TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {
 TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
   auto* card = window_.download_card();
   QGuiApplication::clipboard()->setText(QStringLiteral(" \thttps://example.test/file.mkv \n"));
-  QTest::mouseClick(card->findChild<QPushButton*>("paste_url_button"), Qt::LeftButton);
+  QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("paste_url_button")), Qt::LeftButton);
   EXPECT_EQ(card->entry_custom_url->text(), QStringLiteral("https://example.test/file.mkv"));
   EXPECT_TRUE(log_lines().back().endsWith(
       QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅")));
-  QTest::mouseClick(card->findChild<QPushButton*>("clear_url_button"), Qt::LeftButton);
+  QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("clear_url_button")), Qt::LeftButton);
   EXPECT_TRUE(card->entry_custom_url->text().isEmpty());
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("فیلد لینک پاک شد")));
 
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   card->choose_custom_poster(QString::fromStdString(folders::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
-  EXPECT_TRUE(card->custom_poster_label->styleSheet().contains("#27ae60"));
+  EXPECT_TRUE(card->custom_poster_label->styleSheet().contains(QStringLiteral("#27ae60")));
   EXPECT_EQ(card->status_icon->text(), QStringLiteral("✅"));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: پوستر.png")));
 
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   EXPECT_FALSE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
   EXPECT_EQ(card->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_TRUE(card->status_icon->styleSheet().contains("#7f8c8d"));
+  EXPECT_TRUE(card->status_icon->styleSheet().contains(QStringLiteral("#7f8c8d")));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🗑 پوستر کاستوم پاک شد")));
 }
 
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
   QStringList messages;
   window_.set_message_hook([&](QMessageBox::Icon icon, const QString& title, const QString& text) {
     EXPECT_EQ(icon, QMessageBox::Critical);
-    messages.push_back(title + ": " + text);
+    messages.push_back(title + QStringLiteral(": ") + text);
   });
   testing::TempDir pictures;
   testing::write_text(pictures / "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
