@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "save_path.h"
 #include "terminal_text.h"
+#include "text.h"
 #include "usage_log.h"
 
 namespace vidorel::cli {
@@ -76,7 +77,7 @@ class TerminalInteraction : public folders::BatchInteraction {
 bool read_links(std::istream& in, std::vector<std::string>& links) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos || line.front() == '#') continue;
+    if (common::is_blank(line) || line.front() == '#') continue;
     links.push_back(line);
   }
   return true;

@@ -3,6 +3,7 @@
 #include "log.h"
 #include "paths.h"
 #include "platform.h"
+#include "text.h"
 
 namespace vidorel::downloads {
 
@@ -25,10 +26,7 @@ std::vector<std::string> idm_arguments(const std::string& link, const std::files
 DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesystem::path& destination,
                                   const DownloadReporter& reporter) {
   DownloadOutcome outcome;
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = raw_link.find_first_not_of(blanks);
-  const std::string link =
-      first == std::string::npos ? "" : raw_link.substr(first, raw_link.find_last_not_of(blanks) - first + 1);
+  const std::string link = common::trim(raw_link);
   if (!check_download_input(link, destination, reporter, outcome)) return outcome;
 
   const auto program = find_idm();
