@@ -34,12 +34,6 @@ bool is_invisible(char32_t c) {
          c == 0xAD;
 }
 
-bool is_space(char32_t c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 bool is_mark(char32_t c) {
   if (c < 0x300) return false;
   const auto category = QChar::category(c);
@@ -453,7 +447,7 @@ std::vector<std::string> wrap_text(std::string_view text, const Font& font, doub
   std::vector<std::u32string> words;
   std::u32string word;
   for (char32_t c : all) {
-    if (is_space(c)) {
+    if (common::is_unicode_space(c)) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {
