@@ -64,8 +64,8 @@ bool hidden_control(std::string_view text, std::size_t at, std::size_t& length) 
   return false;
 }
 
-// The file-name rule of title folders, for names from links and servers,
-// and direction controls gone too; nothing else changes.
+// For names from links and servers: the direction controls go, then the
+// file-name rule of title folders applies (common::sanitize_filename).
 std::string sanitize_download_name(const std::string& name) {
   std::string shown;
   for (std::size_t i = 0; i < name.size(); ++i) {
