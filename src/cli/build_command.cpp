@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "arg_parser.h"
 #include "batch_run.h"
 #include "custom_poster_check.h"
 #include "folder_naming.h"
@@ -18,7 +19,7 @@ namespace vidorel::cli {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
+    "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
     "                         [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL] [--yes|--no]\n"
     "                         [--links FILE|-] LINK...\n";
 
@@ -88,34 +89,39 @@ bool read_links(std::istream& in, std::vector<std::string>& links) {
 int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   folders::BatchOptions options;
   std::optional<folders::Answer> preset;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    if (arg == "--save-path" || arg == "--custom-poster" || arg == "--custom-name" || arg == "--direct-url" ||
-        arg == "--links") {
-      auto v = value();
-      if (!v) {
-        io.err << "vidorel-cli build: " << arg << " needs a value\n" << USAGE;
+  const ArgParser parser = ArgParser("build", USAGE)
+                               .option("--save-path")
+                               .option("--custom-poster")
+                               .option("--custom-name")
+                               .option("--direct-url")
+                               .option("--links")
+                               .flag("--dub")
+                               .flag("--sub")
+                               .flag("--collection")
+                               .flag("--no-trailer")
+                               .flag("--no-icon")
+                               .flag("--yes")
+                               .flag("--no")
+                               .optional_positionals(ArgParser::ANY);
+  ParsedArgs parsed;
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  // In the order given: a later --dub/--sub or --yes/--no wins, and links keep their order.
+  for (const auto& [arg, v] : parsed.items) {
+    if (arg.empty()) options.links.push_back(v);
+    else if (arg == "--save-path") options.save_path = v;
+    else if (arg == "--custom-poster") options.custom_poster_path = common::utf8_path(v);
+    else if (arg == "--custom-name") {
+      options.use_custom_name = true;
+      options.custom_title = v;
+    } else if (arg == "--direct-url") options.direct_url = v;
+    else if (arg == "--links" && v == "-") read_links(io.in, options.links);
+    else if (arg == "--links") {
+      std::ifstream file(common::utf8_path(v));
+      if (!file) {
+        io.err << "vidorel-cli build: cannot read the links file " << v << "\n";
         return 2;
       }
-      if (arg == "--save-path") options.save_path = *v;
-      else if (arg == "--custom-poster") options.custom_poster_path = common::utf8_path(*v);
-      else if (arg == "--custom-name") {
-        options.use_custom_name = true;
-        options.custom_title = *v;
-      } else if (arg == "--direct-url") options.direct_url = *v;
-      else if (*v == "-") read_links(io.in, options.links);
-      else {
-        std::ifstream file(common::utf8_path(*v));
-        if (!file) {
-          io.err << "vidorel-cli build: cannot read the links file " << *v << "\n";
-          return 2;
-        }
-        read_links(file, options.links);
-      }
+      read_links(file, options.links);
     } else if (arg == "--dub") options.dub = true;
     else if (arg == "--sub") options.dub = false;
     else if (arg == "--collection") options.collection = true;
@@ -123,13 +129,6 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
     else if (arg == "--no-icon") options.make_icon = false;
     else if (arg == "--yes") preset = folders::Answer::yes;
     else if (arg == "--no") preset = folders::Answer::no;
-    else if (arg == "--help") {
-      io.out << USAGE;
-      return 0;
-    } else if (arg.rfind("--", 0) == 0) {
-      io.err << "vidorel-cli build: unknown option " << arg << "\n" << USAGE;
-      return 2;
-    } else options.links.push_back(arg);
   }
   if (options.links.empty()) {
     io.err << "vidorel-cli build: no links given\n" << USAGE;
@@ -159,7 +158,10 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
   if (!result.started) return 1;
   io.out << "\n" << result.folders_created << " folder(s) made; " << result.links_failed << " of "
-         << result.links_total << " link(s) failed.\n";
+         << result.links_total << " link(s) failed";
+  // The exit code counts refused posters too, so the summary says so.
+  if (result.posters_failed > 0) io.out << "; " << result.posters_failed << " title(s) with failed posters";
+  io.out << ".\n";
   return result.links_failed == 0 && result.posters_failed == 0 ? 0 : 1;
 }
 

@@ -3,13 +3,18 @@
 #include <ostream>
 
 #include "app_data.h"
+#include "arg_parser.h"
 #include "install_config.h"
 #include "json_io.h"
 #include "resources.h"
 
 namespace vidorel::cli {
 
-int ConfigCommand::execute(const std::vector<std::string>&, CommandIo& io) {
+int ConfigCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
+  ParsedArgs parsed;
+  const ArgParser parser("config", "Usage: vidorel-cli config\n"
+                                   "Prints the configuration in use, the app data folder and the resource folder.\n");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   Json described = common::describe_install_config(common::install_config());
   described["app_data_dir"] = common::get_app_data_dir().string();
   described["resource_dir"] = common::resource_dir().string();

@@ -4,31 +4,22 @@
 #include <optional>
 #include <ostream>
 
+#include "arg_parser.h"
 #include "direct_download.h"
 #include "idm.h"
 
 namespace vidorel::cli {
 
 int DownloadCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  std::optional<std::string> link;
-  std::string dir;
-  bool use_idm = false;
-  bool usage_error = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--dir" && i + 1 < args.size()) {
-      dir = args[++i];
-    } else if (args[i] == "--idm") {
-      use_idm = true;
-    } else if (args[i].rfind("--", 0) != 0 && !link) {
-      link = args[i];
-    } else {
-      usage_error = true;
-    }
-  }
-  if (usage_error || !link) {
-    io.err << "usage: vidorel-cli download URL [--dir DIR] [--idm]\n";
-    return 2;
-  }
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("download", "Usage: vidorel-cli download URL [--dir DIR] [--idm]\n")
+                               .option("--dir")
+                               .flag("--idm")
+                               .positional("URL");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const std::string link = parsed.positionals().front();
+  const std::string dir = parsed.value("--dir").value_or("");
+  const bool use_idm = parsed.has("--idm");
 
   std::error_code ec;
   const std::filesystem::path destination =
@@ -56,8 +47,8 @@ int DownloadCommand::execute(const std::vector<std::string>& args, CommandIo& io
     return true;
   };
 
-  const auto outcome = use_idm ? downloads::download_with_idm(*link, destination, reporter)
-                               : downloads::download_file_internal(*link, destination, reporter);
+  const auto outcome = use_idm ? downloads::download_with_idm(link, destination, reporter)
+                               : downloads::download_file_internal(link, destination, reporter);
   return outcome.ok ? 0 : 1;
 }
 

@@ -3,13 +3,19 @@
 #include <optional>
 #include <ostream>
 
+#include "arg_parser.h"
 #include "history_store.h"
 #include "translations.h"
 
 namespace vidorel::cli {
 namespace {
 
-constexpr const char* USAGE = "usage: vidorel-cli history list | remove ID | clear | requeue ID\n";
+constexpr const char* USAGE =
+    "Usage: vidorel-cli history list\n"
+    "       vidorel-cli history remove ID\n"
+    "       vidorel-cli history clear\n"
+    "       vidorel-cli history requeue ID\n"
+    "ID is a row number from `list` or an IMDb id.\n";
 
 // The index of the entry an argument names: a row number from `list`, or
 // the first entry with that IMDb id.
@@ -27,12 +33,18 @@ std::optional<std::size_t> find_entry(const Json& history, const std::string& wa
 }  // namespace
 
 int HistoryCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  const std::string action = args.empty() ? "" : args[0];
+  const ArgParser parser("history", USAGE);
+  if (args.empty()) return parser.usage_error(io, "no subcommand given");
+  if (is_help(args[0])) return parser.print_help(io);
+  const std::string& action = args[0];
   const bool takes_id = action == "remove" || action == "requeue";
-  if (!(action == "list" || action == "clear" || takes_id) || args.size() != (takes_id ? 2u : 1u)) {
-    io.err << USAGE;
-    return 2;
-  }
+  if (!(action == "list" || action == "clear" || takes_id))
+    return parser.unknown_subcommand(io, action);
+  ArgParser sub("history " + action, "Usage: vidorel-cli history " + action + (takes_id ? " ID\n" : "\n"));
+  if (takes_id) sub.positional("ID");
+  ParsedArgs parsed;
+  if (const auto code = sub.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
+  const std::string wanted = takes_id ? parsed.positionals().front() : std::string();
 
   Json history = folders::load_history();
   if (action == "list") {
@@ -52,9 +64,9 @@ int HistoryCommand::execute(const std::vector<std::string>& args, CommandIo& io)
     return 0;
   }
 
-  const auto index = find_entry(history, args[1]);
+  const auto index = find_entry(history, wanted);
   if (!index) {
-    io.err << "vidorel-cli: no history entry " << args[1] << "\n";
+    io.err << "vidorel-cli: no history entry " << wanted << "\n";
     return 1;
   }
   if (action == "remove") {

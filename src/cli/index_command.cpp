@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "arg_parser.h"
 #include "encrypted_store.h"
 #include "folder_naming.h"
 #include "imdb_index.h"
@@ -15,10 +16,6 @@ constexpr const char* USAGE =
     "Usage: vidorel-cli index list [--json]\n"
     "       vidorel-cli index find ID|LINK [--in SAVE_FOLDER]\n";
 
-int usage(CommandIo& io) {
-  io.err << USAGE;
-  return 2;
-}
 
 // The index, or nothing after telling why it cannot be read. Only reads:
 // a damaged index is left where it is for the programs that file titles.
@@ -49,8 +46,10 @@ void print_items(std::ostream& out, const std::string& id, const std::vector<fol
 }
 
 int list(const std::vector<std::string>& args, CommandIo& io) {
-  const bool as_json = args.size() == 2 && args[1] == "--json";
-  if (args.size() > 2 || (args.size() == 2 && !as_json)) return usage(io);
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("index list", "Usage: vidorel-cli index list [--json]\n").flag("--json");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const bool as_json = parsed.has("--json");
   const auto index = read_index(io);
   if (!index) return 3;
   if (as_json) {
@@ -68,19 +67,22 @@ int list(const std::vector<std::string>& args, CommandIo& io) {
 }
 
 int find(const std::vector<std::string>& args, CommandIo& io) {
-  if (args.size() != 2 && !(args.size() == 4 && args[2] == "--in")) return usage(io);
-  const auto id = folders::extract_imdb_id_from_url(args[1]);
-  if (!id) {
-    io.err << "vidorel-cli: no IMDb id in \"" << args[1] << "\"\n";
-    return 2;
-  }
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("index find", "Usage: vidorel-cli index find ID|LINK [--in SAVE_FOLDER]\n")
+                               .option("--in")
+                               .positional("ID|LINK");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const std::string wanted = parsed.positionals().front();
+  const auto save_folder = parsed.value("--in");
+  const auto id = folders::extract_imdb_id_from_url(wanted);
+  if (!id) return parser.usage_error(io, "no IMDb id in \"" + wanted + "\"");
   const auto index = read_index(io);
   if (!index) return 3;
   const auto items = folders::get_imdb_items(*index, *id);
   print_items(io.out, *id, items);
   bool found_on_disk = false;
-  if (args.size() == 4) {
-    const auto folder = folders::find_existing_folder_by_imdb(common::utf8_path(args[3]), *id);
+  if (save_folder) {
+    const auto folder = folders::find_existing_folder_by_imdb(common::utf8_path(*save_folder), *id);
     if (folder) {
       const std::string path = common::path_utf8(*folder);
       bool listed = false;
@@ -102,10 +104,13 @@ int find(const std::vector<std::string>& args, CommandIo& io) {
 }  // namespace
 
 int IndexCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  if (args.empty()) return usage(io);
-  if (args[0] == "list") return list(args, io);
-  if (args[0] == "find") return find(args, io);
-  return usage(io);
+  const ArgParser parser("index", USAGE);
+  if (args.empty()) return parser.usage_error(io, "no subcommand given");
+  if (is_help(args[0])) return parser.print_help(io);
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "list") return list(rest, io);
+  if (args[0] == "find") return find(rest, io);
+  return parser.unknown_subcommand(io, args[0]);
 }
 
 }  // namespace vidorel::cli

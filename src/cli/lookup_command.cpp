@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "arg_parser.h"
 #include "folder_naming.h"
 #include "json_io.h"
 #include "title_lookup.h"
@@ -26,24 +27,18 @@ std::string value_text(const Json& value) {
 }  // namespace
 
 int LookupCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  bool as_json = false;
-  std::string id;
-  for (const auto& arg : args) {
-    if (arg == "--json") {
-      as_json = true;
-    } else if (id.empty() && arg.rfind("--", 0) != 0) {
-      id = arg;
-    } else {
-      io.err << "usage: vidorel-cli lookup IMDB_ID [--json]\n";
-      return 2;
-    }
-  }
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("lookup",
+                                     "Usage: vidorel-cli lookup IMDB_ID [--json]\n"
+                                     "IMDB_ID is an IMDb id such as tt0111161, or a link that holds one.\n")
+                               .flag("--json")
+                               .positional("IMDB_ID");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const bool as_json = parsed.has("--json");
+  const std::string id = parsed.positionals().front();
   // An id, or a link that holds one, read as the batch run reads links.
   const auto found = folders::extract_imdb_id_from_url(id);
-  if (!found) {
-    io.err << "usage: vidorel-cli lookup IMDB_ID [--json]   (an IMDb id such as tt0111161, or its link)\n";
-    return 2;
-  }
+  if (!found) return parser.usage_error(io, "no IMDb id in \"" + id + "\"");
   const std::string imdb_id = *found;
 
   metadata::setup_cache();

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "arg_parser.h"
 #include "community_links.h"
 #include "last_movie_store.h"
 #include "social_post.h"
@@ -9,15 +10,10 @@
 namespace vidorel::cli {
 
 int PostCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  std::string status;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--status" && i + 1 < args.size()) {
-      status = args[++i];
-    } else {
-      io.err << "usage: vidorel-cli post [--status TEXT]\n";
-      return 2;
-    }
-  }
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("post", "Usage: vidorel-cli post [--status TEXT]\n").option("--status");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const std::string status = parsed.value("--status").value_or("");
   const auto last_movie_info = sharing::load_last_movie_info();
   if (!last_movie_info || last_movie_info->empty()) {
     io.err << "لطفاً ابتدا یک فیلم را پردازش کنید.\n";

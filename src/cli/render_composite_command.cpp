@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "arg_parser.h"
 #include "atomic_file.h"
 #include "composite_poster.h"
 #include "decorations.h"
@@ -17,7 +18,7 @@ namespace vidorel::cli {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: vidorel-cli render-composite --record FILE.json --poster A.jpg --poster2 B.jpg --out OUT.jpg\n"
+    "Usage: vidorel-cli render-composite --record FILE.json --poster A.jpg --poster2 B.jpg --out OUT.jpg\n"
     "       [--thumbnail FILE]... [--cast NAME=FILE]... [--fetch]\n";
 
 std::optional<QImage> read_image(const std::string& file, CommandIo& io) {
@@ -30,41 +31,27 @@ std::optional<QImage> read_image(const std::string& file, CommandIo& io) {
 }  // namespace
 
 int RenderCompositeCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  std::string record_file, poster_file, poster2_file, out_file;
-  std::vector<std::string> thumbnail_files;
+  ParsedArgs parsed;
+  const ArgParser parser = ArgParser("render-composite", USAGE)
+                               .required_option("--record")
+                               .required_option("--poster")
+                               .required_option("--poster2")
+                               .required_option("--out")
+                               .option("--thumbnail")
+                               .option("--cast")
+                               .flag("--fetch");
+  if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
+  const std::string record_file = *parsed.value("--record");
+  const std::string poster_file = *parsed.value("--poster");
+  const std::string poster2_file = *parsed.value("--poster2");
+  const std::string out_file = *parsed.value("--out");
+  const std::vector<std::string> thumbnail_files = parsed.values("--thumbnail");
+  const bool fetch = parsed.has("--fetch");
   std::vector<std::pair<std::string, std::string>> cast_files;
-  bool fetch = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--fetch") {
-      fetch = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) {
-      io.err << "render-composite: " << option << " needs a value\n" << USAGE;
-      return 2;
-    }
-    const std::string& value = args[++i];
-    if (option == "--record")
-      record_file = value;
-    else if (option == "--poster")
-      poster_file = value;
-    else if (option == "--poster2")
-      poster2_file = value;
-    else if (option == "--out")
-      out_file = value;
-    else if (option == "--thumbnail")
-      thumbnail_files.push_back(value);
-    else if (option == "--cast" && value.find('=') != std::string::npos)
-      cast_files.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
-    else {
-      io.err << "render-composite: unknown option " << option << "\n" << USAGE;
-      return 2;
-    }
-  }
-  if (record_file.empty() || poster_file.empty() || poster2_file.empty() || out_file.empty()) {
-    io.err << USAGE;
-    return 2;
+  for (const auto& value : parsed.values("--cast")) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) return parser.usage_error(io, "--cast needs NAME=FILE, not \"" + value + "\"");
+    cast_files.emplace_back(value.substr(0, equals), value.substr(equals + 1));
   }
 
   std::string text, error;

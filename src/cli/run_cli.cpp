@@ -37,12 +37,18 @@ int run_cli(const std::vector<std::string>& all_args, CommandIo& io) {
       print_usage(io.out);
       return 0;
     }
-    if (option == "--config" && !args.empty()) {
+    if (option == "--config") {
+      if (args.empty()) {
+        io.err << "vidorel-cli: --config needs a value\n";
+        print_usage(io.err);
+        return 2;
+      }
       config_file = args.front();
       args.erase(args.begin());
       continue;
     }
     io.err << "vidorel-cli: unknown option " << option << "\n";
+    print_usage(io.err);
     return 2;
   }
   if (args.empty()) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "arg_parser.h"
 #include "install_config.h"
 #include "machine_id.h"
 #include "update_notice.h"
@@ -18,10 +19,14 @@ std::string member_text(const Json& object, const char* key) {
 }  // namespace
 
 int ServicesCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  if (args.size() != 1 || args[0] != "status") {
-    io.err << "usage: vidorel-cli services status\n";
-    return 2;
-  }
+  const ArgParser parser("services", "Usage: vidorel-cli services status\n");
+  if (args.empty()) return parser.usage_error(io, "no subcommand given");
+  if (is_help(args[0])) return parser.print_help(io);
+  if (args[0] != "status") return parser.unknown_subcommand(io, args[0]);
+  ParsedArgs parsed;
+  const ArgParser status("services status", "Usage: vidorel-cli services status\n"
+                                            "Prints the machine id, waiting usage events and any update notice.\n");
+  if (const auto code = status.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
   const auto& config = common::install_config();
   io.out << "machine_id: " << services::get_cpu_and_motherboard_id() << "\n";
   io.out << "waiting_usage_events: " << services::count_waiting_usage_events();

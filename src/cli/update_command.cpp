@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "arg_parser.h"
 #include "install_config.h"
 #include "updates.h"
 #include "version.h"
@@ -57,27 +58,29 @@ class TerminalInteraction : public services::UpdateInteraction {
   bool progressed_ = false;
 };
 
-int usage(CommandIo& io) {
-  io.err << "usage: vidorel-cli update check|status [--yes|--no]\n";
-  return 2;
-}
+constexpr const char* USAGE = "Usage: vidorel-cli update check|status [--yes|--no]\n";
 
 }  // namespace
 
 int UpdateCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
-  if (args.empty()) return usage(io);
+  const ArgParser parser("update", USAGE);
+  if (args.empty()) return parser.usage_error(io, "no subcommand given");
+  if (is_help(args[0])) return parser.print_help(io);
+  const std::string& action = args[0];
+  if (action != "check" && action != "status") return parser.unknown_subcommand(io, action);
+  ParsedArgs parsed;
+  const ArgParser sub = ArgParser("update " + action, "Usage: vidorel-cli update " + action + " [--yes|--no]\n")
+                            .flag("--yes")
+                            .flag("--no");
+  if (const auto code = sub.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
+  // The last of --yes/--no wins.
   std::optional<bool> answer;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--yes") answer = true;
-    else if (args[i] == "--no") answer = false;
-    else return usage(io);
-  }
+  for (const auto& item : parsed.items) answer = item.name == "--yes";
   TerminalInteraction interaction(io, answer);
-  if (args[0] == "status") {
+  if (action == "status") {
     services::check_update_status(interaction);
     return interaction.failed ? 1 : 0;
   }
-  if (args[0] != "check") return usage(io);
   if (common::install_config().publisher_site.empty()) {
     io.out << "no publisher site configured: nothing to check\n";
     return 0;

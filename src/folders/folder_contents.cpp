@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
-// About a composite poster: a folder that cannot take this much is why a
-// poster or icon write failed.
-constexpr std::size_t WRITE_PROBE_BYTES = 1 << 20;
 
 // One GET of an image address, 15 s, one attempt, along the run's route.
 std::string fetch_image_bytes(const std::string& url, imaging::ImageRoute& route) {
@@ -36,22 +33,13 @@ std::string fetch_image_bytes(const std::string& url, imaging::ImageRoute& route
   return std::move(response.body);
 }
 
-// Why the folder takes no more files (the system's own words, such as "No
-// space left on device" or "Read-only file system"); nothing when it does.
-std::optional<std::string> write_problem(const fs::path& folder) {
-  const auto probe = folder / ".write_check";
-  std::string error;
-  if (!common::write_file_atomically(probe, std::string(WRITE_PROBE_BYTES, '\0'), &error)) {
-    // The reason ends the text, after the probe's own name, which means nothing to the user.
-    const auto colon = error.rfind(": ");
-    return colon == std::string::npos ? error : error.substr(colon + 2);
-  }
-  std::error_code ec;
-  fs::remove(probe, ec);
-  return std::nullopt;
+// The system's own words (such as "No space left on device") from a failed
+// write's text, which begins with the step and a temporary file's name that
+// mean nothing to the user.
+std::string system_reason(const std::string& write_error) {
+  const auto colon = write_error.rfind(": ");
+  return colon == std::string::npos ? write_error : write_error.substr(colon + 2);
 }
-
-bool has_info(const std::optional<Json>& info) { return info && !info->is_null() && !info->empty(); }
 
 downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
   downloads::DownloadReporter reporter;
@@ -78,9 +66,9 @@ class Filler {
   void trailer_shortcut();
   bool custom_poster_exists() const;
   void report_season_count();
-  void finish_first_poster(const std::string& filename, bool composite_expected);
+  void finish_first_poster(const std::string& filename, const std::optional<std::string>& composite_error);
   void make_folder_icon(const fs::path& folder, const fs::path& poster, const std::string& what);
-  bool report_if_unwritable(const fs::path& folder, const std::string& what);
+  void report_write_failure(const fs::path& folder, const std::string& what, const std::string& error);
 
   const FolderJob& job_;
   const TitleRecord& record_;
@@ -118,24 +106,22 @@ void Filler::report_season_count() {
   ui_.log(line);
 }
 
-// After a poster, composite or icon file could not be made: when the folder
-// refuses writes, that is the reason the user needs to see.
-bool Filler::report_if_unwritable(const fs::path& folder, const std::string& what) {
-  const auto problem = write_problem(folder);
-  if (!problem) return false;
+// A poster, composite or icon file the folder refused: the user sees why.
+void Filler::report_write_failure(const fs::path& folder, const std::string& what, const std::string& error) {
   ++result_.write_failures;
-  const auto line = "❌ " + what + " در " + common::path_utf8(folder) + " ناموفق بود: " + *problem;
+  const auto line = "❌ " + what + " در " + common::path_utf8(folder) + " ناموفق بود: " + system_reason(error);
   common::log_error(line);
   ui_.log(line);
-  return true;
 }
 
 void Filler::make_folder_icon(const fs::path& folder, const fs::path& poster, const std::string& what) {
   const auto ico = folder / "foldericon.ico";
-  if (!imaging::create_folder_icon_from_poster(poster, ico, "folder_mask.png", record_.title_en(), job_.mode)) {
-    report_if_unwritable(folder, "ساخت آیکون " + what);
-  } else if (!imaging::set_folder_icon(folder, "foldericon.ico")) {
-    report_if_unwritable(folder, "تنظیم آیکون " + what);
+  std::string error;
+  if (!imaging::create_folder_icon_from_poster(poster, ico, "folder_mask.png", record_.title_en(), job_.mode,
+                                               &error)) {
+    if (!error.empty()) report_write_failure(folder, "ساخت آیکون " + what, error);
+  } else if (!imaging::set_folder_icon(folder, "foldericon.ico", &error)) {
+    if (!error.empty()) report_write_failure(folder, "تنظیم آیکون " + what, error);
   }
 }
 
@@ -177,14 +163,17 @@ void Filler::season_folders() {
         image = image.convertToFormat(QImage::Format_RGB888);
         const auto jpg = season_folder / "foldericon.jpg";
         const QByteArray encoded = imaging::encode_jpeg(image, SEASON_POSTER_QUALITY);
+        if (encoded.isEmpty()) throw std::runtime_error("foldericon.jpg: cannot encode");
         std::string error;
-        if (encoded.isEmpty() ||
-            !common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()), &error))
-          throw std::runtime_error("foldericon.jpg: " + (error.empty() ? std::string("cannot encode") : error));
+        if (!common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()), &error)) {
+          common::log_error("خطا در ساخت آیکون پوشه فصل: foldericon.jpg: " + error);
+          report_write_failure(season_folder, "ساخت آیکون پوشه فصل " + std::to_string(s), error);
+          continue;
+        }
         make_folder_icon(season_folder, jpg, "پوشه فصل " + std::to_string(s));
       } catch (const std::exception& e) {
+        // Not fetched or not an image: no file of the folder was refused.
         common::log_error(std::string("خطا در ساخت آیکون پوشه فصل: ") + e.what());
-        report_if_unwritable(season_folder, "ساخت آیکون پوشه فصل " + std::to_string(s));
       }
     }
   } catch (const std::exception& e) {
@@ -246,9 +235,9 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   result_.poster_jobs = static_cast<int>(jobs.size());
 
   const bool main_title = !job_.collection_title;
-  std::vector<std::future<bool>> results;
+  using PosterOutcome = std::pair<bool, imaging::PosterWriteReport>;
+  std::vector<std::future<PosterOutcome>> results;
   std::vector<std::string> filenames;
-  bool composite_expected = false;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string filename = common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
@@ -266,7 +255,6 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       extras.title = record_.title_fa();
       extras.use_farsi_title = options_.farsi_title;
       extras.credits_data = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
-      composite_expected = !extras.extra_posters.empty() && has_info(extras.info_dict) && !extras.summary->empty();
     } else if (!options_.use_custom_name && first) {
       extras.overview = record_.overview();  // a collection title: the poster alone
       extras.use_farsi_title = false;
@@ -280,19 +268,22 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     ui_.log("در حال دانلود پوستر شماره " + std::to_string(number) + " ...");
     // The pool has min(poster jobs, 3) threads: one, with one job per title.
     results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
-      return imaging::download_poster(url, folder, filename, std::nullopt, extras);
+      PosterOutcome outcome;
+      outcome.first = imaging::download_poster(url, folder, filename, std::nullopt, extras, &outcome.second);
+      return outcome;
     }));
   }
 
   for (size_t i = 0; i < results.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     try {
-      if (results[i].get()) {
+      const auto [stored, written] = results[i].get();
+      if (stored) {
         ++result_.poster_successes;
         ui_.log("پوستر شماره " + std::to_string(number) + " با موفقیت دانلود شد.");
-        if (i == 0) finish_first_poster(filenames[i], composite_expected);
-      } else {
-        report_if_unwritable(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number));
+        if (i == 0) finish_first_poster(filenames[i], written.composite_error);
+      } else if (written.poster_error) {
+        report_write_failure(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number), *written.poster_error);
       }
     } catch (const std::exception& e) {
       const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
@@ -315,11 +306,9 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   }
 }
 
-void Filler::finish_first_poster(const std::string& filename, bool composite_expected) {
+void Filler::finish_first_poster(const std::string& filename, const std::optional<std::string>& composite_error) {
   const auto poster = job_.folder / common::utf8_path(filename);
-  std::error_code ec;
-  if (composite_expected && !fs::exists(job_.folder / common::utf8_path(imaging::composite_file_name(filename)), ec))
-    report_if_unwritable(job_.folder, "ساخت پوستر ترکیبی");
+  if (composite_error) report_write_failure(job_.folder, "ساخت پوستر ترکیبی", *composite_error);
   if (!job_.collection_title && state_.last_movie_info) {
     (*state_.last_movie_info)["poster_path"] = common::path_utf8(poster);
     (*state_.last_movie_info)["poster_folder"] = common::path_utf8(job_.folder);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "atomic_file.h"
 #include "decorations.h"
 #include "image_fetch.h"
 #include "info_labels.h"
@@ -299,11 +300,13 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   inputs.thumbnails = fetch_thumbnails(extra_posters_urls);
   inputs.cast = fetch_cast_photos(credits_data);
   QImage image = render_composite_poster(inputs);
+  const QByteArray encoded = encode_jpeg(image);
+  if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");
   std::string error;
-  if (!save_jpeg(image, output_path, &error)) {
+  if (!common::write_file_atomically(output_path, std::string_view(encoded.constData(), encoded.size()), &error)) {
     common::log_error("خطا در ذخیره پوستر ترکیبی: " + error + " | مسیر: " + output_path.string() +
                       " | حالت تصویر: RGB");
-    throw std::runtime_error(error);
+    throw WriteError(error);
   }
   return image;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,15 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
 // Photos of the first four cast members that have a profile path.
 std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data);
 
+// Thrown when a finished image file could not be written; what() is the
+// write's own reason.
+struct WriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Fetches the strips, draws, and writes output_path as JPEG at IMAGE_QUALITY.
-// Gives the finished image; throws when drawing or writing fails.
+// Gives the finished image; throws when drawing fails, WriteError when
+// writing does.
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
                                const std::string& summary, const std::filesystem::path& output_path,
                                const std::vector<std::string>& extra_posters_urls = {},

@@ -75,7 +75,8 @@ void create_folder_mask_png(const std::filesystem::path& mask_path, QSize size) 
 bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
                                     const std::filesystem::path& icon_path,
                                     const std::filesystem::path& mask_path,
-                                    const std::optional<std::string>& title_text, std::string_view dub_sub) {
+                                    const std::optional<std::string>& title_text, std::string_view dub_sub,
+                                    std::string* error) {
   std::error_code ec;
   if (!std::filesystem::exists(poster_path, ec)) {
     common::log_error("پوستر برای ساخت آیکن یافت نشد: " + common::path_utf8(poster_path));
@@ -86,11 +87,11 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
     if (!std::filesystem::exists(chosen, ec)) chosen = mask_path;
     if (!std::filesystem::exists(chosen, ec)) create_folder_mask_png(chosen);
 
-    std::string error;
-    auto poster = load_image(poster_path, &error);
-    if (!poster) throw std::runtime_error(error);
-    auto mask_image = load_image(chosen, &error);
-    if (!mask_image) throw std::runtime_error(error);
+    std::string reason;
+    auto poster = load_image(poster_path, &reason);
+    if (!poster) throw std::runtime_error(reason);
+    auto mask_image = load_image(chosen, &reason);
+    if (!mask_image) throw std::runtime_error(reason);
     const QImage mask = mask_image->convertToFormat(QImage::Format_Grayscale8);
     const int w = mask.width(), h = mask.height();
 
@@ -122,7 +123,12 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
       }
     }
 
-    if (!write_ico(resize_lanczos(icon, 256, 256), icon_path, &error)) throw std::runtime_error(error);
+    const QByteArray encoded = encode_ico(resize_lanczos(icon, 256, 256));
+    if (encoded.isEmpty()) throw std::runtime_error("the icon could not be encoded");
+    if (!common::write_file_atomically(icon_path, std::string_view(encoded.constData(), encoded.size()), &reason)) {
+      if (error) *error = reason;
+      throw std::runtime_error(reason);
+    }
     return true;
   } catch (const std::exception& e) {
     common::log_error(std::string("خطا در ساخت آیکون پوشه: ") + e.what());
@@ -134,7 +140,8 @@ std::string desktop_ini_text(std::string_view icon_filename) {
   return "[.ShellClassInfo]\r\nIconResource=" + std::string(icon_filename) + ",0\r\nConfirmFileOp=0\r\n";
 }
 
-bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view icon_filename) {
+bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view icon_filename,
+                     std::string* error) {
   const auto icon = folder_path / common::utf8_path(icon_filename);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(icon, ec)) {
@@ -143,9 +150,9 @@ bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view 
   }
   try {
     const auto ini = folder_path / "desktop.ini";
-    std::string error;
-    if (!common::write_file_atomically(ini, desktop_ini_text(icon_filename), &error))
-      throw std::runtime_error(error);
+    std::string reason;
+    if (!common::write_file_atomically(ini, desktop_ini_text(icon_filename), &reason))
+      throw std::runtime_error(reason);
     if (!platform::hide_file(ini)) throw std::runtime_error("cannot hide " + common::path_utf8(ini));
     if (!platform::hide_file(icon)) throw std::runtime_error("cannot hide " + common::path_utf8(icon));
     if (!platform::mark_folder_customised(folder_path, icon))
@@ -153,6 +160,8 @@ bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view 
     platform::notify_folder_changed(folder_path);
     return true;
   } catch (const std::exception& e) {
+    // Every step from here on changes the folder; a missing icon was no change.
+    if (error) *error = e.what();
     common::log_error(std::string("خطا در تنظیم آیکون پوشه: ") + e.what());
     return false;
   }

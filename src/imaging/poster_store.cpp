@@ -53,13 +53,19 @@ bool ends_with_jpg(const std::string& name) {
 
 void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
   std::string error;
-  if (!common::write_file_atomically(file, bytes, &error)) throw std::runtime_error(error);
+  if (!common::write_file_atomically(file, bytes, &error)) throw WriteError(error);
 }
 
 void make_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw std::runtime_error(ec.message());
+  if (ec) throw WriteError(ec.message());
+}
+
+// The write's reason when the failure was a write; nothing for the rest.
+std::optional<std::string> write_reason(const std::exception& e) {
+  if (dynamic_cast<const WriteError*>(&e)) return std::string(e.what());
+  return std::nullopt;
 }
 
 QImage decoration_of(const QImage& image) {
@@ -71,7 +77,7 @@ bool has_text(const std::optional<std::string>& text) { return text && !text->em
 bool has_info(const std::optional<Json>& info) { return info && !info->is_null() && !info->empty(); }
 
 void build_composite(const QImage& decorated, const std::filesystem::path& full_path,
-                     const std::string& filename, const PosterExtras& extras) {
+                     const std::string& filename, const PosterExtras& extras, PosterWriteReport& report) {
   const bool second = !extras.extra_posters.empty(), info = has_info(extras.info_dict),
              summary = has_text(extras.summary);
   if (!(second && info && summary)) {
@@ -107,6 +113,7 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
       throw;
     }
   } catch (const std::exception& e) {
+    report.composite_error = write_reason(e);
     common::log_error(std::string("خطا در فرآیند ساخت پوستر ترکیبی: ") + e.what());
   }
 }
@@ -115,7 +122,7 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
 // caller goes on downloading.
 std::optional<bool> store_custom_poster(const std::filesystem::path& source,
                                         const std::filesystem::path& full_path, const std::string& filename,
-                                        const PosterExtras& extras) {
+                                        const PosterExtras& extras, PosterWriteReport& report) {
   common::log_info("استفاده از پوستر کاستوم: " + common::path_utf8(source));
   QImage decorated;
   try {
@@ -131,11 +138,13 @@ std::optional<bool> store_custom_poster(const std::filesystem::path& source,
   }
   try {
     make_folder(full_path);
-    std::string error;
-    if (!save_jpeg(decorated, child(full_path, filename), &error)) throw std::runtime_error(error);
+    const QByteArray encoded = encode_jpeg(decorated);
+    if (encoded.isEmpty()) throw std::runtime_error("the image could not be encoded");
+    write_bytes(child(full_path, filename), std::string_view(encoded.constData(), encoded.size()));
     common::log_info("پوستر کاستوم با موفقیت ذخیره شد: " + filename);
     return true;
   } catch (const std::exception& e) {
+    report.poster_error = write_reason(e);
     common::log_error("خطا در ذخیره پوستر کاستوم " + filename + ": " + e.what());
     return false;
   }
@@ -143,7 +152,7 @@ std::optional<bool> store_custom_poster(const std::filesystem::path& source,
 
 // Decorates and stores one downloaded body; false when the attempt failed.
 bool store_downloaded(const std::string& body, const std::filesystem::path& full_path,
-                      const std::string& filename, const PosterExtras& extras) {
+                      const std::string& filename, const PosterExtras& extras, PosterWriteReport& report) {
   const auto target = child(full_path, filename);
   try {
     std::string error;
@@ -152,7 +161,7 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
     const QImage decorated = add_neon_border(decoration_of(*image));
     if (!extras.trailer_urls.empty() && has_text(extras.title))
       save_trailer_urls(extras.trailer_urls, full_path, *extras.title);
-    build_composite(decorated, full_path, filename, extras);
+    build_composite(decorated, full_path, filename, extras, report);
     make_folder(full_path);
     if (save_jpeg(decorated, target, &error)) {
       common::log_info("پوستر با موفقیت دانلود شد: " + filename);
@@ -171,6 +180,7 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
     common::log_info("پوستر با روش جایگزین ذخیره شد: " + filename);
     return true;
   } catch (const std::exception& e) {
+    report.poster_error = write_reason(e);
     common::log_error("خطا در ذخیره جایگزین تصویر " + filename + ": " + e.what());
     return false;
   }
@@ -178,7 +188,7 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
 
 bool download_attempt(int attempt, const std::string& poster_url, const std::filesystem::path& full_path,
                       const std::string& filename, const std::optional<ProxyConfig>& proxies,
-                      const PosterExtras& extras) {
+                      const PosterExtras& extras, PosterWriteReport& report) {
   common::log_info("تلاش " + std::to_string(attempt) + " برای دانلود پوستر: " + poster_url);
   if (poster_url.rfind("https://", 0) != 0 && poster_url.rfind("http://", 0) != 0) {
     common::log_error("خطا در دانلود پوستر: not a web address: " + poster_url);
@@ -209,7 +219,7 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
                       ")");
     return false;
   }
-  return store_downloaded(response.body, full_path, filename, extras);
+  return store_downloaded(response.body, full_path, filename, extras, report);
 }
 
 }  // namespace
@@ -274,23 +284,37 @@ QImage optimize_image(const QImage& image, QSize max_size) {
 
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
-                     const PosterExtras& extras) {
+                     const PosterExtras& extras, PosterWriteReport* report) {
+  PosterWriteReport written;
+  // A later attempt that fails before writing keeps an earlier write's reason.
+  const auto finish = [&](const PosterWriteReport& attempt, bool stored) {
+    if (attempt.poster_error) written.poster_error = attempt.poster_error;
+    if (attempt.composite_error || stored) written.composite_error = attempt.composite_error;
+    if (stored) written.poster_error.reset();
+    if (report) *report = written;
+    return stored;
+  };
   std::string name;
   try {
     name = common::sanitize_filename(filename);
     std::error_code ec;
     if (const auto custom = custom_poster_path(); custom && std::filesystem::is_regular_file(*custom, ec)) {
-      if (auto stored = store_custom_poster(*custom, full_path, name, extras)) return *stored;
+      PosterWriteReport attempt;
+      if (auto stored = store_custom_poster(*custom, full_path, name, extras, attempt))
+        return finish(attempt, *stored);
     }
   } catch (const std::exception& e) {
     common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
   }
   for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
+    PosterWriteReport this_attempt;
     try {
-      if (download_attempt(attempt, poster_url, full_path, name, proxies, extras)) return true;
+      if (download_attempt(attempt, poster_url, full_path, name, proxies, extras, this_attempt))
+        return finish(this_attempt, true);
     } catch (const std::exception& e) {
       common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
     }
+    finish(this_attempt, false);
     if (attempt < ATTEMPTS) retry_sleep().sleep(std::chrono::seconds(2 * attempt));
   }
   common::log_error("دانلود پوستر پس از " + std::to_string(ATTEMPTS) + " تلاش ناموفق بود: " + poster_url);

@@ -44,12 +44,22 @@ struct PosterExtras {
   std::shared_ptr<ImageRoute> image_route;
 };
 
+// Why the poster or the composite file could not be written, in the words
+// of the failed write; empty when no write failed. A poster that could not be
+// fetched or decoded is no write failure and leaves it empty.
+struct PosterWriteReport {
+  std::optional<std::string> poster_error;     // only when the poster file is missing
+  std::optional<std::string> composite_error;  // even when the poster was written
+};
+
 // Stores poster_url (or the custom poster) decorated as filename in full_path,
 // with the trailer shortcut and, when extras allow, the composite poster. True
-// when the poster file was written; never throws.
+// when the poster file was written; never throws. report (when given)
+// receives the last write failures of the attempts; once the poster is
+// stored, only the storing attempt's composite failure stays.
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
-                     const PosterExtras& extras = {});
+                     const PosterExtras& extras = {}, PosterWriteReport* report = nullptr);
 
 // Reduced (aspect kept) into max_size when larger, and made opaque RGB with
 // any alpha flattened onto white.

@@ -28,7 +28,8 @@ std::string last_digits(std::uint64_t value, size_t count) {
 }
 
 std::string with_address_suffix(std::string cleaned, std::uint64_t hardware_address) {
-  if (cleaned.size() < 20) cleaned += "-" + last_digits(hardware_address, 8);
+  // Appended in two steps: "-" + a temporary trips GCC 12's -Wrestrict at -O3.
+  if (cleaned.size() < 20) cleaned.append("-").append(last_digits(hardware_address, 8));
   return cleaned;
 }
 

@@ -284,7 +284,8 @@ TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder)
   auto window = make_window();
   const auto picture = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo" / "images" / "lantern_cast1.jpg";
   window->download_card()->entry_custom_url->setText(
-      QString::fromStdString(" " + standin_.base_url() + "/t/p/original/lantern_cast1.jpg "));
+      QStringLiteral(" ") + QString::fromStdString(standin_.base_url()) +
+      QStringLiteral("/t/p/original/lantern_cast1.jpg "));
   auto download = [&] {
     QSignalSpy finished(window.get(), &MainWindow::download_finished);
     QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);

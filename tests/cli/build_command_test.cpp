@@ -104,6 +104,17 @@ TEST_F(BuildCommandTest, YesAndNoAnswerTheDuplicateQuestion) {
   EXPECT_EQ(folder_count(), 2);
 }
 
+// A title filed without its poster fails the run; the summary says why.
+TEST_F(BuildCommandTest, FailedPostersShowInTheSummaryAndTheExitCode) {
+  standin::Fault missing;
+  missing.statuses.assign(20, 404);
+  standin_.server().set_fault("/t/p/w500/orchard_en.jpg", missing);
+  EXPECT_EQ(build({"--save-path", library_.path().string(), "tt9000003"}), 1);
+  EXPECT_NE(out_.str().find("1 folder(s) made; 0 of 1 link(s) failed; 1 title(s) with failed posters."),
+            std::string::npos)
+      << out_.str();
+}
+
 // The custom poster is checked before anything is made: exit 2, a reason,
 // no folder; a whole small image serves.
 TEST_F(BuildCommandTest, CustomPosterMustDecodeCompletely) {

@@ -44,7 +44,7 @@ TEST(ServicesCommand, UnknownSubcommandIsAUsageError) {
   testing::ScopedAppData app_data;
   const auto result = run({"restart"});
   EXPECT_EQ(result.code, 2);
-  EXPECT_NE(result.err.find("usage"), std::string::npos);
+  EXPECT_NE(result.err.find("Usage"), std::string::npos);
 }
 
 }  // namespace

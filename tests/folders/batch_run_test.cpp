@@ -401,6 +401,19 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
   EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
 }
 
+// A damaged index is kept aside, the user is told once, and the run goes on.
+TEST_F(BatchRunTest, ADamagedIndexIsKeptAsideAndTheUserToldOnce) {
+  testing::write_text(app_ / "imdb_index.json", "not a token");
+  const auto result = run({LANTERN, "tt9000003"});
+  EXPECT_EQ(result.folders_created, 2);
+  EXPECT_EQ(read_text(app_ / "imdb_index.json.corrupt"), "not a token");
+  const auto notices = std::count_if(ui_.lines.begin(), ui_.lines.end(), [](const std::string& line) {
+    return line.find("imdb_index.json.corrupt") != std::string::npos;
+  });
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(folders::load_imdb_index().size(), 2u) << "the new index holds both titles";
+}
+
 // Save folders and app data folders on small tmpfs file systems of their own.
 class BatchRunOnSmallDiskTest : public BatchRunTest {
  protected:
@@ -449,6 +462,14 @@ class BatchRunOnSmallDiskTest : public BatchRunTest {
     ASSERT_EQ(full, ENOSPC) << std::strerror(full);
 #endif
     if (left) fs::resize_file(filler, fs::file_size(filler) - left);
+  }
+
+  // How many files of that name lie anywhere under dir.
+  static int files_named(const fs::path& dir, const std::string& name) {
+    int found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.path().filename() == name) ++found;
+    return found;
   }
 
   // The run's output, log panel and error boxes together.
@@ -556,8 +577,42 @@ TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
     for (const auto& what : c.refused)
       EXPECT_NE(ui_.line_with({"❌", what, common::path_utf8(folder), "ناموفق بود: No space left on device"}), "")
           << what << "\n" << output();
-    EXPECT_FALSE(fs::exists(folder / ".write_check")) << "the probe is cleaned up";
+    EXPECT_EQ(files_named(disk, ".write_check"), 0) << "nothing but the title's own files is written";
     EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
+  }
+}
+
+TEST_F(BatchRunOnSmallDiskTest, ANearlyFullDiskIsNoReasonForWhatTheNetworkRefused) {
+  // Room for every file of the title (about 400 KB), though far from a
+  // megabyte: what fails here is the poster server, not the disk.
+  struct Case {
+    std::vector<std::string> missing;  // image addresses answered with 404
+    bool poster;
+    int posters_failed;
+  } cases[] = {
+      {{"/t/p/w500/lantern_fa.jpg", "/t/p/w500/lantern_en.jpg"}, false, 1},
+      {{"/t/p/w500/lantern_en.jpg"}, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing.size());
+    const auto disk = disks_.path() / std::to_string(c.missing.size());
+    if (auto refusal = mount_disk(disk, false); !refusal.empty()) GTEST_SKIP() << refusal;
+    fill(disk, 640 * 1024);
+    standin::Fault gone;
+    gone.statuses.assign(20, 404);
+    standin_.server().clear_faults();
+    for (const auto& path : c.missing) standin_.server().set_fault(path, gone);
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    options_.save_path = disk.string();
+    const auto result = run({LANTERN});
+    const auto folder = disk / common::utf8_path(LANTERN_FOLDER);
+    EXPECT_EQ(result.folders_created, 1) << output();
+    EXPECT_EQ(result.posters_failed, c.posters_failed) << output();
+    EXPECT_EQ(fs::exists(folder / "The Lantern Keeper_1.jpg"), c.poster);
+    EXPECT_EQ(ui_.line_with({"ناموفق بود:"}), "") << output();
+    EXPECT_EQ(ui_.line_with({"No space left on device"}), "") << output();
+    EXPECT_EQ(files_named(disk, ".write_check"), 0);
   }
 }
 

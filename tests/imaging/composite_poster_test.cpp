@@ -220,7 +220,8 @@ TEST_F(CompositeTest, StripFetchesOverlapButNeverMoreThanFour) {
   server.set_delay(std::chrono::milliseconds(150));
   std::vector<std::string> urls;
   for (int i = 0; i < 5; ++i) {
-    const std::string name = "t" + std::to_string(i) + ".jpg";
+    // Appended, not "t" + a temporary, which trips GCC 12's -Wrestrict at -O3.
+    const std::string name = std::string("t").append(std::to_string(i)).append(".jpg");
     // Slot i gets a picture of its own colour, whatever order the answers come in.
     server.put(name, testing::jpeg_bytes(testing::solid_image(220, 330, qRgb(40 * i, 100, 100))));
     urls.push_back(server.url(name));

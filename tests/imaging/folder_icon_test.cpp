@@ -133,6 +133,27 @@ TEST_F(FolderIconTest, MissingPosterGivesFalseAndALogLine) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "i.ico"));
 }
 
+TEST_F(FolderIconTest, OnlyARefusedWriteGivesAReason) {
+  std::string error = "left from before";
+  EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
+  EXPECT_EQ(error, "left from before") << "a missing poster is no write failure";
+  ASSERT_TRUE(save_jpeg(testing::synthetic_poster(400, 600, 1), dir_ / "p.jpg"));
+  // A folder (not empty) where the icon file would go.
+  std::filesystem::create_directories(dir_ / "i.ico");
+  testing::write_text(dir_ / "i.ico" / "kept.txt", "x");
+  EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "p.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+
+  error.clear();
+  EXPECT_FALSE(set_folder_icon(dir_.path(), "i.ico", &error));
+  EXPECT_EQ(error, "") << "no icon file, nothing was changed";
+  testing::write_text(dir_ / "foldericon.ico", "icon");
+  std::filesystem::create_directories(dir_ / "desktop.ini");
+  testing::write_text(dir_ / "desktop.ini" / "kept.txt", "x");
+  EXPECT_FALSE(set_folder_icon(dir_.path(), "foldericon.ico", &error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
 TEST_F(FolderIconTest, SetFolderIconWritesDesktopIniAndHidesFiles) {
   testing::write_text(dir_ / "foldericon.ico", "icon");
   testing::write_text(dir_ / ".directory", "[Dolphin]\nViewMode=1\n[Desktop Entry]\nIcon=old.png\n");

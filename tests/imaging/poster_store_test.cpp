@@ -137,6 +137,48 @@ TEST_F(PosterStoreTest, BadSecondPosterStopsOnlyTheComposite) {
   EXPECT_NE(log().find("خطا در فرآیند ساخت پوستر ترکیبی: "), std::string::npos);
 }
 
+TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
+  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("gone.jpg", "<html>" + std::string(4000, '.') + "</html>", 404, "text/html");
+  const std::string second = testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2));
+  struct Case {
+    const char* name;
+    const char* address;
+    const char* taken;  // a folder (not empty) where this file would go
+    std::string second_poster;
+    bool stored;
+    bool poster_error, composite_error;
+  } cases[] = {
+      {"poster refused", "p.jpg", "A_1.jpg", second, false, true, false},
+      {"composite refused", "p.jpg", "composite_A_1.jpg", second, true, false, true},
+      {"not found", "gone.jpg", nullptr, second, false, false, false},
+      {"second poster broken", "p.jpg", nullptr, "not an image", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir folder;
+    if (c.taken) {
+      std::filesystem::create_directories(folder / c.taken);
+      testing::write_text(folder / c.taken / "kept.txt", "x");
+    }
+    PosterExtras extras;
+    extras.extra_posters = {c.second_poster};
+    extras.info_dict = Json{{"عنوان", "x"}};
+    extras.summary = "y";
+    PosterWriteReport report;
+    report.poster_error = report.composite_error = "left from before";
+    EXPECT_EQ(download_poster(server_.url(c.address), folder.path(), "A_1.jpg", std::nullopt, extras, &report),
+              c.stored);
+    EXPECT_EQ(report.poster_error.has_value(), c.poster_error) << report.poster_error.value_or("");
+    EXPECT_EQ(report.composite_error.has_value(), c.composite_error) << report.composite_error.value_or("");
+    for (const auto& error : {report.poster_error, report.composite_error}) {
+      if (error) {
+        EXPECT_NE(error->find("Is a directory"), std::string::npos) << *error;
+      }
+    }
+  }
+}
+
 TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
   ASSERT_TRUE(save_jpeg(testing::synthetic_poster(3000, 4500, 5), folder_ / "custom.jpg"));
   set_custom_poster_path(folder_ / "custom.jpg");

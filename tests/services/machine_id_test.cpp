@@ -41,7 +41,7 @@ TEST(MachineId, ComponentsAsBuiltFromTheSources) {
          s.processor_id = "x";
          s.physical_cores = 1;
          s.board_found = true;
-         s.firmware_serial = "y";
+         s.firmware_serial = std::string(1, 'y');  // assigning "y" trips GCC 12's -Wrestrict at -O3
        }),
        "CPUx-1C-MB--BIOSy-88229205"},
   };

@@ -18,7 +18,9 @@ Json film_facts() {
 
 Json cast_of(int count) {
   Json credits = {{"cast", Json::array()}, {"crew", Json::array()}};
-  for (int i = 1; i <= count; ++i) credits["cast"].push_back({{"name", "A" + std::to_string(i)}});
+  // Appended, not "A" + a temporary, which trips GCC 12's -Wrestrict at -O3.
+  for (int i = 1; i <= count; ++i)
+    credits["cast"].push_back({{"name", std::string("A").append(std::to_string(i))}});
   return credits;
 }
 
