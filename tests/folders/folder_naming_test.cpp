@@ -80,6 +80,7 @@ TEST(FolderNamingTest, SeasonFolderName) {
       {"Dark", "sub", 12, "Dark Sub S12"}, {"Dark", "sub", 123, "Dark Sub S123"},
       {"Dark", "DUB", 1, "Dark  S01"},     {"Dark", "", 2, "Dark  S02"},
       {"AC/DC", "sub", 3, "ACDC Sub S03"}, {"تاریکی", "dub", 10, "تاریکی Dub S10"},
+      {"Tab\tNew\nLine", "dub", 1, "TabNewLine Dub S01"},  // control characters go too
   };
   for (const auto& c : cases) EXPECT_EQ(get_season_folder_name(c.title, c.mode, c.season), c.name);
 }
