@@ -33,11 +33,11 @@ TEST(TextTest, StripAndBlankUseUnicodeWhiteSpace) {
   const Case cases[] = {
       {"", ""},
       {" ", ""},
-      {"\u00a0", ""},            // no-break space
-      {"\u2003", ""},            // em space
+      {"\u00a0", ""},  // no-break space
+      {"\u2003", ""},  // em space
       {"\u3000\u2028\u0085", ""},
       {"\u00a0 عنوان \u2003", "عنوان"},
-      {"\u200c", "\u200c"},      // a ZWNJ is no blank
+      {"\u200c", "\u200c"},  // a ZWNJ is no blank
       {"\t tt1 \n", "tt1"},
   };
   for (const auto& c : cases) {
@@ -55,11 +55,11 @@ TEST(TextTest, DecoderReplacesEachBadByte) {
   const Case cases[] = {
       {"a\u0641\u20ac\U0001F3AC", U"a\u0641\u20ac\U0001F3AC", true},
       {"\xef\xbf\xbd", U"\ufffd", true},
-      {"\xc0\xaf", U"\ufffd\ufffd", false},              // overlong "/"
-      {"\xe0\x80\xaf", U"\ufffd\ufffd\ufffd", false},    // overlong "/"
-      {"\xed\xa0\x80", U"\ufffd\ufffd\ufffd", false},    // lone surrogate
+      {"\xc0\xaf", U"\ufffd\ufffd", false},                      // overlong "/"
+      {"\xe0\x80\xaf", U"\ufffd\ufffd\ufffd", false},            // overlong "/"
+      {"\xed\xa0\x80", U"\ufffd\ufffd\ufffd", false},            // lone surrogate
       {"\xf4\x90\x80\x80", U"\ufffd\ufffd\ufffd\ufffd", false},  // past U+10FFFF
-      {"\xd9", U"\ufffd", false},                        // cut short at the end
+      {"\xd9", U"\ufffd", false},                                // cut short at the end
       {"\xd9x", U"\ufffdx", false},
       {"\x80", U"\ufffd", false},
       {"\xff", U"\ufffd", false},
@@ -73,7 +73,7 @@ TEST(TextTest, DecoderReplacesEachBadByte) {
 
 TEST(TextTest, EncoderWritesReplacementForNonCharacters) {
   const std::pair<char32_t, std::string> cases[] = {
-      {U'a', "a"}, {0x641, "\u0641"}, {0x20AC, "\u20ac"}, {0x1F3AC, "\U0001F3AC"},
+      {U'a', "a"},        {0x641, "\u0641"},  {0x20AC, "\u20ac"},   {0x1F3AC, "\U0001F3AC"},
       {0xD800, "\ufffd"}, {0xDFFF, "\ufffd"}, {0x110000, "\ufffd"},
   };
   for (const auto& [c, bytes] : cases) {
@@ -96,7 +96,10 @@ TEST(TextTest, DecimalDigitsOfEveryScript) {
 TEST(TextTest, MemoKeepsTheMostRecentlyUsed) {
   TextMemo<int> memo(2);
   int computed = 0;
-  auto length = [&](std::string_view text) { ++computed; return static_cast<int>(text.size()); };
+  auto length = [&](std::string_view text) {
+    ++computed;
+    return static_cast<int>(text.size());
+  };
   EXPECT_EQ(memo.get("a", length), 1);
   EXPECT_EQ(memo.get("bb", length), 2);
   EXPECT_EQ(memo.get("a", length), 1);    // remembered, now most recent

@@ -56,7 +56,8 @@ TEST(BlankTitles, LookupAndCollectionFallBackToTheEnglishTitle) {
     EXPECT_EQ(record->title_fa(), "Test Film") << blank;
 
     const auto movies = get_collection_movies(900);
-    const auto film = std::find_if(movies.begin(), movies.end(), [](const auto& m) { return m.tmdb_id == 101; });
+    const auto film =
+        std::find_if(movies.begin(), movies.end(), [](const auto& m) { return m.tmdb_id == 101; });
     ASSERT_NE(film, movies.end()) << blank;
     EXPECT_EQ(film->title_fa, "Test Film") << blank;
   }
