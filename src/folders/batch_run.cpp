@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // A failure that ends one link; `where` says at which step it arose.
 class LinkFailure : public std::runtime_error {
  public:
-  LinkFailure(std::string message, std::string where) : std::runtime_error(std::move(message)), where_(std::move(where)) {}
+  LinkFailure(const std::string& message, std::string where) : std::runtime_error(message), where_(std::move(where)) {}
   const std::string& where() const { return where_; }
 
  private:
@@ -85,7 +85,7 @@ class Run {
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
   void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
   void record_history(const TitleRecord& record, const std::string& id);
-  std::vector<Title> expand_collection(const std::string& link, Title main_title);
+  std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
   void build_title(const Title& title, const std::string& link);
   void file_folder(const fs::path& folder, const Title& title, const std::string& mode, const std::string& where);
   Json load_index();
@@ -246,7 +246,7 @@ void Run::show_index_notice() {
   ui_.log(*notice);
 }
 
-std::vector<Title> Run::expand_collection(const std::string&, Title main_title) {
+std::vector<Title> Run::expand_collection(const std::string&, const Title& main_title) {
   std::vector<Title> titles{main_title};
   const TitleRecord& record = main_title.record;
   const auto collection_id = record.collection_id();

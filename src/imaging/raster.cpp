@@ -18,10 +18,6 @@ namespace {
 
 constexpr int PRECISION = kernels::PRECISION;  // fixed-point bits of every filter weight
 
-inline std::uint8_t clamp_byte(std::int32_t value) {
-  return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
-}
-
 bool is_premultiplied(const QImage& image) { return image.format() == QImage::Format_ARGB32_Premultiplied; }
 
 double lanczos3(double x) {
