@@ -268,7 +268,7 @@ int remove_stale_temporaries(const std::filesystem::path& folder, std::filesyste
 
 bool check_download_input(const std::string& link, const std::filesystem::path& destination,
                           const DownloadReporter& reporter, DownloadOutcome& outcome) {
-  if (common::trim(link).empty()) {
+  if (common::is_blank(link)) {
     outcome.error = "لطفاً آدرس دانلود را وارد کنید.";
     box(reporter.error, "خطا", outcome.error);
     return false;

@@ -354,6 +354,7 @@ TEST_F(DirectDownloadTest, InputErrorsAreReportedBeforeAnythingElse) {
     std::string error;
   } cases[] = {
       {"  ", folder_.path(), "خطا|لطفاً آدرس دانلود را وارد کنید."},
+      {"\u00a0\u2003", folder_.path(), "خطا|لطفاً آدرس دانلود را وارد کنید."},  // blanks a user sees as none
       {url("/files/a.bin"), "", "خطا|مسیر ذخیره معتبر نیست."},
       {url("/files/a.bin"), folder_ / "a file", "خطا|مسیر ذخیره معتبر نیست."},
       {url("/files/a.bin"), folder_ / "missing", "خطا|مسیر ذخیره معتبر نیست."},
