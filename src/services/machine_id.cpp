@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "log.h"
+#include "text.h"
 
 namespace vidorel::services {
 namespace {
@@ -15,10 +16,7 @@ std::string first_chars(std::string_view text, size_t count) {
 // Cut by code points, not bytes, so a multi-byte letter is never split.
 std::string first_code_points(std::string_view text, size_t count) {
   size_t end = 0;
-  for (size_t taken = 0; end < text.size() && taken < count; ++taken) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
+  for (size_t taken = 0; end < text.size() && taken < count; ++taken) common::next_code_point(text, end);
   return first_chars(text, end);
 }
 

@@ -44,5 +44,34 @@ TEST(JsonIo, ControlCharactersAreEscapedInEveryLayout) {
   EXPECT_EQ(quote_json_string(std::string("a\x01\x7f", 3), true), "\"a\\u0001\\u007f\"");
 }
 
+TEST(JsonIo, MalformedUtf8BecomesReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string as_utf8;
+    std::string as_ascii;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"overlong slash", "a\xC0\xAF" "b", "\"a" + fffd + fffd + "b\"", "\"a\\ufffd\\ufffdb\""},
+      {"three-byte overlong", "\xE0\x80\xAF", "\"" + fffd + fffd + fffd + "\"", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"lone surrogate", "\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\"", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\"",
+       "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+      {"cut short", "\xD9", "\"" + fffd + "\"", "\"\\ufffd\""},
+      {"stray continuation", "x\x80", "\"x" + fffd + "\"", "\"x\\ufffd\""},
+      {"real U+FFFD", fffd, "\"" + fffd + "\"", "\"\\ufffd\""},
+      {"valid emoji", "\xF0\x9F\x8E\xAC", "\"\xF0\x9F\x8E\xAC\"", "\"\\ud83c\\udfac\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote_json_string(c.bytes, false), c.as_utf8) << c.name;
+    EXPECT_EQ(quote_json_string(c.bytes, true), c.as_ascii) << c.name;
+    // What the writer gives is always readable JSON again.
+    const auto back = parse_json(quote_json_string(c.bytes, true));
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_EQ(*back, parse_json(c.as_utf8).value()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vidorel::common

@@ -120,7 +120,8 @@ TEST_F(PosterStoreTest, CompositeNamesGainJpgUnlessTheyEndInIt) {
     const char* composite;
   };
   for (const Case& c : {Case{"A_1.jpg", "composite_A_1.jpg"}, Case{"A_1.JpG", "composite_A_1.JpG"},
-                        Case{"A_1.png", "composite_A_1.png.jpg"}, Case{"A: B?_1", "composite_A B_1.jpg"}})
+                        Case{"A_1.png", "composite_A_1.png.jpg"}, Case{"A: B?_1", "composite_A B_1.jpg"},
+                        Case{"Tab\tNew\nLine_1.jpg", "composite_TabNewLine_1.jpg"}})
     EXPECT_EQ(composite_file_name(c.poster), c.composite);
 }
 
