@@ -283,7 +283,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     ui_.log("در حال دانلود پوستر شماره " + std::to_string(number) + " ...");
     // The pool has min(poster jobs, 3) threads: one, with one job per title.
     results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
-      return imaging::download_poster(url, folder, filename, std::nullopt, extras);
+      return imaging::download_poster(url, folder, filename, common::ProxyChoice::direct(), extras);
     }));
   }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "json_io.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 
 namespace vidorel::imaging {
 
@@ -47,7 +47,7 @@ struct PosterExtras {
   bool add_summary_to_poster = false;
   bool use_farsi_title = true;
   // The batch run's route: with one, the poster is fetched along it
-  // (fetch_image) and the proxies argument is not used.
+  // (fetch_image) and the proxy argument is not used.
   std::shared_ptr<ImageRoute> image_route;
 };
 
@@ -55,7 +55,7 @@ struct PosterExtras {
 // with the trailer shortcut and, when extras allow, the composite poster. True
 // when the poster file was written; never throws.
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
-                     const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                     const std::string& filename, const common::ProxyChoice& proxy,
                      const PosterExtras& extras = {});
 
 // Reduced (aspect kept) into max_size when larger, and made opaque RGB with
