@@ -11,7 +11,7 @@
 
 #include "app_style.h"
 #include "custom_poster_check.h"
-#include "direct_download.h"
+#include "paths.h"
 #include "qt_text.h"
 
 namespace vidorel::app {
@@ -84,7 +84,7 @@ void CustomPosterCard::select_custom_poster() {
 }
 
 void CustomPosterCard::choose_custom_poster(const QString& file) {
-  const auto path = downloads::path_from_text(utf8(file));
+  const auto path = common::utf8_path(utf8(file));
   if (const auto refusal = imaging::custom_poster_refusal(path)) {
     emit poster_refused(custom_poster_refusal_text(QFileInfo(file).fileName(), *refusal));
     return;

@@ -72,7 +72,7 @@ void MainWindow::save_movies() {
     if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
       poster_card_->reset_display();
       show_message(QMessageBox::Critical, QStringLiteral("خطا"),
-                   custom_poster_refusal_text(qt(folders::path_utf8(options.custom_poster_path->filename())), *refusal));
+                   custom_poster_refusal_text(qt(common::path_utf8(options.custom_poster_path->filename())), *refusal));
       return;
     }
   }

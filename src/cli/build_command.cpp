@@ -8,6 +8,7 @@
 #include "custom_poster_check.h"
 #include "folder_naming.h"
 #include "last_movie_store.h"
+#include "paths.h"
 #include "save_path.h"
 #include "terminal_text.h"
 #include "usage_log.h"
@@ -100,14 +101,14 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
         return 2;
       }
       if (arg == "--save-path") options.save_path = *v;
-      else if (arg == "--custom-poster") options.custom_poster_path = std::filesystem::u8path(*v);
+      else if (arg == "--custom-poster") options.custom_poster_path = common::utf8_path(*v);
       else if (arg == "--custom-name") {
         options.use_custom_name = true;
         options.custom_title = *v;
       } else if (arg == "--direct-url") options.direct_url = *v;
       else if (*v == "-") read_links(io.in, options.links);
       else {
-        std::ifstream file(std::filesystem::u8path(*v));
+        std::ifstream file(common::utf8_path(*v));
         if (!file) {
           io.err << "vidorel-cli build: cannot read the links file " << *v << "\n";
           return 2;
@@ -142,7 +143,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
     // Refuse a poster that cannot serve before anything is made.
     if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
       io.err << "vidorel-cli build: the custom poster "
-             << terminal_safe(folders::path_utf8(*options.custom_poster_path), Lines::one)
+             << terminal_safe(common::path_utf8(*options.custom_poster_path), Lines::one)
              << " cannot be used: " << *refusal << "\n";
       return 2;
     }

@@ -80,9 +80,9 @@ int find(const std::vector<std::string>& args, CommandIo& io) {
   print_items(io.out, *id, items);
   bool found_on_disk = false;
   if (args.size() == 4) {
-    const auto folder = folders::find_existing_folder_by_imdb(folders::utf8_path(args[3]), *id);
+    const auto folder = folders::find_existing_folder_by_imdb(common::utf8_path(args[3]), *id);
     if (folder) {
-      const std::string path = folders::path_utf8(*folder);
+      const std::string path = common::path_utf8(*folder);
       bool listed = false;
       for (const auto& item : items) listed = listed || item.path == path;
       if (!listed) {

@@ -9,6 +9,7 @@
 #include "composite_poster.h"
 #include "decorations.h"
 #include "json_io.h"
+#include "paths.h"
 #include "proxy_settings.h"
 #include "raster.h"
 #include "title_record.h"
@@ -22,7 +23,7 @@ constexpr const char* USAGE =
 
 std::optional<QImage> read_image(const std::string& file, CommandIo& io) {
   std::string error;
-  auto image = imaging::load_image(std::filesystem::u8path(file), &error);
+  auto image = imaging::load_image(common::utf8_path(file), &error);
   if (!image) io.err << "render-composite: cannot open image " << file << ": " << error << "\n";
   return image;
 }
@@ -68,7 +69,7 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
   }
 
   std::string text, error;
-  if (!common::read_file(std::filesystem::u8path(record_file), text)) {
+  if (!common::read_file(common::utf8_path(record_file), text)) {
     io.err << "render-composite: cannot read " << record_file << "\n";
     return 1;
   }
@@ -110,7 +111,7 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
 
   try {
     const QImage picture = imaging::render_composite_poster(inputs);
-    if (!imaging::save_jpeg(picture, std::filesystem::u8path(out_file), &error)) {
+    if (!imaging::save_jpeg(picture, common::utf8_path(out_file), &error)) {
       io.err << "render-composite: cannot write " << out_file << ": " << error << "\n";
       return 1;
     }

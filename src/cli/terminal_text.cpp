@@ -1,6 +1,6 @@
 #include "terminal_text.h"
 
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::cli {
 namespace {
@@ -23,7 +23,7 @@ std::string terminal_safe(std::string_view text, Lines lines) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    const char32_t c = metadata::next_code_point(text, pos);
+    const char32_t c = common::next_code_point(text, pos);
     // A malformed byte decodes as U+FFFD too; a real U+FFFD is three bytes.
     const bool malformed = c == 0xFFFD && text.substr(start, pos - start) != REPLACEMENT;
     if (malformed || obeyed_by_terminal(c, lines)) out += REPLACEMENT;

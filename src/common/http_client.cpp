@@ -18,6 +18,7 @@
 #endif
 
 #include "install_config.h"
+#include "text.h"
 
 namespace vidorel::common {
 namespace {
@@ -103,19 +104,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-std::string trim(std::string_view text) {
-  auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) return {};
-  auto end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
@@ -127,7 +115,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos)
-    t.headers.emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    t.headers.emplace_back(ascii_lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
   return bytes;
 }
 
@@ -362,7 +350,7 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
 }  // namespace
 
 std::string HttpResponse::header(std::string_view name) const {
-  const std::string wanted = lower(std::string(name));
+  const std::string wanted = ascii_lower(std::string(name));
   for (const auto& [key, value] : headers)
     if (key == wanted) return value;
   return {};

@@ -10,6 +10,7 @@
 #include "log.h"
 #include "platform.h"
 #include "resources.h"
+#include "text.h"
 
 namespace vidorel::common {
 namespace {
@@ -41,14 +42,8 @@ bool is_tmdb_key(const std::string& key) {
          });
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string check_base(const char* key, const std::string& value) {
-  const auto text = lower(value);
+  const auto text = ascii_lower(value);
   const bool https = text.rfind("https://", 0) == 0;
   const bool http = text.rfind("http://", 0) == 0;
   if ((!https && !http) || url_host(value).empty())
@@ -80,7 +75,7 @@ std::string url_host(const std::string& url) {
     auto close = rest.find(']');
     return close == std::string::npos ? std::string() : rest.substr(1, close - 1);
   }
-  return lower(rest.substr(0, rest.find(':')));
+  return ascii_lower(rest.substr(0, rest.find(':')));
 }
 
 bool is_loopback_host(const std::string& host) {

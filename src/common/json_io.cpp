@@ -2,30 +2,10 @@
 
 #include <cstdio>
 
+#include "text.h"
+
 namespace vidorel::common {
 namespace {
-
-// Decodes one UTF-8 sequence at text[i]; advances i. Invalid bytes come back as
-// U+FFFD so that the writer never emits malformed output.
-char32_t next_code_point(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
-  if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-    ++i;
-    return 0xfffd;
-  }
-  char32_t cp = extra == 0 ? lead : lead & (0x3f >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if (i + k >= text.size() || (byte(i + k) & 0xc0) != 0x80) {
-      ++i;
-      return 0xfffd;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3f);
-  }
-  i += extra + 1;
-  return cp;
-}
 
 void append_escape(std::string& out, unsigned value) {
   char buffer[16];
@@ -111,6 +91,8 @@ std::string quote_json_string(std::string_view text, bool ensure_ascii) {
       }
       continue;
     }
+    // Malformed bytes (overlongs and surrogates too) decode as U+FFFD, one
+    // per byte, so the output is always valid JSON text.
     size_t start = i;
     char32_t cp = next_code_point(text, i);
     if (!ensure_ascii) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "paths.h"
 #include "platform.h"
 
 namespace vidorel::common {
@@ -32,7 +33,7 @@ const std::filesystem::path& resource_dir() {
 }
 
 std::filesystem::path resource_path(std::string_view relative) {
-  return resource_dir() / std::filesystem::u8path(relative);
+  return resource_dir() / utf8_path(relative);
 }
 
 void set_resource_dir_for_testing(const std::filesystem::path& dir) {

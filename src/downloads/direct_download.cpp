@@ -13,7 +13,9 @@
 #include "local_time.h"
 #include "log.h"
 #include "number_text.h"
+#include "paths.h"
 #include "proxy_settings.h"
+#include "text.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,39 +26,9 @@
 namespace vidorel::downloads {
 namespace {
 
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // Invalid UTF-8 becomes U+FFFD, one per offending byte, so a name is always
 // valid text on every file system.
-std::string valid_utf8(const std::string& bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = length > 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; ok && k < length; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 0x2;
-    if (ok && length > 1) {
-      unsigned code = c & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-      const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = code >= smallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    }
-    if (ok) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string valid_utf8(std::string_view bytes) { return common::u32_to_utf8(common::utf8_to_u32(bytes)); }
 
 // Percent-decoding as for a path: "%XX" to its byte, nothing else changed
 // ("+" stays "+"), the result read as UTF-8.
@@ -92,24 +64,18 @@ bool hidden_control(std::string_view text, std::size_t at, std::size_t& length) 
   return false;
 }
 
-// The file-name rule of title folders, for names from links and servers:
-// the nine characters < > : " / \ | ? * go, and so do control characters,
-// which no file system takes, and direction controls; nothing else changes.
+// The file-name rule of title folders, for names from links and servers,
+// and direction controls gone too; nothing else changes.
 std::string sanitize_download_name(const std::string& name) {
-  std::string out;
+  std::string shown;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
     if (std::size_t length = 0; hidden_control(name, i, length)) {
       i += length - 1;
       continue;
     }
-    switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': continue;
-      default: out += c;
-    }
+    shown += name[i];
   }
-  return out;
+  return common::sanitize_filename(shown);
 }
 
 // The start of the UTF-8 character that holds byte at (or at itself).
@@ -193,13 +159,6 @@ void box(const std::function<void(const std::string&, const std::string&)>& to, 
 }
 
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
-
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -229,19 +188,10 @@ bool in_use(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string path_text(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path path_from_text(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 std::filesystem::path download_target_folder(const std::optional<std::filesystem::path>& last_movie_folder,
                                              const std::string& save_path_text) {
   if (last_movie_folder && !last_movie_folder->empty()) return *last_movie_folder;
-  return path_from_text(trim(save_path_text));
+  return common::utf8_path(common::trim(save_path_text));
 }
 
 std::string _guess_filename_from_url(const std::string& link, const common::HttpResponse* response) {
@@ -283,7 +233,7 @@ std::string url_for_request(const std::string& link) {
 }
 
 bool is_title_folder_file(const std::filesystem::path& folder, const std::string& name) {
-  const std::string lower = lower_ascii(name);
+  const std::string lower = common::ascii_lower(name);
   for (const auto own : TITLE_FOLDER_FILES)
     if (lower == own) return true;
   // The poster, composite and trailer shortcut carry the title in their
@@ -292,7 +242,7 @@ bool is_title_folder_file(const std::filesystem::path& folder, const std::string
   if (!std::filesystem::is_regular_file(folder / ".imdb_id", ec)) return false;
   static const std::regex poster(R"(.+_[0-9]+\.jpg)");
   return std::regex_match(lower, poster) || (lower.rfind("composite_", 0) == 0 && ends_with(lower, ".jpg")) ||
-         ends_with(lower, lower_ascii(TRAILER_SHORTCUT_SUFFIX));
+         ends_with(lower, common::ascii_lower(TRAILER_SHORTCUT_SUFFIX));
 }
 
 std::string download_file_name(const std::string& link, const std::filesystem::path& folder,
@@ -305,7 +255,7 @@ int remove_stale_temporaries(const std::filesystem::path& folder, std::filesyste
   int removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto name = path_text(it->path().filename());
+    const auto name = common::path_utf8(it->path().filename());
     if (!own_temporary(name) || !it->is_regular_file(ec)) continue;
     // A download that has just made its file may not hold the lock yet.
     const auto written = std::filesystem::last_write_time(it->path(), ec);
@@ -318,7 +268,7 @@ int remove_stale_temporaries(const std::filesystem::path& folder, std::filesyste
 
 bool check_download_input(const std::string& link, const std::filesystem::path& destination,
                           const DownloadReporter& reporter, DownloadOutcome& outcome) {
-  if (trim(link).empty()) {
+  if (common::trim(link).empty()) {
     outcome.error = "لطفاً آدرس دانلود را وارد کنید.";
     box(reporter.error, "خطا", outcome.error);
     return false;
@@ -335,10 +285,10 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
 DownloadOutcome download_file_internal(const std::string& raw_link, const std::filesystem::path& destination,
                                        const DownloadReporter& reporter) {
   DownloadOutcome outcome;
-  const std::string link = trim(raw_link);
+  const std::string link = common::trim(raw_link);
   if (!check_download_input(link, destination, reporter, outcome)) return outcome;
 
-  const std::string folder = path_text(destination);
+  const std::string folder = common::path_utf8(destination);
   say(reporter.log, "در حال دانلود به این پوشه: " + folder);
   say(reporter.log, "📁 پوشه ذخیره: " + folder);
   say(reporter.log, "شروع دانلود: " + link);
@@ -392,10 +342,10 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
       if (stopped) failure = "the transfer was cancelled";
     }
     if (failure.empty()) {
-      const auto target = destination / path_from_text(download_file_name(link, destination, &response));
+      const auto target = destination / common::utf8_path(download_file_name(link, destination, &response));
       std::filesystem::rename(temporary, target, ec);
       if (ec) {
-        failure = "cannot save " + path_text(target.filename()) + ": " + ec.message();
+        failure = "cannot save " + common::path_utf8(target.filename()) + ": " + ec.message();
       } else {
         outcome.ok = true;
         outcome.file = target;
@@ -411,7 +361,7 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
     return outcome;
   }
 
-  const std::string full_path = path_text(outcome.file);
+  const std::string full_path = common::path_utf8(outcome.file);
   say(reporter.log, "دانلود داخلی کامل شد ✅");
   say(reporter.log, "دانلود کامل شد: " + full_path);
   box(reporter.info, "موفق", "دانلود کامل شد:\n" + full_path);

@@ -90,8 +90,5 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
 DownloadOutcome download_file_internal(const std::string& link, const std::filesystem::path& destination,
                                        const DownloadReporter& reporter);
 
-// UTF-8 text of a path and back, the same on every system.
-std::string path_text(const std::filesystem::path& path);
-std::filesystem::path path_from_text(const std::string& text);
 
 }  // namespace vidorel::downloads

@@ -1,6 +1,7 @@
 #include "idm.h"
 
 #include "log.h"
+#include "paths.h"
 #include "platform.h"
 
 namespace vidorel::downloads {
@@ -18,7 +19,7 @@ std::optional<std::filesystem::path> find_idm() { return platform::find_program(
 
 std::vector<std::string> idm_arguments(const std::string& link, const std::filesystem::path& folder,
                                        const std::string& file_name) {
-  return {"/d", link, "/p", path_text(folder), "/f", file_name, "/n", "/q"};
+  return {"/d", link, "/p", common::path_utf8(folder), "/f", file_name, "/n", "/q"};
 }
 
 DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesystem::path& destination,
@@ -37,7 +38,7 @@ DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesy
     return outcome;
   }
   const std::string file_name = download_file_name(link, destination);
-  const std::string folder = path_text(destination);
+  const std::string folder = common::path_utf8(destination);
   if (reporter.log) reporter.log("📁 پوشه ذخیره (IDM): " + folder);
 
   std::string error;
@@ -48,7 +49,7 @@ DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesy
     return outcome;
   }
   outcome.ok = true;
-  outcome.file = destination / path_from_text(file_name);
+  outcome.file = destination / common::utf8_path(file_name);
   if (reporter.log) reporter.log("درخواست به IDM ارسال شد: " + link);
   if (reporter.info) reporter.info("ارسال شد", "لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder);
   return outcome;

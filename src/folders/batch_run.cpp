@@ -16,7 +16,7 @@
 #include "title_lookup.h"
 #include "title_record.h"
 #include "tmdb_client.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -32,8 +32,6 @@ class LinkFailure : public std::runtime_error {
  private:
   std::string where_;
 };
-
-std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
 using metadata::TitleRecord;
 
@@ -62,7 +60,7 @@ void remove_new_folder(const fs::path& folder) {
 // and write of the index file.
 bool list_folder_on_disk(const std::string& imdb_id, const fs::path& folder, std::string* error) {
   const auto mode = read_mode_from_folder(folder);
-  return add_imdb_to_index(imdb_id, path_utf8(folder),
+  return add_imdb_to_index(imdb_id, common::path_utf8(folder),
                            mode ? std::optional<std::string_view>(*mode) : std::nullopt, error);
 }
 
@@ -107,14 +105,14 @@ class Run {
 
 BatchResult Run::execute() {
   std::vector<std::string> links;
-  for (const auto& row : options_.links) links.push_back(strip(row));
+  for (const auto& row : options_.links) links.push_back(common::strip_white_space(row));
   if (links.empty() || std::any_of(links.begin(), links.end(), [](const auto& l) { return l.empty(); })) {
     ui_.error("خطا", "لطفاً لینک‌های فیلم را وارد کنید.");
     return result_;
   }
-  const std::string save_path = strip(options_.save_path);
+  const std::string save_path = common::strip_white_space(options_.save_path);
   std::error_code ec;
-  if (save_path.empty() || !fs::exists(utf8_path(save_path), ec)) {
+  if (save_path.empty() || !fs::exists(common::utf8_path(save_path), ec)) {
     ui_.error("خطا", "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
     return result_;
   }
@@ -212,9 +210,9 @@ bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& 
 // A folder made outside the index (or one the index lost) is listed; the
 // link goes on whether or not that write succeeds, but the user hears of it.
 void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items) {
-  const auto on_disk = find_existing_folder_by_imdb(utf8_path(strip(options_.save_path)), id);
+  const auto on_disk = find_existing_folder_by_imdb(common::utf8_path(common::strip_white_space(options_.save_path)), id);
   if (!on_disk) return;
-  const auto on_disk_text = path_utf8(*on_disk);
+  const auto on_disk_text = common::path_utf8(*on_disk);
   if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; })) return;
   std::string error;
   const bool listed = list_folder_on_disk(id, *on_disk, &error);
@@ -305,7 +303,7 @@ void Run::build_title(const Title& title, const std::string& link) {
   std::optional<std::string> custom;
   if (options_.use_custom_name) custom = get_custom_folder_name(options_.custom_title);
   const std::string name = custom ? *custom : get_title_folder_name(record, mode);
-  const fs::path save_path = utf8_path(strip(options_.save_path));
+  const fs::path save_path = common::utf8_path(common::strip_white_space(options_.save_path));
   const auto where = "save_movies > link " + link + " > title " + title.imdb_id;
   const auto unique = get_unique_folder_path(save_path, name);
   ui_.log("در حال ساخت پوشه: " + record.title_en());
@@ -316,7 +314,7 @@ void Run::build_title(const Title& title, const std::string& link) {
   // the look belongs to someone else.
   const bool made = fs::create_directory(folder, ec);
   if (ec || !made)
-    throw LinkFailure("ساخت پوشه " + path_utf8(folder) + " ناموفق بود: " +
+    throw LinkFailure("ساخت پوشه " + common::path_utf8(folder) + " ناموفق بود: " +
                           (ec ? ec.message() : std::string("the name was taken meanwhile")),
                       where + " > create_directory");
   file_folder(folder, title, mode, where);
@@ -338,14 +336,14 @@ void Run::file_folder(const fs::path& folder, const Title& title, const std::str
   std::string error;
   if (!write_folder_markers(folder, title.imdb_id, mode, &error)) {
     remove_new_folder(folder);
-    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + path_utf8(folder) + " ناموفق بود: " + error,
+    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + common::path_utf8(folder) + " ناموفق بود: " + error,
                       where + " > write_folder_markers");
   }
-  const bool indexed = add_imdb_to_index(title.imdb_id, path_utf8(folder), mode, &error);
+  const bool indexed = add_imdb_to_index(title.imdb_id, common::path_utf8(folder), mode, &error);
   show_index_notice();
   if (!indexed) {
     remove_new_folder(folder);
-    throw LinkFailure("ثبت پوشه " + path_utf8(folder) + " در فهرست IMDb ناموفق بود: " + error,
+    throw LinkFailure("ثبت پوشه " + common::path_utf8(folder) + " در فهرست IMDb ناموفق بود: " + error,
                       where + " > add_imdb_to_index");
   }
 }

@@ -9,7 +9,7 @@
 #include "folder_naming.h"
 #include "log.h"
 #include "platform.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -28,17 +28,17 @@ std::optional<fs::path> store_path(std::string_view filename) {
       filename.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
     return std::nullopt;
   }
-  return common::get_app_data_dir() / utf8_path(filename);
+  return common::get_app_data_dir() / common::utf8_path(filename);
 }
 
 std::optional<std::string> read_key(const fs::path& key_file, std::string* error) {
   std::string key, reason;
   if (!common::read_file(key_file, key, &reason)) {
-    fail(error, "cannot read the key file " + path_utf8(key_file) + ": " + reason);
+    fail(error, "cannot read the key file " + common::path_utf8(key_file) + ": " + reason);
     return std::nullopt;
   }
   if (!decode_fernet_key(key)) {
-    fail(error, "the key file " + path_utf8(key_file) +
+    fail(error, "the key file " + common::path_utf8(key_file) +
                     " holds no valid key; it is left as it is, and the encrypted files stay unreadable");
     return std::nullopt;
   }
@@ -57,7 +57,7 @@ bool create_key_file(const fs::path& key_file, std::string* error) {
   const fs::path temp = common::temporary_sibling(key_file);
   std::string reason;
   if (!common::write_file_atomically(temp, key, &reason, {.owner_only = true})) {
-    fail(error, "cannot write the key file " + path_utf8(key_file) + ": " + reason);
+    fail(error, "cannot write the key file " + common::path_utf8(key_file) + ": " + reason);
     return false;
   }
   std::error_code ec;
@@ -71,7 +71,7 @@ bool create_key_file(const fs::path& key_file, std::string* error) {
 
 std::optional<Json> decrypt_with_key(std::string_view key, std::string_view token) {
   const auto plaintext = fernet_decrypt(key, token);
-  if (!plaintext || !metadata::is_valid_utf8(*plaintext)) return std::nullopt;
+  if (!plaintext || !common::is_valid_utf8(*plaintext)) return std::nullopt;
   return common::parse_json(*plaintext);
 }
 
@@ -83,7 +83,7 @@ std::optional<std::string> get_encryption_key(std::string* error) {
   const auto status = fs::symlink_status(key_file, ec);
   const bool present = status.type() != fs::file_type::not_found;
   if (present && ec) {
-    fail(error, "cannot look for the key file " + path_utf8(key_file) + ": " + ec.message());
+    fail(error, "cannot look for the key file " + common::path_utf8(key_file) + ": " + ec.message());
     return std::nullopt;
   }
   if (!present && !create_key_file(key_file, error)) return std::nullopt;
@@ -111,7 +111,7 @@ StoreRead read_encrypted_file(std::string_view filename) {
   const auto file = store_path(filename);
   if (!file)
     return none(StoreReadStatus::unreadable, "not a store file name: \"" + std::string(filename) + "\"");
-  const std::string shown = path_utf8(*file);
+  const std::string shown = common::path_utf8(*file);
   std::error_code ec;
   const auto status = fs::status(*file, ec);
   if (status.type() == fs::file_type::not_found) return none(StoreReadStatus::missing, {});
@@ -140,16 +140,16 @@ bool save_encrypted_file(std::string_view filename, const Json& data, std::strin
   }
   std::string reason;
   if (!common::ensure_app_data_dir(&reason)) {
-    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    fail(error, "cannot save " + common::path_utf8(*file) + ": " + reason);
     return false;
   }
   const auto token = encrypt_data(data, &reason);
   if (!token) {
-    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    fail(error, "cannot save " + common::path_utf8(*file) + ": " + reason);
     return false;
   }
   if (!common::write_file_atomically(*file, *token, &reason, {.owner_only = true})) {
-    fail(error, "cannot save " + path_utf8(*file) + ": " + reason);
+    fail(error, "cannot save " + common::path_utf8(*file) + ": " + reason);
     return false;
   }
   return true;

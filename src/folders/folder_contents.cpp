@@ -16,7 +16,7 @@
 #include "poster_store.h"
 #include "raster.h"
 #include "resources.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -28,8 +28,6 @@ constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
 // About a composite poster: a folder that cannot take this much is why a
 // poster or icon write failed.
 constexpr std::size_t WRITE_PROBE_BYTES = 1 << 20;
-
-std::string strip(std::string_view text) { return metadata::strip_white_space(text); }
 
 // One GET of an image address, 15 s, one attempt, along the run's route.
 std::string fetch_image_bytes(const std::string& url, imaging::ImageRoute& route) {
@@ -126,7 +124,7 @@ bool Filler::report_if_unwritable(const fs::path& folder, const std::string& wha
   const auto problem = write_problem(folder);
   if (!problem) return false;
   ++result_.write_failures;
-  const auto line = "❌ " + what + " در " + path_utf8(folder) + " ناموفق بود: " + *problem;
+  const auto line = "❌ " + what + " در " + common::path_utf8(folder) + " ناموفق بود: " + *problem;
   common::log_error(line);
   ui_.log(line);
   return true;
@@ -142,7 +140,7 @@ void Filler::make_folder_icon(const fs::path& folder, const fs::path& poster, co
 }
 
 void Filler::direct_download() {
-  const std::string link = strip(options_.direct_url);
+  const std::string link = common::strip_white_space(options_.direct_url);
   if (link.empty()) return;
   ui_.log("افزودن دانلود دلخواه به پوشه فیلم...");
   const auto reporter = reporter_for(ui_);
@@ -165,10 +163,10 @@ void Filler::season_folders() {
   try {
     const auto seasons = *record_.number_of_seasons();
     for (std::int64_t s = 1; s <= seasons; ++s) {
-      const auto season_folder = job_.folder / utf8_path(get_season_folder_name(record_.title_en(), job_.mode, static_cast<int>(s)));
+      const auto season_folder = job_.folder / common::utf8_path(get_season_folder_name(record_.title_en(), job_.mode, static_cast<int>(s)));
       std::error_code ec;
       fs::create_directories(season_folder, ec);
-      if (ec) throw std::runtime_error(path_utf8(season_folder) + ": " + ec.message());
+      if (ec) throw std::runtime_error(common::path_utf8(season_folder) + ": " + ec.message());
       if (!options_.make_icon || urls.empty()) continue;
       try {
         const auto bytes = fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)), *options_.image_route);
@@ -253,10 +251,9 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   bool composite_expected = false;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
-    const std::string filename = sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
+    const std::string filename = common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
     imaging::PosterExtras extras;
     extras.image_route = options_.image_route;
-    extras.sanitize_filename = [](std::string_view name) { return sanitize_filename(name); };
     const bool first = i == 0;
     if (!options_.use_custom_name && main_title && first) {
       extras.overview = record_.overview();
@@ -300,7 +297,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     } catch (const std::exception& e) {
       const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
                                      "save_movies > fill_title_folder > poster job " + std::to_string(number) + " for " +
-                                         path_utf8(job_.folder));
+                                         common::path_utf8(job_.folder));
       common::log_error(text);
       ui_.log(text);
       ui_.error("خطا در دانلود پوستر", text);
@@ -319,14 +316,13 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
 }
 
 void Filler::finish_first_poster(const std::string& filename, bool composite_expected) {
-  const auto poster = job_.folder / utf8_path(filename);
+  const auto poster = job_.folder / common::utf8_path(filename);
   std::error_code ec;
-  const auto sanitize = [](std::string_view name) { return sanitize_filename(name); };
-  if (composite_expected && !fs::exists(job_.folder / utf8_path(imaging::composite_file_name(filename, sanitize)), ec))
+  if (composite_expected && !fs::exists(job_.folder / common::utf8_path(imaging::composite_file_name(filename)), ec))
     report_if_unwritable(job_.folder, "ساخت پوستر ترکیبی");
   if (!job_.collection_title && state_.last_movie_info) {
-    (*state_.last_movie_info)["poster_path"] = path_utf8(poster);
-    (*state_.last_movie_info)["poster_folder"] = path_utf8(job_.folder);
+    (*state_.last_movie_info)["poster_path"] = common::path_utf8(poster);
+    (*state_.last_movie_info)["poster_folder"] = common::path_utf8(job_.folder);
   }
   if (options_.make_icon) make_folder_icon(job_.folder, poster, "پوشه");
 }
@@ -335,8 +331,7 @@ void Filler::trailer_shortcut() {
   const auto trailers = record_.trailer_urls();
   if (!options_.trailer || trailers.empty()) return;
   try {
-    imaging::save_trailer_urls(trailers, job_.folder, record_.title_fa(),
-                               [](std::string_view name) { return sanitize_filename(name); });
+    imaging::save_trailer_urls(trailers, job_.folder, record_.title_fa());
     ui_.log("فایل تیزر با موفقیت ساخته شد.");
   } catch (const std::exception& e) {
     common::log_error(std::string("خطا در ساخت فایل تیزر: ") + e.what());

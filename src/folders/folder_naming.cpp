@@ -4,15 +4,14 @@
 #include <mutex>
 #include <system_error>
 
-#include "text_memo.h"
-#include "unicode_text.h"
+#include "paths.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view FORBIDDEN_CHARACTERS = "<>:\"/\\|?*";
 constexpr int MAX_NUMBERED_NAMES = 100000;
 
 // Whether something of that name exists; nothing when the system cannot say.
@@ -36,7 +35,7 @@ std::optional<std::string> find_imdb_id(std::string_view text) {
        start = text.find("tt", start + 1)) {
     std::string id = "tt";
     for (std::size_t pos = start + 2; pos < text.size();) {
-      const int digit = metadata::unicode_decimal_digit_value(metadata::next_code_point(text, pos));
+      const int digit = common::unicode_decimal_digit_value(common::next_code_point(text, pos));
       if (digit < 0) break;
       id += static_cast<char>('0' + digit);
     }
@@ -45,37 +44,14 @@ std::optional<std::string> find_imdb_id(std::string_view text) {
   return std::nullopt;
 }
 
-std::string remove_forbidden(std::string_view name) {
-  std::string clean;
-  clean.reserve(name.size());
-  for (char c : name) {
-    if (FORBIDDEN_CHARACTERS.find(c) == std::string_view::npos) clean += c;
-  }
-  return clean;
-}
-
 std::mutex dubsub_mutex;
 std::optional<std::string> current_dubsub;
 
 }  // namespace
 
-fs::path utf8_path(std::string_view text) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string path_utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 std::optional<std::string> extract_imdb_id_from_url(std::string_view url) {
-  static TextMemo<std::optional<std::string>> memo(256);
+  static common::TextMemo<std::optional<std::string>> memo(256);
   return memo.get(url, find_imdb_id);
-}
-
-std::string sanitize_filename(std::string_view name) {
-  static TextMemo<std::string> memo(512);
-  return memo.get(name, remove_forbidden);
 }
 
 std::optional<std::string> refused_folder_name(std::string_view name) {
@@ -101,13 +77,13 @@ std::string get_title_folder_name(const metadata::TitleRecord& record, std::stri
   name += record.genres_joined();
   name += "] - ";
   name += get_dubsub_human(mode);
-  return sanitize_filename(name);
+  return common::sanitize_filename(name);
 }
 
 std::optional<std::string> get_custom_folder_name(std::string_view custom_name) {
-  const std::string stripped = metadata::strip_white_space(custom_name);
+  const std::string stripped = common::strip_white_space(custom_name);
   if (stripped.empty()) return std::nullopt;
-  return sanitize_filename(stripped);
+  return common::sanitize_filename(stripped);
 }
 
 std::string get_season_folder_name(std::string_view title_en, std::string_view mode, int season_number) {
@@ -119,17 +95,17 @@ std::string get_season_folder_name(std::string_view title_en, std::string_view m
   name += label;
   name += " S";
   name += number;
-  return sanitize_filename(name);
+  return common::sanitize_filename(name);
 }
 
 FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_view base_name) {
   if (auto refusal = refused_folder_name(base_name)) return {{}, *refusal};
-  const fs::path first = parent_dir / utf8_path(base_name);
+  const fs::path first = parent_dir / common::utf8_path(base_name);
   const auto first_taken = name_taken(first);
   if (!first_taken || !*first_taken) return {first, {}};
   for (int k = 2; k < MAX_NUMBERED_NAMES; ++k) {
-    const std::string numbered = sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
-    const fs::path candidate = parent_dir / utf8_path(numbered);
+    const std::string numbered = common::sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
+    const fs::path candidate = parent_dir / common::utf8_path(numbered);
     const auto taken = name_taken(candidate);
     // A numbered name the system cannot check (too long for it, say) is no
     // free name, and the base name is taken: never hand that one out again.
@@ -140,7 +116,7 @@ FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_
 }
 
 std::string get_dubsub_human(std::optional<std::string_view> value) {
-  return value && metadata::ascii_lower(*value) == "dub" ? "دوبله" : "زیرنویس";
+  return value && common::ascii_lower(*value) == "dub" ? "دوبله" : "زیرنویس";
 }
 
 void set_current_dubsub(std::string value) {

@@ -5,22 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "paths.h"
 #include "title_record.h"
 
 // How links become IMDb ids and how title and season folders are named.
 namespace vidorel::folders {
 
-// UTF-8 text to a path and back, the same on every system.
-std::filesystem::path utf8_path(std::string_view text);
-std::string path_utf8(const std::filesystem::path& path);
-
 // The first "tt" (lower case) followed by one or more decimal digits (any
 // Unicode decimal digit), with all the digits that follow, each turned into
 // its ASCII digit; nothing when the text holds no id. A bare id is its own id.
 std::optional<std::string> extract_imdb_id_from_url(std::string_view url);
-
-// The name with each of < > : " / \ | ? * deleted; nothing else changes.
-std::string sanitize_filename(std::string_view name);
 
 // Why a sanitised name cannot be a folder name inside the save folder, or
 // nothing when it can. Refused: empty, separators, and names made only of

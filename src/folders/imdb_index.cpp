@@ -9,7 +9,7 @@
 #include "folder_naming.h"
 #include "log.h"
 #include "markers.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -30,7 +30,7 @@ std::optional<std::string> text_member(const Json& entry, const char* name) {
 
 // An empty mode says nothing about the folder; callers show it as unknown.
 std::optional<std::string> known_mode(std::optional<std::string> mode) {
-  if (mode && metadata::strip_white_space(*mode).empty()) return std::nullopt;
+  if (mode && common::strip_white_space(*mode).empty()) return std::nullopt;
   return mode;
 }
 
@@ -53,7 +53,7 @@ bool keep_unusable_index(const std::string& why, std::string* error) {
     if (error) *error = why + "; it is left in place because " + reason;
     return false;
   }
-  const std::string kept_name = path_utf8(kept->filename());
+  const std::string kept_name = common::path_utf8(kept->filename());
   common::log_warning("فهرست IMDb خوانده نشد (" + why + ") و با نام " + kept_name + " نگه داشته شد");
   std::lock_guard lock(notice_mutex);
   pending_notice = "فهرست IMDb (" + std::string(IMDB_INDEX_FILE) +
@@ -150,7 +150,7 @@ std::vector<ImdbItem> get_imdb_items(const Json& index_data, std::string_view im
       items.push_back({text_member(entry, "path"), known_mode(text_member(entry, "mode"))});
     } else if (entry.is_string()) {
       const std::string path = entry.get<std::string>();
-      items.push_back({path, known_mode(read_mode_from_folder(utf8_path(path)))});
+      items.push_back({path, known_mode(read_mode_from_folder(common::utf8_path(path)))});
     }
   }
   return items;

@@ -5,7 +5,7 @@
 #include "atomic_file.h"
 #include "folder_naming.h"
 #include "log.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -17,8 +17,8 @@ std::optional<std::string> read_marker(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string bytes;
-  if (!common::read_file(file, bytes) || !metadata::is_valid_utf8(bytes)) return std::nullopt;
-  return metadata::strip_white_space(bytes);
+  if (!common::read_file(file, bytes) || !common::is_valid_utf8(bytes)) return std::nullopt;
+  return common::strip_white_space(bytes);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ std::optional<fs::path> find_existing_folder_by_imdb(const fs::path& base_dir, s
     const auto marker = read_marker(entry->path() / std::string(IMDB_ID_MARKER));
     if (marker && *marker == imdb_code) return entry->path();
   }
-  if (ec) common::log_debug("cannot list " + path_utf8(base_dir) + ": " + ec.message());
+  if (ec) common::log_debug("cannot list " + common::path_utf8(base_dir) + ": " + ec.message());
   return std::nullopt;
 }
 

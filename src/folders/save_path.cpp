@@ -4,19 +4,19 @@
 #include <system_error>
 
 #include "folder_naming.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::folders {
 
 std::string absolute_save_path(std::string_view text) {
-  const std::string stripped = metadata::strip_white_space(text);
+  const std::string stripped = common::strip_white_space(text);
   if (stripped.empty()) return {};
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(utf8_path(stripped), ec);
+  std::filesystem::path path = std::filesystem::absolute(common::utf8_path(stripped), ec);
   if (ec) return stripped;
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
-  return path_utf8(path);
+  return common::path_utf8(path);
 }
 
 }  // namespace vidorel::folders

@@ -8,6 +8,7 @@
 
 #include "decorations.h"
 #include "image_fetch.h"
+#include "info_labels.h"
 #include "install_config.h"
 #include "log.h"
 #include "persian_text.h"
@@ -29,25 +30,25 @@ constexpr Rgb SITE_ACCENTS[] = {{150, 200, 255}, {200, 150, 255}, {150, 255, 150
 constexpr Rgb SYSTEM_ACCENTS[] = {{255, 180, 180}, {255, 200, 150}, {255, 220, 150}, {255, 150, 150}};
 
 struct FactRow {
-  const char* label;
-  const char* key;
+  std::string_view label;
+  std::string_view key;
 };
 constexpr FactRow FACT_ROWS[] = {
-    {"امتیاز IMDb", "امتیاز IMDb"},
-    {"تعداد رأی‌ها", "تعداد رأی‌ها"},
-    {"ژانر", "ژانر"},
-    {"زبان", "زبان"},
-    {"کشور سازنده", "کشور"},
-    {"سال ساخت", "سال"},
-    {"بودجه", "بودجه"},
-    {"درآمد", "درآمد"},
-    {"کارگردان", "کارگردان"},
-    {"بازیگران", "بازیگران"},
-    {"شرکت سازنده", "شرکت سازنده"},
-    {"مدت زمان", "زمان"},
-    {"رده سنی", "رده سنی"},
-    {"فروش جهانی", "فروش جهانی"},
-    {"فروش هفتگی", "فروش هفتگی"},
+    {metadata::INFO_RATING, metadata::INFO_RATING},
+    {metadata::INFO_VOTE_COUNT, metadata::INFO_VOTE_COUNT},
+    {metadata::INFO_GENRES, metadata::INFO_GENRES},
+    {metadata::INFO_LANGUAGE, metadata::INFO_LANGUAGE},
+    {"کشور سازنده", metadata::INFO_COUNTRY},
+    {"سال ساخت", metadata::INFO_YEAR},
+    {metadata::INFO_BUDGET, metadata::INFO_BUDGET},
+    {metadata::INFO_REVENUE, metadata::INFO_REVENUE},
+    {metadata::INFO_DIRECTOR, metadata::INFO_DIRECTOR},
+    {metadata::INFO_ACTORS, metadata::INFO_ACTORS},
+    {metadata::INFO_PRODUCTION_COMPANY, metadata::INFO_PRODUCTION_COMPANY},
+    {"مدت زمان", metadata::INFO_RUNTIME},
+    {metadata::INFO_AGE_RATING, metadata::INFO_AGE_RATING},
+    {metadata::INFO_WORLD_SALES, metadata::INFO_WORLD_SALES},
+    {metadata::INFO_WEEK_SALES, metadata::INFO_WEEK_SALES},
 };
 
 int floor_div(int a, int b) { return static_cast<int>(std::floor(static_cast<double>(a) / b)); }
@@ -114,7 +115,7 @@ QImage decoded_colour(const QImage& image) {
 void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary) {
   const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
   int y = TEXT_TOP;
-  const Json title = info_dict.value("عنوان", Json());
+  const Json title = info_dict.value(metadata::INFO_TITLE, Json());
   const std::string title_text = title.is_string() ? title.get<std::string>()
                                  : title.is_null() ? ""
                                                    : title.dump();

@@ -8,20 +8,17 @@
 #include "atomic_file.h"
 #include "ico_writer.h"
 #include "log.h"
+#include "paths.h"
 #include "persian_text.h"
 #include "platform.h"
 #include "raster.h"
 #include "resources.h"
+#include "text.h"
 
 namespace vidorel::imaging {
 namespace {
 
 constexpr size_t TITLE_CHARACTERS = 18;
-
-std::string display_path(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 // Glyph coverage moves every channel, alpha included, towards the ink: on a
 // transparent pixel the ink's colour shows at once, at the ink's alpha × coverage.
@@ -50,7 +47,7 @@ void draw_mask_replacing(QImage& image, const TextMask& mask, QPoint position, R
 }
 
 std::u32string first_characters(const std::string& text, size_t count) {
-  std::u32string all = utf8_to_u32(text);
+  std::u32string all = common::utf8_to_u32(text);
   if (all.size() > count) all.resize(count);
   return all;
 }
@@ -81,7 +78,7 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
                                     const std::optional<std::string>& title_text, std::string_view dub_sub) {
   std::error_code ec;
   if (!std::filesystem::exists(poster_path, ec)) {
-    common::log_error("پوستر برای ساخت آیکن یافت نشد: " + display_path(poster_path));
+    common::log_error("پوستر برای ساخت آیکن یافت نشد: " + common::path_utf8(poster_path));
     return false;
   }
   try {
@@ -138,10 +135,10 @@ std::string desktop_ini_text(std::string_view icon_filename) {
 }
 
 bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view icon_filename) {
-  const auto icon = folder_path / std::filesystem::u8path(icon_filename);
+  const auto icon = folder_path / common::utf8_path(icon_filename);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(icon, ec)) {
-    common::log_error("فایل آیکن برای پوشه پیدا نشد: " + display_path(icon));
+    common::log_error("فایل آیکن برای پوشه پیدا نشد: " + common::path_utf8(icon));
     return false;
   }
   try {
@@ -149,10 +146,10 @@ bool set_folder_icon(const std::filesystem::path& folder_path, std::string_view 
     std::string error;
     if (!common::write_file_atomically(ini, desktop_ini_text(icon_filename), &error))
       throw std::runtime_error(error);
-    if (!platform::hide_file(ini)) throw std::runtime_error("cannot hide " + display_path(ini));
-    if (!platform::hide_file(icon)) throw std::runtime_error("cannot hide " + display_path(icon));
+    if (!platform::hide_file(ini)) throw std::runtime_error("cannot hide " + common::path_utf8(ini));
+    if (!platform::hide_file(icon)) throw std::runtime_error("cannot hide " + common::path_utf8(icon));
     if (!platform::mark_folder_customised(folder_path, icon))
-      throw std::runtime_error("cannot mark " + display_path(folder_path));
+      throw std::runtime_error("cannot mark " + common::path_utf8(folder_path));
     platform::notify_folder_changed(folder_path);
     return true;
   } catch (const std::exception& e) {

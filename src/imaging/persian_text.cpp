@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "resources.h"
+#include "text.h"
 
 namespace vidorel::imaging {
 namespace {
@@ -397,59 +398,8 @@ TextMask Font::render(std::u32string_view text) const {
   return mask;
 }
 
-std::u32string utf8_to_u32(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += extra + 1;
-  }
-  return out;
-}
-
-std::string u32_to_utf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 std::u32string display_form(std::string_view text) {
-  const std::u32string logical = utf8_to_u32(text);
+  const std::u32string logical = common::utf8_to_u32(text);
   const auto n = static_cast<FriBidiStrIndex>(logical.size());
   if (n == 0) return {};
   std::vector<FriBidiChar> str(logical.begin(), logical.end());
@@ -495,11 +445,11 @@ std::u32string display_form(std::string_view text) {
   return visual;
 }
 
-double text_width(std::string_view text, const Font& font) { return font.width(utf8_to_u32(text)); }
+double text_width(std::string_view text, const Font& font) { return font.width(common::utf8_to_u32(text)); }
 double text_width(std::u32string_view display, const Font& font) { return font.width(display); }
 
 std::vector<std::string> wrap_text(std::string_view text, const Font& font, double max_width) {
-  const std::u32string all = utf8_to_u32(text);
+  const std::u32string all = common::utf8_to_u32(text);
   std::vector<std::u32string> words;
   std::u32string word;
   for (char32_t c : all) {
@@ -518,7 +468,7 @@ std::vector<std::string> wrap_text(std::string_view text, const Font& font, doub
   for (const auto& w : words) {
     const double width = font.width(w + U" ");
     if (!line.empty() && line_width + width > max_width) {
-      lines.push_back(u32_to_utf8(line));
+      lines.push_back(common::u32_to_utf8(line));
       line = w;
       line_width = width;
     } else {
@@ -527,7 +477,7 @@ std::vector<std::string> wrap_text(std::string_view text, const Font& font, doub
       line_width += width;
     }
   }
-  if (!line.empty()) lines.push_back(u32_to_utf8(line));
+  if (!line.empty()) lines.push_back(common::u32_to_utf8(line));
   return lines;
 }
 

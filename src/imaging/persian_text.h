@@ -67,9 +67,6 @@ class Font {
   std::shared_ptr<Impl> impl_;
 };
 
-std::u32string utf8_to_u32(std::string_view text);
-std::string u32_to_utf8(std::u32string_view text);
-
 // Shaped into presentation forms and in visual order (direction from the
 // first strong character, left to right when there is none); the U+FEFF that
 // a lam-alef ligature leaves behind is dropped.

@@ -13,64 +13,42 @@
 #include "decorations.h"
 #include "image_fetch.h"
 #include "log.h"
+#include "paths.h"
 #include "raster.h"
+#include "text.h"
 
 namespace vidorel::imaging {
 namespace {
 
 std::mutex custom_mutex;
 std::optional<std::filesystem::path> custom_path;
-std::mutex sleeper_mutex;
-std::function<void(std::chrono::milliseconds)> sleeper;
-
-void pause(std::chrono::milliseconds wait) {
-  std::function<void(std::chrono::milliseconds)> custom;
-  {
-    std::lock_guard lock(sleeper_mutex);
-    custom = sleeper;
-  }
-  if (custom)
-    custom(wait);
-  else
-    std::this_thread::sleep_for(wait);
+common::ReplaceableSleep& retry_sleep() {
+  static common::ReplaceableSleep sleep;
+  return sleep;
 }
 
 constexpr int ATTEMPTS = 3;
 constexpr std::chrono::seconds POSTER_TIMEOUT{15};
 
-std::string sanitized(const FileNameSanitizer& sanitize, std::string_view name) {
-  return sanitize ? sanitize(name) : sanitize_file_name(name);
-}
-
 // A name from outside data must stay a plain name inside the folder.
 std::filesystem::path child(const std::filesystem::path& folder, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
     throw std::invalid_argument("unusable file name \"" + name + "\"");
-  return folder / std::filesystem::u8path(name);
-}
-
-std::string utf8(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+  return folder / common::utf8_path(name);
 }
 
 const char* python_bool(bool value) { return value ? "True" : "False"; }
 
 bool web_address(std::string_view url) {
   auto starts = [&](std::string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    return true;
+    return url.size() > scheme.size() && common::ascii_lower(url.substr(0, scheme.size())) == scheme;
   };
   return starts("http://") || starts("https://");
 }
 
 bool ends_with_jpg(const std::string& name) {
   if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-  return tail == ".jpg";
+  return common::ascii_lower(std::string_view(name).substr(name.size() - 4)) == ".jpg";
 }
 
 void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
@@ -114,8 +92,8 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
       throw std::runtime_error(reason);
     }
     common::log_info("پوستر دوم با موفقیت بارگذاری شد");
-    const auto path = child(full_path, composite_file_name(filename, extras.sanitize_filename));
-    common::log_info("مسیر ذخیره پوستر ترکیبی: " + utf8(path));
+    const auto path = child(full_path, composite_file_name(filename));
+    common::log_info("مسیر ذخیره پوستر ترکیبی: " + common::path_utf8(path));
     make_folder(full_path);
     try {
       create_composite_poster(decorated, *poster2, *extras.info_dict, *extras.summary, path,
@@ -138,7 +116,7 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
 std::optional<bool> store_custom_poster(const std::filesystem::path& source,
                                         const std::filesystem::path& full_path, const std::string& filename,
                                         const PosterExtras& extras) {
-  common::log_info("استفاده از پوستر کاستوم: " + utf8(source));
+  common::log_info("استفاده از پوستر کاستوم: " + common::path_utf8(source));
   QImage decorated;
   try {
     std::string error;
@@ -146,7 +124,7 @@ std::optional<bool> store_custom_poster(const std::filesystem::path& source,
     if (!image) throw std::runtime_error(error);
     decorated = decoration_of(optimize_image(*image));
     if (!extras.trailer_urls.empty() && has_text(extras.title))
-      save_trailer_urls(extras.trailer_urls, full_path, *extras.title, extras.sanitize_filename);
+      save_trailer_urls(extras.trailer_urls, full_path, *extras.title);
   } catch (const std::exception& e) {
     common::log_error(std::string("خطا در پردازش پوستر کاستوم: ") + e.what());
     return std::nullopt;
@@ -173,7 +151,7 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
     if (!image) throw std::runtime_error(error.empty() ? "cannot decode the image" : error);
     const QImage decorated = add_neon_border(decoration_of(*image));
     if (!extras.trailer_urls.empty() && has_text(extras.title))
-      save_trailer_urls(extras.trailer_urls, full_path, *extras.title, extras.sanitize_filename);
+      save_trailer_urls(extras.trailer_urls, full_path, *extras.title);
     build_composite(decorated, full_path, filename, extras);
     make_folder(full_path);
     if (save_jpeg(decorated, target, &error)) {
@@ -246,24 +224,10 @@ std::optional<std::filesystem::path> custom_poster_path() {
   return custom_path;
 }
 
-std::string sanitize_file_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) continue;
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
-    out.push_back(c);
-  }
-  return out;
-}
+void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep().replace(std::move(sleep)); }
 
-void set_poster_retry_sleeper_for_testing(std::function<void(std::chrono::milliseconds)> sleep) {
-  std::lock_guard lock(sleeper_mutex);
-  sleeper = std::move(sleep);
-}
-
-std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize) {
-  std::string name = sanitized(sanitize, "composite_" + filename);
+std::string composite_file_name(const std::string& filename) {
+  std::string name = common::sanitize_filename("composite_" + filename);
   if (!ends_with_jpg(name)) name += ".jpg";
   return name;
 }
@@ -273,7 +237,7 @@ std::string trailer_shortcut_text(std::string_view url) {
 }
 
 void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
-                       const std::string& title, const FileNameSanitizer& sanitize) {
+                       const std::string& title) {
   if (trailer_urls.empty()) return;
   const std::string& url = trailer_urls.front();
   // A line break in the address would add lines of its own to the shortcut.
@@ -283,7 +247,7 @@ void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::
   // The shortcut opens whatever it names: only a web page may stand there.
   if (!web_address(url)) throw std::invalid_argument("trailer address is not an http(s) address");
   make_folder(full_path);
-  write_bytes(child(full_path, sanitized(sanitize, title + " - تیزر.url")), trailer_shortcut_text(url));
+  write_bytes(child(full_path, common::sanitize_filename(title + " - تیزر.url")), trailer_shortcut_text(url));
 }
 
 QImage optimize_image(const QImage& image, QSize max_size) {
@@ -313,7 +277,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
                      const PosterExtras& extras) {
   std::string name;
   try {
-    name = sanitized(extras.sanitize_filename, filename);
+    name = common::sanitize_filename(filename);
     std::error_code ec;
     if (const auto custom = custom_poster_path(); custom && std::filesystem::is_regular_file(*custom, ec)) {
       if (auto stored = store_custom_poster(*custom, full_path, name, extras)) return *stored;
@@ -327,7 +291,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
     } catch (const std::exception& e) {
       common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
     }
-    if (attempt < ATTEMPTS) pause(std::chrono::seconds(2 * attempt));
+    if (attempt < ATTEMPTS) retry_sleep().sleep(std::chrono::seconds(2 * attempt));
   }
   common::log_error("دانلود پوستر پس از " + std::to_string(ATTEMPTS) + " تلاش ناموفق بود: " + poster_url);
   return false;

@@ -13,6 +13,7 @@
 
 #include "json_io.h"
 #include "proxy_choice.h"
+#include "sleeper.h"
 
 namespace vidorel::imaging {
 
@@ -24,13 +25,6 @@ inline constexpr std::string_view CUSTOM_POSTER_PLACEHOLDER = "custom_poster_pla
 void set_custom_poster_path(std::optional<std::filesystem::path> path);
 std::optional<std::filesystem::path> custom_poster_path();
 
-// Turns a text into a file name. The batch run passes the folder module's
-// sanitize_filename; without one, sanitize_file_name below is used.
-using FileNameSanitizer = std::function<std::string(std::string_view)>;
-
-// Deletes the nine characters < > : " / \ | ? * and control characters.
-std::string sanitize_file_name(std::string_view name);
-
 class ImageRoute;
 
 struct PosterExtras {
@@ -41,7 +35,6 @@ struct PosterExtras {
   std::vector<std::string> trailer_urls;
   std::optional<std::string> title;  // names the trailer shortcut
   Json credits_data;                 // null when none
-  FileNameSanitizer sanitize_filename;
   // Taken by the batch run's call and without effect here.
   std::optional<std::string> overview;
   bool add_summary_to_poster = false;
@@ -66,14 +59,14 @@ QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
 // an empty list. Throws on failure, for an address with control characters
 // and for one that is not http:// or https://.
 void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
-                       const std::string& title, const FileNameSanitizer& sanitize = {});
+                       const std::string& title);
 std::string trailer_shortcut_text(std::string_view url);
 
 // The composite's file name for a poster file name.
-std::string composite_file_name(const std::string& filename, const FileNameSanitizer& sanitize = {});
+std::string composite_file_name(const std::string& filename);
 
 // Replaces the 2 s and 4 s pauses between attempts (tests record them);
 // an empty function restores real sleeping.
-void set_poster_retry_sleeper_for_testing(std::function<void(std::chrono::milliseconds)> sleep);
+void set_poster_retry_sleeper_for_testing(common::Sleeper sleep);
 
 }  // namespace vidorel::imaging

@@ -3,13 +3,12 @@
 #include <stdexcept>
 
 #include "log.h"
+#include "text.h"
 #include "title_record.h"
 #include "tmdb_client.h"
 
 namespace vidorel::metadata {
 namespace {
-
-bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 std::optional<std::string> imdb_id_of(const Json& doc) {
   auto it = doc.find("imdb_id");
@@ -75,7 +74,7 @@ std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id, c
         movie.title_en = en->contains("title") && !en->at("title").is_null() ? en->at("title").get<std::string>()
                                                                            : std::string(UNKNOWN_TITLE);
         movie.title_fa = fa->contains("title") && !fa->at("title").is_null() ? fa->at("title").get<std::string>() : "";
-        if (is_blank(movie.title_fa)) movie.title_fa = movie.title_en;
+        if (common::is_blank(movie.title_fa)) movie.title_fa = movie.title_en;
         const auto date = en->value("release_date", Json());
         movie.release_year = date.is_null() ? "" : date.get<std::string>().substr(0, 4);
         const auto rating = en->value("vote_average", Json(0));

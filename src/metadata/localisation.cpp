@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::metadata {
 namespace {
@@ -232,7 +232,7 @@ std::string genre_translate(std::string_view genre_name) {
 
 std::string get_language_name(std::string_view code) {
   if (is_unknown_value(code)) return std::string(UNKNOWN_TEXT);
-  const std::string normalised = strip_white_space(ascii_lower(code));
+  const std::string normalised = common::strip_white_space(common::ascii_lower(code));
   const auto& index = language_index();
   auto found = index.find(normalised);
   return found != index.end() ? std::string(found->second) : normalised;
@@ -240,7 +240,7 @@ std::string get_language_name(std::string_view code) {
 
 std::string get_country_name(std::string_view name) {
   if (is_unknown_value(name)) return std::string(UNKNOWN_TEXT);
-  const std::string trimmed = strip_white_space(name);
+  const std::string trimmed = common::strip_white_space(name);
   const auto& index = country_index();
   if (auto found = index.find(trimmed); found != index.end()) return std::string(found->second);
   if (trimmed.find(',') == std::string::npos) return trimmed;
@@ -249,7 +249,7 @@ std::string get_country_name(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = trimmed.find(',', start);
-    const std::string part = strip_white_space(
+    const std::string part = common::strip_white_space(
         std::string_view(trimmed).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!joined.empty() || start > 0) joined += ", ";
     auto found = index.find(part);

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "http_client.h"
 #include "install_config.h"
 #include "localisation.h"
 #include "log.h"
+#include "text.h"
 #include "tmdb_client.h"
 #include "translate.h"
 
@@ -22,44 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Least recently used first out.
-class TitleMemo {
- public:
-  std::optional<TitleRecord> find(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    auto it = index_.find(id);
-    if (it == index_.end()) return std::nullopt;
-    order_.splice(order_.begin(), order_, it->second);
-    return it->second->second;
-  }
-  void put(const std::string& id, const TitleRecord& record) {
-    std::lock_guard lock(mutex_);
-    if (auto it = index_.find(id); it != index_.end()) {
-      it->second->second = record;
-      order_.splice(order_.begin(), order_, it->second);
-      return;
-    }
-    order_.emplace_front(id, record);
-    index_[id] = order_.begin();
-    if (order_.size() > TITLE_MEMO_SIZE) {
-      index_.erase(order_.back().first);
-      order_.pop_back();
-    }
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    order_.clear();
-    index_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::list<std::pair<std::string, TitleRecord>> order_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, TitleRecord>>::iterator> index_;
-};
-
-TitleMemo& memo() {
-  static TitleMemo instance;
+common::TextMemo<TitleRecord>& memo() {
+  static common::TextMemo<TitleRecord> instance(TITLE_MEMO_SIZE);
   return instance;
 }
 
@@ -94,8 +57,6 @@ const Json& list_member(const Json& doc, const char* key) {
   if (!it->is_array()) throw std::runtime_error(std::string("'") + key + "' is not a list");
   return *it;
 }
-
-bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 bool has_arabic_block(const std::string& text) {
   // U+0600..U+06FF are the UTF-8 lead bytes 0xD8..0xDB.
@@ -215,7 +176,7 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
   const char* title_key = media_type == "tv" ? "name" : "title";
   if (en.contains(title_key) && !en.at(title_key).is_null()) parts.title_en = en.at(title_key).get<std::string>();
   parts.title_fa = text_member(fa, title_key);
-  if (is_blank(parts.title_fa)) {
+  if (common::is_blank(parts.title_fa)) {
     common::log_info("نام فارسی برای " + imdb_id + " یافت نشد، از نام انگلیسی استفاده می‌شود: " + parts.title_en);
     parts.title_fa = parts.title_en;
     if (!has_arabic_block(parts.title_en)) {

@@ -1,7 +1,8 @@
 #include "title_record.h"
 
+#include "info_labels.h"
 #include "number_text.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::metadata {
 namespace {
@@ -12,25 +13,23 @@ struct InfoRow {
 };
 
 constexpr std::array<InfoRow, 16> INFO_ROWS = {{
-    {"عنوان", "title_fa"},
-    {"امتیاز IMDb", "rating"},
-    {"تعداد رأی‌ها", "vote_count"},
-    {"ژانر", "genres"},
-    {"زبان", "language"},
-    {"کشور", "country"},
-    {"سال", "release_year"},
-    {"بودجه", "budget"},
-    {"درآمد", "revenue"},
-    {"کارگردان", "director"},
-    {"بازیگران", "actors"},
-    {"شرکت سازنده", "production_company"},
-    {"زمان", "runtime"},
-    {"رده سنی", "age_rating"},
-    {"فروش جهانی", "world_sales"},
-    {"فروش هفتگی", "week_sales"},
+    {INFO_TITLE, "title_fa"},
+    {INFO_RATING, "rating"},
+    {INFO_VOTE_COUNT, "vote_count"},
+    {INFO_GENRES, "genres"},
+    {INFO_LANGUAGE, "language"},
+    {INFO_COUNTRY, "country"},
+    {INFO_YEAR, "release_year"},
+    {INFO_BUDGET, "budget"},
+    {INFO_REVENUE, "revenue"},
+    {INFO_DIRECTOR, "director"},
+    {INFO_ACTORS, "actors"},
+    {INFO_PRODUCTION_COMPANY, "production_company"},
+    {INFO_RUNTIME, "runtime"},
+    {INFO_AGE_RATING, "age_rating"},
+    {INFO_WORLD_SALES, "world_sales"},
+    {INFO_WEEK_SALES, "week_sales"},
 }};
-
-constexpr std::string_view GENRE_LABEL = "ژانر";
 
 std::vector<std::string> text_list(const Json& doc, std::string_view field) {
   std::vector<std::string> items;
@@ -121,7 +120,7 @@ std::string TitleRecord::title_en() const { return text_or("title_en", UNKNOWN_T
 
 std::string TitleRecord::title_fa() const {
   std::string title = text_or("title_fa", "");
-  return strip_white_space(title).empty() ? title_en() : title;
+  return common::is_blank(title) ? title_en() : title;
 }
 
 std::vector<std::string> TitleRecord::genres() const {
@@ -203,7 +202,7 @@ Json info_dict(const TitleRecord& record) {
   Json sheet = Json::object();
   for (const auto& row : INFO_ROWS) {
     const std::string label(row.label);
-    if (row.label == GENRE_LABEL) {
+    if (row.label == INFO_GENRES) {
       const std::string genres = record.genres_joined();
       sheet[label] = genres.empty() ? "-" : genres;
     } else if (record.has(row.field)) {

@@ -19,20 +19,12 @@
 namespace vidorel::metadata {
 namespace {
 
-std::mutex sleeper_mutex;
-TmdbSleeper sleeper;
-
-void wait_between_attempts(std::chrono::seconds delay) {
-  TmdbSleeper current;
-  {
-    std::lock_guard lock(sleeper_mutex);
-    current = sleeper;
-  }
-  if (current)
-    current(delay);
-  else
-    std::this_thread::sleep_for(delay);
+common::ReplaceableSleep& attempt_sleep() {
+  static common::ReplaceableSleep sleep;
+  return sleep;
 }
+
+void wait_between_attempts(std::chrono::seconds delay) { attempt_sleep().sleep(delay); }
 
 bool is_retryable(long status) {
   return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
@@ -60,10 +52,7 @@ std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::str
   return url;
 }
 
-void set_tmdb_sleeper(TmdbSleeper replacement) {
-  std::lock_guard lock(sleeper_mutex);
-  sleeper = std::move(replacement);
-}
+void set_tmdb_sleeper(common::Sleeper replacement) { attempt_sleep().replace(std::move(replacement)); }
 
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout, int retries, std::string_view context_view) {

@@ -11,6 +11,7 @@
 
 #include "json_io.h"
 #include "proxy_choice.h"
+#include "sleeper.h"
 
 // TMDB API v3 requests with retries, and the on-disk response cache.
 namespace vidorel::metadata {
@@ -33,8 +34,7 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
 
 // The wait between attempts. Tests install one that records instead of
 // sleeping; an empty function restores the real wait.
-using TmdbSleeper = std::function<void(std::chrono::seconds)>;
-void set_tmdb_sleeper(TmdbSleeper sleeper);
+void set_tmdb_sleeper(common::Sleeper sleeper);
 
 // The response cache: app data folder / "cache" / md5(key) + ".json".
 std::filesystem::path cache_dir();

@@ -6,13 +6,10 @@
 #include "install_config.h"
 #include "json_io.h"
 #include "log.h"
+#include "text.h"
 
 namespace vidorel::metadata {
 namespace {
-
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
 
 // The answer is an array whose first element lists the translated sentences,
 // each an array starting with the translation.
@@ -31,7 +28,7 @@ std::string joined_translation(const Json& answer) {
 }  // namespace
 
 std::string translate_text(std::string_view text, const common::ProxyChoice& proxy) {
-  if (is_blank(text)) return {};
+  if (common::is_blank(text)) return {};
   try {
     if (text.size() > TRANSLATE_MAX_BYTES)
       throw std::runtime_error("text longer than " + std::to_string(TRANSLATE_MAX_BYTES) + " bytes");

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "platform.h"
+// Header-only, so no link on the common library that sits above this one.
+#include "../common/text.h"
 
 extern char** environ;
 
@@ -36,12 +38,6 @@ std::string read_small_file(const std::filesystem::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
-}
-
-std::string trim(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string base64(const unsigned char* data, size_t size) {
@@ -296,8 +292,8 @@ MachineIdentitySources machine_identity_sources() {
   for (std::string line; std::getline(cpuinfo, line);) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    auto key = trim(line.substr(0, colon));
-    auto value = trim(line.substr(colon + 1));
+    auto key = common::trim(line.substr(0, colon));
+    auto value = common::trim(line.substr(colon + 1));
     if (key == "model name" && model_name.empty()) model_name = value;
     else if (key == "vendor_id" && vendor.empty()) vendor = value;
     else if (key == "cpu family" && family.empty()) family = value;
@@ -320,7 +316,7 @@ MachineIdentitySources machine_identity_sources() {
       const auto name = entry.path().filename().string();
       if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
           name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
-      auto list = trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
+      auto list = common::trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
       if (!list.empty() && std::find(siblings.begin(), siblings.end(), list) == siblings.end())
         siblings.push_back(list);
     }
@@ -333,13 +329,13 @@ MachineIdentitySources machine_identity_sources() {
   std::error_code ec;
   if (std::filesystem::exists(dmi / "board_vendor", ec) && std::filesystem::exists(dmi / "board_name", ec)) {
     sources.board_found = true;
-    sources.board_manufacturer = trim(read_small_file(dmi / "board_vendor"));
-    sources.board_product = trim(read_small_file(dmi / "board_name"));
+    sources.board_manufacturer = common::trim(read_small_file(dmi / "board_vendor"));
+    sources.board_product = common::trim(read_small_file(dmi / "board_name"));
   }
-  sources.board_serial = trim(read_small_file(dmi / "board_serial"));
+  sources.board_serial = common::trim(read_small_file(dmi / "board_serial"));
   // The system serial; readable by root only on most systems, then unknown.
-  sources.firmware_serial = trim(read_small_file(dmi / "product_serial"));
-  sources.installation_guid = trim(read_small_file("/etc/machine-id"));
+  sources.firmware_serial = common::trim(read_small_file(dmi / "product_serial"));
+  sources.installation_guid = common::trim(read_small_file("/etc/machine-id"));
 
   // First adapter, by name, with a universally administered unicast address.
   std::vector<std::filesystem::path> adapters;
@@ -347,7 +343,7 @@ MachineIdentitySources machine_identity_sources() {
   std::sort(adapters.begin(), adapters.end());
   std::uint64_t local_address = 0;
   for (const auto& adapter : adapters) {
-    const auto text = trim(read_small_file(adapter / "address"));
+    const auto text = common::trim(read_small_file(adapter / "address"));
     if (text.size() != 17) continue;
     std::uint64_t value = 0;
     bool valid = true;

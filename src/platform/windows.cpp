@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform.h"
+// Header-only, so no link on the common library that sits above this one.
+#include "../common/text.h"
 
 namespace vidorel::platform {
 namespace {
@@ -35,12 +37,6 @@ std::string narrow(std::wstring_view text) {
   std::string out(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
-}
-
-std::string trim(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The management command writes UTF-16 when its output is not a console on
@@ -238,7 +234,7 @@ MachineIdentitySources machine_identity_sources() {
   const std::wstring wmic = wmic_path();
   const auto board = run_hidden(wmic, L"baseboard get manufacturer,product /format:csv", 5000);
   if (board.finished && board.exit_code == 0) {
-    const auto lines = output_lines(trim(command_output_text(board.output)));
+    const auto lines = output_lines(common::trim(command_output_text(board.output)));
     if (lines.size() >= 2) {
       std::vector<std::string> fields;
       size_t start = 0;
@@ -260,7 +256,7 @@ MachineIdentitySources machine_identity_sources() {
     if (text.find("SerialNumber") != std::string::npos) {
       for (const auto& line : output_lines(text)) {
         if (line.find("SerialNumber=") == std::string::npos) continue;
-        sources.firmware_serial = trim(line.substr(line.find('=') + 1));
+        sources.firmware_serial = common::trim(line.substr(line.find('=') + 1));
         break;
       }
     }

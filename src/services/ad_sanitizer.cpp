@@ -1,5 +1,7 @@
 #include "ad_sanitizer.h"
 
+#include "text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,36 +17,11 @@ constexpr std::array<std::string_view, 7> KEPT_TAGS{"p", "b", "strong", "i", "em
 constexpr std::array<std::string_view, 12> DROPPED_WITH_CONTENT{
     "script", "style", "iframe", "object", "embed", "template", "noscript", "textarea", "title", "svg", "math", "head"};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 template <size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 struct NamedEntity {
@@ -86,16 +63,17 @@ size_t decode_entity(std::string_view text, size_t pos, std::string& out) {
     }
     if (i == digits_start) return 0;
     if (i < text.size() && text[i] == ';') ++i;
-    append_utf8(out, static_cast<std::uint32_t>(value));
+    // A character reference to NUL stands for U+FFFD, as in HTML.
+    common::append_utf8(out, value == 0 ? 0xFFFD : static_cast<char32_t>(value));
     return i - pos;
   }
   size_t end = i;
   while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-  const std::string name = lower(text.substr(i, end - i));
+  const std::string name = common::ascii_lower(text.substr(i, end - i));
   for (const auto& entity : NAMED_ENTITIES) {
     if (entity.name == name) {
       if (end < text.size() && text[end] == ';') ++end;
-      append_utf8(out, entity.code_point);
+      common::append_utf8(out, entity.code_point);
       return end - pos;
     }
   }
@@ -149,7 +127,7 @@ std::optional<Tag> parse_tag(std::string_view html, size_t pos, size_t& end) {
   const size_t name_start = i;
   while (i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-' || html[i] == ':')) ++i;
   if (i == name_start || !std::isalpha(static_cast<unsigned char>(html[name_start]))) return std::nullopt;
-  tag.name = lower(html.substr(name_start, i - name_start));
+  tag.name = common::ascii_lower(html.substr(name_start, i - name_start));
   while (i < html.size()) {
     while (i < html.size() && (is_space(html[i]) || html[i] == '/')) {
       if (html[i] == '/') tag.self_closing = true;
@@ -163,7 +141,7 @@ std::optional<Tag> parse_tag(std::string_view html, size_t pos, size_t& end) {
     tag.self_closing = false;
     const size_t attr_start = i;
     while (i < html.size() && !is_space(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') ++i;
-    const std::string attr = lower(html.substr(attr_start, i - attr_start));
+    const std::string attr = common::ascii_lower(html.substr(attr_start, i - attr_start));
     while (i < html.size() && is_space(html[i])) ++i;
     std::string value;
     bool has_value = false;
@@ -195,7 +173,7 @@ std::optional<Tag> parse_tag(std::string_view html, size_t pos, size_t& end) {
 }  // namespace
 
 bool is_safe_link(std::string_view href) {
-  const std::string text = lower(href);
+  const std::string text = common::ascii_lower(href);
   if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) return false;
   const size_t rest = text.find("://") + 3;
   if (rest >= text.size() || text[rest] == '/') return false;

@@ -6,18 +6,13 @@
 #include "http_client.h"
 #include "install_config.h"
 #include "publisher_calls.h"
+#include "text.h"
 #include "updates.h"
 
 namespace vidorel::services {
 namespace {
 
 constexpr auto AD_TIMEOUT = std::chrono::seconds(5);
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
 
 std::string escape_text(const std::string& text) {
   std::string out;
@@ -51,7 +46,7 @@ std::optional<std::string> fetch_advertisement() {
   request.max_body_bytes = 256 * 1024;
   const auto response = common::http_request(request);
   if (!response.answered() || response.status != 200) return std::nullopt;
-  auto fragment = trim(response.body);
+  auto fragment = common::trim(response.body);
   if (fragment.empty()) return std::nullopt;
   return fragment;
 }

@@ -8,7 +8,7 @@
 #include "log.h"
 #include "machine_id.h"
 #include "publisher_calls.h"
-#include "unicode_text.h"
+#include "text.h"
 
 namespace vidorel::services {
 namespace {
@@ -207,7 +207,7 @@ size_t url_end(std::string_view text, size_t begin) {
   while (end < text.size()) {
     if (ENDS.find(text[end]) != std::string_view::npos) break;
     size_t next = end;
-    if (metadata::is_unicode_space(metadata::next_code_point(text, next))) break;
+    if (common::is_unicode_space(common::next_code_point(text, next))) break;
     end = next;
   }
   return end;

@@ -9,6 +9,7 @@
 #include "install_config.h"
 #include "log.h"
 #include "publisher_calls.h"
+#include "text.h"
 #include "update_notice.h"
 #include "update_version.h"
 #include "version.h"
@@ -19,9 +20,8 @@ namespace {
 constexpr auto BACKGROUND_TIMEOUT = std::chrono::seconds(3);
 constexpr auto ON_DEMAND_TIMEOUT = std::chrono::seconds(10);
 
-bool mentions_timeout(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool mentions_timeout(std::string_view original) {
+  const std::string text = common::ascii_lower(original);
   return text.find("timeout") != std::string::npos || text.find("timed out") != std::string::npos;
 }
 

@@ -1,15 +1,11 @@
 #include "update_version.h"
 
+#include "text.h"
+
 #include <vector>
 
 namespace vidorel::services {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
 
 // Groups without leading zeros, so numbers of any length compare as text.
 std::vector<std::string_view> groups(std::string_view version) {
@@ -50,7 +46,7 @@ bool is_version_text(std::string_view text) {
 }
 
 std::optional<std::string> parse_site_version(std::string_view body) {
-  const auto text = trim(body);
+  const auto text = common::trim(body);
   if (!is_version_text(text)) return std::nullopt;
   return std::string(text);
 }

@@ -4,19 +4,13 @@
 
 #include "json_io.h"
 #include "settings_store.h"
+#include "text.h"
 
 namespace vidorel::sharing {
 namespace {
 
 std::mutex links_mutex;
 CommunityLinks links;
-
-std::string trim_blanks(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 template <typename Value>
 void store_setting(const char* key, const Value& value) {
@@ -49,7 +43,7 @@ bool SHOW_TELEGRAM_LINK() { return community_links().show_telegram_link; }
 bool SHOW_WHATSAPP_LINK() { return community_links().show_whatsapp_link; }
 
 void set_telegram_channel_link(const std::string& link) {
-  const std::string trimmed = trim_blanks(link);
+  const std::string trimmed = common::trim(link);
   {
     std::lock_guard lock(links_mutex);
     links.telegram_channel_link = trimmed;
@@ -58,7 +52,7 @@ void set_telegram_channel_link(const std::string& link) {
 }
 
 void set_whatsapp_group_link(const std::string& link) {
-  const std::string trimmed = trim_blanks(link);
+  const std::string trimmed = common::trim(link);
   {
     std::lock_guard lock(links_mutex);
     links.whatsapp_group_link = trimmed;

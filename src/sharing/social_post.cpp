@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "info_labels.h"
 #include "localisation.h"
 #include "number_text.h"
+#include "text.h"
 
 namespace vidorel::sharing {
 namespace {
@@ -33,7 +35,7 @@ bool present(const Json& value) {
   return !value.empty();
 }
 
-Json fact(const Json& info_dict, const char* key) {
+Json fact(const Json& info_dict, std::string_view key) {
   if (info_dict.contains(key)) return info_dict[key];
   return "-";
 }
@@ -41,13 +43,6 @@ Json fact(const Json& info_dict, const char* key) {
 Json member(const Json& map, const char* key) {
   if (map.is_object() && map.contains(key)) return map[key];
   return nullptr;
-}
-
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 bool is_two_letter_code(const std::string& text) {
@@ -69,7 +64,7 @@ std::string rating_text(const Json& rating) {
     number = rating.get<double>();
     readable = true;
   } else if (rating.is_string()) {
-    if (const auto parsed = common::parse_decimal(trim(rating.get<std::string>()))) {
+    if (const auto parsed = common::parse_decimal(common::trim(rating.get<std::string>()))) {
       number = *parsed;
       readable = true;
     }
@@ -94,7 +89,7 @@ std::string actors_text(const Json& info_dict, const Json& credits_data, bool& s
     shown = true;
     return names;
   }
-  const Json actors = fact(info_dict, "بازیگران");
+  const Json actors = fact(info_dict, metadata::INFO_ACTORS);
   shown = present(actors);
   return value_text(actors);
 }
@@ -104,7 +99,7 @@ Json director_of(const Json& info_dict, const Json& credits_data) {
   if (crew.is_array())
     for (const auto& entry : crew)
       if (member(entry, "job") == "Director") return member(entry, "name").is_null() ? Json("") : member(entry, "name");
-  return fact(info_dict, "کارگردان");
+  return fact(info_dict, metadata::INFO_DIRECTOR);
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -123,12 +118,12 @@ std::string format_movie_info_for_social(const Json& info_dict, const Json& summ
                                          const Json& last_movie_info, const CommunityLinks& links) {
   if (!info_dict.is_object() || info_dict.empty()) return "❌ اطلاعات فیلم در دسترس نیست";
 
-  const std::string title = info_dict.contains("عنوان") ? value_text(info_dict["عنوان"]) : "نامشخص";
-  const Json genres = fact(info_dict, "ژانر");
-  const Json year = fact(info_dict, "سال");
-  const Json language = fact(info_dict, "زبان");
-  const Json country = fact(info_dict, "کشور");
-  const Json rating = fact(info_dict, "امتیاز IMDb");
+  const std::string title = info_dict.contains(metadata::INFO_TITLE) ? value_text(info_dict[metadata::INFO_TITLE]) : "نامشخص";
+  const Json genres = fact(info_dict, metadata::INFO_GENRES);
+  const Json year = fact(info_dict, metadata::INFO_YEAR);
+  const Json language = fact(info_dict, metadata::INFO_LANGUAGE);
+  const Json country = fact(info_dict, metadata::INFO_COUNTRY);
+  const Json rating = fact(info_dict, metadata::INFO_RATING);
   const Json director = director_of(info_dict, credits_data);
   const std::string mode = mode_of(last_movie_info);
   const Json seasons = member(last_movie_info, "number_of_seasons");
@@ -188,7 +183,7 @@ std::string format_movie_info_for_social(const Json& info_dict, const Json& summ
     std::size_t start = 0;
     for (int taken = 0; taken < 3 && start <= all.size(); ++taken) {
       const auto comma = all.find(',', start);
-      const std::string genre = trim(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      const std::string genre = common::trim(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
       if (!genre.empty()) tags.push_back("#" + genre);
       if (comma == std::string::npos) break;
       start = comma + 1;

@@ -190,12 +190,12 @@ TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
   build(*window);
   fs::current_path(previous);
   ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
-  const std::string absolute = folders::path_utf8(fs::weakly_canonical(library_ / "films"));
+  const std::string absolute = common::path_utf8(fs::weakly_canonical(library_ / "films"));
   EXPECT_EQ(window->save_card()->folder_path_label->text(), QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(absolute));
   const auto& made = window->batch_state().last_movie_folder;
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->is_absolute()) << *made;
-  EXPECT_EQ(folders::path_utf8(made->parent_path()), absolute);
+  EXPECT_EQ(common::path_utf8(made->parent_path()), absolute);
 }
 
 // QApplication switches the process to the user's locale. A ctest entry of its

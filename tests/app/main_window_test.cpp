@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
 TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   auto* card = window_.poster_card();
   testing::TempDir pictures;
-  QImage(testing::synthetic_poster(40, 60, 1)).save(QString::fromStdString(folders::path_utf8(pictures / "پوستر.png")));
-  card->choose_custom_poster(QString::fromStdString(folders::path_utf8(pictures / "پوستر.png")));
+  QImage(testing::synthetic_poster(40, 60, 1)).save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
+  card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
   EXPECT_TRUE(card->custom_poster_label->styleSheet().contains("#27ae60"));
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
   auto* card = window_.poster_card();
   const QStringList lines_before = log_lines();
   for (const char* name : {"drawing.png", "absent.jpg"}) {
-    card->choose_custom_poster(QString::fromStdString(folders::path_utf8(pictures / name)));
+    card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / name)));
     EXPECT_FALSE(card->custom_poster_path()) << name;
   }
   ASSERT_EQ(messages.size(), 2);

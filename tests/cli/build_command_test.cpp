@@ -148,7 +148,7 @@ TEST_F(BuildCommandTest, RelativeSavePathIsStoredAbsolute) {
   const auto items = folders::get_imdb_items(folders::load_imdb_index(), "tt9000004");
   ASSERT_EQ(items.size(), 1u);
   ASSERT_TRUE(items[0].path);
-  const fs::path stored = folders::utf8_path(*items[0].path);
+  const fs::path stored = common::utf8_path(*items[0].path);
   EXPECT_TRUE(stored.is_absolute()) << *items[0].path;
   EXPECT_EQ(stored.parent_path(), fs::weakly_canonical(library_ / "films")) << *items[0].path;
   EXPECT_EQ(items[0].path->find("/./"), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(BuildCommandTest, FolderNameUnderACommaDecimalLocale) {
   ASSERT_TRUE(locale.active()) << testing::COMMA_DECIMAL_LOCALE << " is missing; scripts/setup generates it";
   ASSERT_EQ(build({"--save-path", library_.path().string(), "tt9000004"}), 0) << err_.str();
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(folders::path_utf8(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(common::path_utf8(entry.path().filename()));
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("⭐7.0 - "), std::string::npos) << names[0];
 }

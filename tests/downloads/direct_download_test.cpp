@@ -17,6 +17,7 @@
 #include "folder_icon.h"
 #include "folder_naming.h"
 #include "markers.h"
+#include "paths.h"
 #include "poster_store.h"
 #include "proxy_fixtures.h"
 #include "settings_store.h"
@@ -170,7 +171,7 @@ TEST(TitleFolderFileTest, OwnFilesAreKnownWhateverTheirCase) {
 TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
   TempDir title;
   testing::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
-  const std::string poster = folders::sanitize_filename("Silent: Harbor_1.jpg");
+  const std::string poster = common::sanitize_filename("Silent: Harbor_1.jpg");
   const std::vector<std::string> own = {
       std::string(folders::IMDB_ID_MARKER), std::string(folders::MODE_MARKER), std::string(imaging::FOLDER_ICON_NAME),
       "foldericon.jpg", "desktop.ini", poster, imaging::composite_file_name(poster)};
@@ -178,7 +179,7 @@ TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
   imaging::save_trailer_urls({"https://www.youtube.com/watch?v=a"}, title.path(), "بندر خاموش");
   bool shortcut_seen = false;
   for (const auto& entry : std::filesystem::directory_iterator(title.path())) {
-    const auto name = path_text(entry.path().filename());
+    const auto name = common::path_utf8(entry.path().filename());
     if (name.size() > 4 && name.substr(name.size() - 4) == ".url") {
       shortcut_seen = true;
       EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
@@ -197,7 +198,7 @@ using Recorder = testing::DownloadRecorder;
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(path_text(entry.path().filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(common::path_utf8(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -247,7 +248,7 @@ TEST_F(DirectDownloadTest, StreamsIntoTheFolderWithOneShareLinePerPiece) {
   EXPECT_EQ(read_text(file), body_);
   EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"movie one.mkv"});  // no temporary left
 
-  const std::string folder = path_text(folder_.path());
+  const std::string folder = common::path_utf8(folder_.path());
   const std::vector<std::string> expected = {
       "در حال دانلود به این پوشه: " + folder,
       "📁 پوشه ذخیره: " + folder,
@@ -257,10 +258,10 @@ TEST_F(DirectDownloadTest, StreamsIntoTheFolderWithOneShareLinePerPiece) {
       "دانلود داخلی: 96.0%",
       "دانلود داخلی: 100.0%",
       "دانلود داخلی کامل شد ✅",
-      "دانلود کامل شد: " + path_text(file),
+      "دانلود کامل شد: " + common::path_utf8(file),
   };
   EXPECT_EQ(seen.lines, expected);
-  EXPECT_EQ(seen.infos, std::vector<std::string>{"موفق|دانلود کامل شد:\n" + path_text(file)});
+  EXPECT_EQ(seen.infos, std::vector<std::string>{"موفق|دانلود کامل شد:\n" + common::path_utf8(file)});
   EXPECT_TRUE(seen.errors.empty());
 }
 
@@ -396,7 +397,7 @@ TEST_F(DirectDownloadTest, TheTitleFoldersOwnFilesAreNeverReplaced) {
     Recorder seen;
     const auto outcome = download_file_internal(url(c.path), folder_.path(), seen.reporter());
     ASSERT_TRUE(outcome.ok) << outcome.error;
-    EXPECT_TRUE(is_dated(path_text(outcome.file.filename()))) << path_text(outcome.file);
+    EXPECT_TRUE(is_dated(common::path_utf8(outcome.file.filename()))) << common::path_utf8(outcome.file);
     EXPECT_EQ(read_text(outcome.file), body_);
     std::filesystem::remove(outcome.file);
   }

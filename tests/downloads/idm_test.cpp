@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "download_recorder.h"
+#include "paths.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ class IdmTest : public ::testing::Test {
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
     ::setenv("PATH", (bin_.path().string() + ":/usr/bin:/bin").c_str(), 1);
-    folder_ = target_.path() / path_from_text("پوشه فیلم");
+    folder_ = target_.path() / common::utf8_path("پوشه فیلم");
     std::filesystem::create_directory(folder_);
   }
   void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
@@ -73,7 +74,7 @@ TEST_F(IdmTest, StartsTheProgramWithTheExactArguments) {
   Recorder seen;
   const auto outcome = download_with_idm(link, folder_, seen.reporter());
   ASSERT_TRUE(outcome.ok) << outcome.error;
-  const std::string folder = path_text(folder_);
+  const std::string folder = common::path_utf8(folder_);
   EXPECT_EQ(wait_for_arguments(), "/d\n" + link + "\n/p\n" + folder + "\n/f\nmovie one.mkv\n/n\n/q\n");
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + folder, "درخواست به IDM ارسال شد: " + link}));
   EXPECT_EQ(seen.infos, std::vector<std::string>{"ارسال شد|لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder});

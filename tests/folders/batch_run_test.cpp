@@ -90,7 +90,7 @@ class BatchRunTest : public ::testing::Test {
 
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(path_utf8(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(common::path_utf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -111,13 +111,13 @@ TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
   ASSERT_TRUE(ui_.errors.empty()) << ui_.errors.front().second;
   EXPECT_EQ(result.folders_created, 1);
   EXPECT_EQ(folder_names(), std::vector<std::string>{LANTERN_FOLDER});
-  const auto folder = library_.path() / utf8_path(LANTERN_FOLDER);
+  const auto folder = library_.path() / common::utf8_path(LANTERN_FOLDER);
 
   EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
   EXPECT_EQ(read_text(folder / ".mode"), "sub");
   const auto items = get_imdb_items(load_imdb_index(), "tt9000001");
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].path, path_utf8(folder));
+  EXPECT_EQ(items[0].path, common::path_utf8(folder));
   EXPECT_EQ(items[0].mode, "sub");
   EXPECT_EQ(load_history().at(0)["imdb_code"], "tt9000001");
 
@@ -127,7 +127,7 @@ TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
   ASSERT_GE(ico.size(), 6u);
   EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\7\0", 6));
   EXPECT_EQ(read_text(folder / "desktop.ini"), "[.ShellClassInfo]\r\nIconResource=foldericon.ico,0\r\nConfirmFileOp=0\r\n");
-  EXPECT_EQ(read_text(folder / utf8_path("نگهبان فانوس - تیزر.url")),
+  EXPECT_EQ(read_text(folder / common::utf8_path("نگهبان فانوس - تیزر.url")),
             "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=vdrLantern1\r\nIconFile=shell32.dll,13\r\n"
             "IconIndex=13\r\n");
 
@@ -138,7 +138,7 @@ TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
   EXPECT_EQ(ui_.maximum, 5);
 
   ASSERT_TRUE(state_.last_movie_info);
-  EXPECT_EQ((*state_.last_movie_info)["poster_path"], path_utf8(folder / "The Lantern Keeper_1.jpg"));
+  EXPECT_EQ((*state_.last_movie_info)["poster_path"], common::path_utf8(folder / "The Lantern Keeper_1.jpg"));
   EXPECT_EQ((*state_.last_movie_info)["mode"], "sub");
   const auto post = sharing::format_post_for_last_movie(*state_.last_movie_info);
   EXPECT_NE(post.find("نگهبان فانوس"), std::string::npos);
@@ -155,7 +155,7 @@ TEST_F(BatchRunTest, ASeriesGetsSeasonFoldersWithIcons) {
   const auto names = folder_names();
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].ends_with(" - دوبله")) << names[0];
-  const auto folder = library_.path() / utf8_path(names[0]);
+  const auto folder = library_.path() / common::utf8_path(names[0]);
   for (const char* season : {"Salt Roads Dub S01", "Salt Roads Dub S02", "Salt Roads Dub S03"}) {
     EXPECT_TRUE(fs::exists(folder / season / "foldericon.ico")) << season;
     EXPECT_TRUE(fs::exists(folder / season / "desktop.ini")) << season;
@@ -196,7 +196,7 @@ TEST_F(BatchRunTest, ACollectionFilesEachFilmOnce) {
 
 TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
   run({LANTERN});
-  const auto first = library_.path() / utf8_path(LANTERN_FOLDER);
+  const auto first = library_.path() / common::utf8_path(LANTERN_FOLDER);
 
   BatchState second_program_run;
   ui_.answers = {Answer::no};
@@ -204,7 +204,7 @@ TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
   save_movies(options_, second_program_run, ui_);
   ASSERT_EQ(ui_.questions.size(), 1u);
   EXPECT_EQ(ui_.questions[0].first, "فیلم تکراری");
-  EXPECT_EQ(ui_.questions[0].second, "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" + path_utf8(first) +
+  EXPECT_EQ(ui_.questions[0].second, "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" + common::path_utf8(first) +
                                          "  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
   EXPECT_EQ(folder_names().size(), 1u);
   // Declined, the id still counts as handled in this program run.
@@ -227,8 +227,8 @@ TEST_F(BatchRunTest, AnUnlistedFolderOnDiskJoinsTheIndex) {
   EXPECT_TRUE(ui_.questions.empty()) << "an unlisted folder is added without a question";
   const auto items = get_imdb_items(load_imdb_index(), "tt9000001");
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].path, path_utf8(library_.path() / utf8_path(LANTERN_FOLDER)));
-  EXPECT_EQ(items[1].path, path_utf8(library_.path() / utf8_path(LANTERN_FOLDER + " (2)")));
+  EXPECT_EQ(items[0].path, common::path_utf8(library_.path() / common::utf8_path(LANTERN_FOLDER)));
+  EXPECT_EQ(items[1].path, common::path_utf8(library_.path() / common::utf8_path(LANTERN_FOLDER + " (2)")));
 }
 
 TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
@@ -295,7 +295,7 @@ TEST_F(BatchRunTest, AFailedPosterStillLeavesTheFolder) {
   EXPECT_EQ(result.folders_created, 1);
   EXPECT_EQ(result.posters_failed, 1);
   EXPECT_TRUE(ui_.logged("هیچ پوستری با موفقیت دانلود نشد"));
-  const auto folder = library_.path() / utf8_path(folder_names().at(0));
+  const auto folder = library_.path() / common::utf8_path(folder_names().at(0));
   EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000003");
   EXPECT_FALSE(fs::exists(folder / "foldericon.ico"));
 }
@@ -316,7 +316,7 @@ TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
   int copies = 0;
   for (const auto& entry : fs::recursive_directory_iterator(library_.path())) copies += entry.path().filename() == "star2.jpg";
   EXPECT_EQ(copies, 2) << "the two main titles, not the collection's other films";
-  EXPECT_TRUE(fs::exists(library_.path() / utf8_path(LANTERN_FOLDER) / "star2.jpg"));
+  EXPECT_TRUE(fs::exists(library_.path() / common::utf8_path(LANTERN_FOLDER) / "star2.jpg"));
 
   // A link that answers 404 is reported; the title folder is still filled.
   testing::TempDir other;
@@ -380,7 +380,7 @@ TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
     EXPECT_NE(ui_.line_with({"❌", "تعداد فصل", title}), "") << title;
   }
   for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
-    EXPECT_EQ(path_utf8(entry.path().filename()).find(" S0"), std::string::npos) << "no season folders: " << entry.path();
+    EXPECT_EQ(common::path_utf8(entry.path().filename()).find(" S0"), std::string::npos) << "no season folders: " << entry.path();
 }
 
 TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
@@ -392,7 +392,7 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
   const auto result = run({LANTERN});
   EXPECT_EQ(result.links_failed, 1);
   EXPECT_EQ(result.folders_created, 0);
-  EXPECT_NE(ui_.line_with({"⚠️", path_utf8(outside), "tt9000001", ".key"}), "") << "the listing of the folder on disk";
+  EXPECT_NE(ui_.line_with({"⚠️", common::path_utf8(outside), "tt9000001", ".key"}), "") << "the listing of the folder on disk";
   ASSERT_EQ(ui_.errors.size(), 1u);
   EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
   EXPECT_NE(ui_.errors[0].second.find(".key"), std::string::npos) << ui_.errors[0].second;
@@ -486,7 +486,7 @@ TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlySaveFolderFailsTheLink) {
     EXPECT_NE(output().find(c.reason), std::string::npos) << output();
     EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
     EXPECT_FALSE(ui_.logged(SUCCESS_LINE));
-    EXPECT_FALSE(fs::exists(disk / utf8_path(LANTERN_FOLDER))) << "no unmarked folder is left behind";
+    EXPECT_FALSE(fs::exists(disk / common::utf8_path(LANTERN_FOLDER))) << "no unmarked folder is left behind";
     EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000001").empty());
   }
 }
@@ -547,14 +547,14 @@ TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
     state_ = BatchState();
     options_.save_path = disk.string();
     const auto result = run({LANTERN});
-    const auto folder = disk / utf8_path(LANTERN_FOLDER);
+    const auto folder = disk / common::utf8_path(LANTERN_FOLDER);
     EXPECT_EQ(result.links_failed, 0) << output();
     EXPECT_EQ(result.folders_created, 1);
     EXPECT_EQ(result.posters_failed, 1) << output();
     EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
     EXPECT_EQ(fs::exists(folder / "The Lantern Keeper_1.jpg"), c.poster);
     for (const auto& what : c.refused)
-      EXPECT_NE(ui_.line_with({"❌", what, path_utf8(folder), "ناموفق بود: No space left on device"}), "")
+      EXPECT_NE(ui_.line_with({"❌", what, common::path_utf8(folder), "ناموفق بود: No space left on device"}), "")
           << what << "\n" << output();
     EXPECT_FALSE(fs::exists(folder / ".write_check")) << "the probe is cleaned up";
     EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "temp_dir.h"
-#include "text_memo.h"
 
 namespace vidorel::folders {
 namespace {
@@ -38,20 +37,6 @@ TEST(FolderNamingTest, ExtractImdbId) {
     EXPECT_EQ(extract_imdb_id_from_url(text), id) << text;
     EXPECT_EQ(extract_imdb_id_from_url(text), id) << text << " (remembered)";
   }
-}
-
-TEST(FolderNamingTest, SanitizeDeletesTheNineCharactersOnly) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Mission: Impossible", "Mission Impossible"},
-      {"AC/DC", "ACDC"},
-      {"a<b>c:d\"e/f\\g|h?i*j", "abcdefghij"},
-      {"  blanks and dots... ", "  blanks and dots... "},
-      {"فیلم\u200cها 🎬 👨\u200d💻", "فیلم\u200cها 🎬 👨\u200d💻"},
-      {"full width ＜＞：", "full width ＜＞："},
-      {"", ""},
-      {"/..", ".."},
-  };
-  for (const auto& [name, clean] : cases) EXPECT_EQ(sanitize_filename(name), clean) << name;
 }
 
 TEST(FolderNamingTest, TitleFolderName) {
@@ -175,7 +160,7 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
     for (int k = 2; k <= c.numbers_taken; ++k) ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
     const auto result = get_unique_folder_path(save.path(), name);
     if (c.expected.empty()) {
-      EXPECT_FALSE(result.ok()) << path_utf8(result.path);
+      EXPECT_FALSE(result.ok()) << common::path_utf8(result.path);
       EXPECT_TRUE(result.path.empty());
       EXPECT_NE(result.error.find("از قبل وجود دارد"), std::string::npos) << result.error;
       EXPECT_NE(result.error.find("نام شماره\u200cداری"), std::string::npos) << result.error;
@@ -189,7 +174,7 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
 TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
   testing::TempDir save;
   const std::string refused[] = {
-      "", ".", "..", "...", ". .", ".. ", " ", sanitize_filename("/.."), sanitize_filename("\\..\\"),
+      "", ".", "..", "...", ". .", ".. ", " ", common::sanitize_filename("/.."), common::sanitize_filename("\\..\\"),
       *get_custom_folder_name("  ..  "), "a/b", "..\\up", std::string("nul\0byte", 8)};
   for (const auto& name : refused) {
     const auto result = get_unique_folder_path(save.path(), name);
@@ -202,27 +187,7 @@ TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
   const auto result = get_unique_folder_path(save.path(), get_title_folder_name(dots, "sub"));
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.path.parent_path(), save.path());
-  EXPECT_EQ(path_utf8(result.path.filename()), ".. - .. () ⭐0.0 - [....] - زیرنویس");
-}
-
-TEST(FolderNamingTest, Utf8PathsRoundTrip) {
-  const std::string text = "/کتابخانه/فیلم\u200cها 🎬";
-  EXPECT_EQ(path_utf8(utf8_path(text)), text);
-}
-
-TEST(FolderNamingTest, MemoKeepsTheMostRecentlyUsed) {
-  TextMemo<int> memo(2);
-  int computed = 0;
-  auto length = [&](std::string_view text) { ++computed; return static_cast<int>(text.size()); };
-  EXPECT_EQ(memo.get("a", length), 1);
-  EXPECT_EQ(memo.get("bb", length), 2);
-  EXPECT_EQ(memo.get("a", length), 1);    // remembered, now most recent
-  EXPECT_EQ(memo.get("ccc", length), 3);  // drops "bb"
-  EXPECT_EQ(computed, 3);
-  EXPECT_EQ(memo.get("a", length), 1);
-  EXPECT_EQ(memo.get("bb", length), 2);
-  EXPECT_EQ(computed, 4);
-  EXPECT_EQ(memo.size(), 2u);
+  EXPECT_EQ(common::path_utf8(result.path.filename()), ".. - .. () ⭐0.0 - [....] - زیرنویس");
 }
 
 }  // namespace

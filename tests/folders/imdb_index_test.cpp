@@ -93,7 +93,7 @@ TEST(ImdbIndexTest, BareTextEntriesTakeTheFolderModeAndAreRewrittenAsObjects) {
   const fs::path folder = library / "Heat - مخمصه";
   fs::create_directory(folder);
   write_text(folder / ".mode", "dub\n");
-  const std::string folder_text = path_utf8(folder);
+  const std::string folder_text = common::path_utf8(folder);
   ASSERT_TRUE(save_imdb_index(Json{{"tt0113277", {folder_text, entry("/gone", nullptr), 42}},
                                    {"tt9", {"/elsewhere"}}}));
 

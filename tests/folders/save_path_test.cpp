@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SavePathTest, RelativeBecomesAbsoluteAndNormal) {
-  const std::string here = path_utf8(fs::current_path());
+  const std::string here = common::path_utf8(fs::current_path());
   const std::pair<const char*, std::string> cases[] = {
       {"films", here + "/films"},
       {"./films/", here + "/films"},

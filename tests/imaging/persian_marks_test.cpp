@@ -6,6 +6,7 @@
 
 #include "persian_text.h"
 #include "resources.h"
+#include "text.h"
 
 namespace vidorel::imaging {
 namespace {
@@ -49,7 +50,7 @@ class MarkPlacementTest : public MarksTest, public ::testing::WithParamInterface
 
 TEST_P(MarkPlacementTest, MarkSitsOnItsOwnLetterAndMovesNothing) {
   const MarkCase& c = GetParam();
-  const std::u32string logical = utf8_to_u32(c.word);
+  const std::u32string logical = common::utf8_to_u32(c.word);
   ASSERT_LT(c.mark, logical.size());
   const char32_t mark = logical[c.mark];
   ASSERT_TRUE(is_mark(mark));
@@ -61,7 +62,7 @@ TEST_P(MarkPlacementTest, MarkSitsOnItsOwnLetterAndMovesNothing) {
     if (is_mark(logical[i])) continue;
     if (i < c.mark) base_letter = letters;
     ++letters;
-    bare_utf8 += u32_to_utf8(std::u32string(1, logical[i]));
+    bare_utf8 += common::u32_to_utf8(std::u32string(1, logical[i]));
   }
   const std::u32string bare = display_form(bare_utf8);
   ASSERT_EQ(bare.size(), letters);
@@ -164,7 +165,7 @@ TEST_F(MarksTest, EveryShapedLetterIsDrawnWithTheBundledFont) {
   std::string failures;
   size_t forms = 0;
   for (const auto& word : words) {
-    const std::u32string shown = display_form(u32_to_utf8(word));
+    const std::u32string shown = display_form(common::u32_to_utf8(word));
     const auto placed = font_.layout(shown);
     std::vector<bool> inked(shown.size(), false);
     for (const auto& g : placed) {

@@ -52,9 +52,9 @@ StandinFixture::StandinFixture(StandinFixtureOptions options) : previous_(common
 
   if (options.record_waits) {
     recording_ = true;
-    metadata::set_tmdb_sleeper([this](std::chrono::seconds wait) {
+    metadata::set_tmdb_sleeper([this](std::chrono::milliseconds wait) {
       std::lock_guard lock(waits_mutex_);
-      waits_.push_back(wait);
+      waits_.push_back(std::chrono::duration_cast<std::chrono::seconds>(wait));
     });
   }
 }

@@ -1,9 +1,9 @@
-#include "unicode_text.h"
+#include "text.h"
 
 #include <algorithm>
 #include <array>
 
-namespace vidorel::metadata {
+namespace vidorel::common {
 namespace {
 
 // The zero of every run of ten Nd digits (Unicode 14).
@@ -71,6 +71,39 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
   return value;
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::u32string utf8_to_u32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(next_code_point(text, pos));
+  return out;
+}
+
+std::string u32_to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 bool is_unicode_space(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
@@ -108,6 +141,13 @@ std::string strip_white_space(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+bool is_blank(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_unicode_space(next_code_point(text, pos))) return false;
+  }
+  return true;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {
@@ -116,4 +156,4 @@ std::string ascii_lower(std::string_view text) {
   return lowered;
 }
 
-}  // namespace vidorel::metadata
+}  // namespace vidorel::common

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+// Text helpers for every module: ASCII trimming and lowering for protocol
+// text, one strict UTF-8 decoder, and Unicode white space and digits.
+namespace vidorel::common {
+
+// Space, tab, line feed, carriage return, form feed and vertical tab.
+inline constexpr std::string_view ASCII_BLANKS = " \t\r\n\f\v";
+
+// The text without leading and trailing ASCII blanks: for headers, files,
+// command output and links, whose blanks are ASCII. Inline so that the
+// platform layer, below this library, can use it too.
+inline std::string trim(std::string_view text) {
+  const auto first = text.find_first_not_of(ASCII_BLANKS);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(ASCII_BLANKS) - first + 1));
+}
+
+// ASCII letters lowered; other bytes unchanged, whatever the locale.
+std::string ascii_lower(std::string_view text);
+
+// Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates).
+bool is_valid_utf8(std::string_view text);
+
+// Decodes the code point at pos and advances pos past it. A malformed
+// sequence yields U+FFFD and advances by one byte.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 form of c; a surrogate or a value past U+10FFFF is
+// written as U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
+// The whole text decoded (malformed bytes as U+FFFD) and encoded back.
+std::u32string utf8_to_u32(std::string_view text);
+std::string u32_to_utf8(std::u32string_view text);
+
+// White space as Unicode defines it (what a Python-style strip() removes).
+bool is_unicode_space(char32_t c);
+
+// The text without leading and trailing Unicode white space.
+std::string strip_white_space(std::string_view text);
+
+// Whether the text is empty or only Unicode white space (U+00A0, U+2003 ...),
+// which a user reads as nothing.
+bool is_blank(std::string_view text);
+
+// Any decimal digit of the Unicode category Nd, not only 0-9.
+bool is_unicode_decimal_digit(char32_t c);
+
+// The value 0-9 of a Unicode decimal digit, or -1 for anything else.
+int unicode_decimal_digit_value(char32_t c);
+
+// Remembers values by text key for the most recently used distinct keys,
+// the least recently used going first. Safe to share between threads.
+template <typename Value>
+class TextMemo {
+ public:
+  explicit TextMemo(std::size_t capacity) : capacity_(capacity) {}
+
+  // The remembered value, or compute(key) remembered. compute runs outside
+  // the lock; when two threads compute one key, the first value stays.
+  template <typename Compute>
+  Value get(std::string_view key, Compute&& compute) {
+    if (auto found = find(key)) return *std::move(found);
+    Value value = compute(key);
+    std::lock_guard lock(mutex_);
+    if (index_.find(std::string(key)) == index_.end()) insert_front(std::string(key), value);
+    return value;
+  }
+
+  std::optional<Value> find(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    auto found = index_.find(std::string(key));
+    if (found == index_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, found->second);
+    return found->second->second;
+  }
+
+  // Remembers value for key, replacing what was there.
+  void put(std::string_view key, Value value) {
+    std::lock_guard lock(mutex_);
+    if (auto found = index_.find(std::string(key)); found != index_.end()) {
+      found->second->second = std::move(value);
+      order_.splice(order_.begin(), order_, found->second);
+      return;
+    }
+    insert_front(std::string(key), std::move(value));
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    index_.clear();
+    order_.clear();
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return order_.size();
+  }
+
+ private:
+  using Entry = std::pair<std::string, Value>;
+
+  void insert_front(std::string key, Value value) {
+    order_.emplace_front(std::move(key), std::move(value));
+    index_.emplace(order_.front().first, order_.begin());
+    if (order_.size() > capacity_) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+  }
+
+  std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::list<Entry> order_;
+  std::unordered_map<std::string, typename std::list<Entry>::iterator> index_;
+};
+
+}  // namespace vidorel::common
