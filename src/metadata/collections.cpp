@@ -31,7 +31,8 @@ Json CollectionMovie::to_json() const {
   return entry;
 }
 
-std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id, const common::ProxyChoice& proxy) {
+std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
+                                                   const common::ProxyChoice& proxy) {
   const std::string collection = std::to_string(collection_id);
   try {
     const std::string path = "/3/collection/" + collection;

@@ -25,6 +25,7 @@ struct CollectionMovie {
 // In the order of TMDB's parts; empty when the collection cannot be read.
 // proxy: the way of the TMDB requests, the user's proxy in the program.
 // Never throws.
-std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id, const common::ProxyChoice& proxy);
+std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
+                                                   const common::ProxyChoice& proxy);
 
 }  // namespace vidorel::metadata

@@ -231,7 +231,8 @@ void set_lookup_worker_count_for_testing(std::optional<unsigned> count) { worker
 
 void clear_title_memo() { memo().clear(); }
 
-std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const common::ProxyChoice& proxy) {
+std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
+                                                const common::ProxyChoice& proxy) {
   if (auto known = memo().find(imdb_id)) return known;
   try {
     const std::string cache_key = "movie_info_" + imdb_id;

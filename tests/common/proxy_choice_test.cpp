@@ -43,7 +43,9 @@ const EntryPoint ENTRY_POINTS[] = {
     {"get_collection_movies",
      [](const ProxyChoice& proxy) { return !metadata::get_collection_movies(900, proxy).empty(); }},
     {"translate_text",
-     [](const ProxyChoice& proxy) { return metadata::translate_text("Silent Harbor", proxy) == "بندر خاموش"; }},
+     [](const ProxyChoice& proxy) {
+       return metadata::translate_text("Silent Harbor", proxy) == "بندر خاموش";
+     }},
     {"download_poster",
      [](const ProxyChoice& proxy) {
        testing::TempDir folder;
@@ -117,9 +119,11 @@ std::vector<WayCase> all_cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryPoints, ProxyChoiceTest, ::testing::ValuesIn(all_cases()), [](const auto& info) {
-  return std::string(info.param.entry->name) + (info.param.way == Way::user ? "_users_proxy" : "_direct");
-});
+INSTANTIATE_TEST_SUITE_P(EntryPoints, ProxyChoiceTest, ::testing::ValuesIn(all_cases()),
+                         [](const auto& info) {
+                           return std::string(info.param.entry->name) +
+                                  (info.param.way == Way::user ? "_users_proxy" : "_direct");
+                         });
 
 }  // namespace
 }  // namespace vidorel::common

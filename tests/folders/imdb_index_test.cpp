@@ -167,13 +167,15 @@ TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
       {"damaged bytes", [](const auto& app) { write_text(app / "imdb_index.json", "\x13\x37 not a token \xff"); }, false},
       {"made under another valid key",
        [](const auto& app) {
-         write_text(app / "imdb_index.json", *store::fernet_encrypt(store::generate_fernet_key(), R"({"tt9": []})"));
+         write_text(app / "imdb_index.json",
+                    *store::fernet_encrypt(store::generate_fernet_key(), R"({"tt9": []})"));
        },
        true},
       {"the key was deleted, so a new one is made", [](const auto& app) { fs::remove(app / ".key"); }, false},
       {"the key was deleted, found by the next add", [](const auto& app) { fs::remove(app / ".key"); }, true},
       {"a stored document that is not an object",
-       [](const auto&) { ASSERT_TRUE(store::save_encrypted_file("imdb_index.json", Json::array({"tt1"}))); }, true},
+       [](const auto&) { ASSERT_TRUE(store::save_encrypted_file("imdb_index.json", Json::array({"tt1"}))); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

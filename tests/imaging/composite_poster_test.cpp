@@ -271,7 +271,8 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   in.poster2 = fetch(urls[1]);
   in.info_dict = metadata::info_dict(*record);
   in.summary = record->overview();
-  in.thumbnails = fetch_thumbnails(std::vector<std::string>(urls.begin() + 1, urls.end()), common::ProxyChoice::direct());
+  in.thumbnails =
+      fetch_thumbnails(std::vector<std::string>(urls.begin() + 1, urls.end()), common::ProxyChoice::direct());
   in.cast = fetch_cast_photos(record->credits_data(), common::ProxyChoice::direct());
   in.site_caption = "quorvel.example";
   EXPECT_FALSE(in.cast.empty());

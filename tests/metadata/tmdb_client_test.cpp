@@ -49,7 +49,8 @@ TEST(FetchTmdbJson, AttemptsStatusesWaitsAndLogLines) {
     ScopedAppData app;
     StandinFixture standin;
     standin.server().set_fault(FIND_PATH, *standin::parse_fault(c.fault));
-    const auto answer = fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 5s, c.retries, "T");
+    const auto answer =
+        fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 5s, c.retries, "T");
     EXPECT_EQ(answer.has_value(), c.answer);
     if (answer) {
       EXPECT_EQ(answer->at("movie_results").at(0).at("id"), 101);

@@ -23,7 +23,8 @@ TEST(TranslateText, AsksTheServiceAndJoinsItsSentences) {
 
 TEST(TranslateText, BlankTextNeverAsks) {
   testing::StandinFixture standin;
-  for (const char* text : {"", "   ", "\t\n "}) EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "");
+  for (const char* text : {"", "   ", "\t\n "})
+    EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "");
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 

@@ -143,7 +143,8 @@ TEST_F(GeneratedStandinTest, ACollectionListsItsFilmsWithTheirIds) {
   ASSERT_TRUE(record);
   ASSERT_TRUE(record->collection_id());
   EXPECT_NE(record->collection_name_fa().find("مجموعهٔ"), std::string::npos);
-  const auto movies = metadata::get_collection_movies(*record->collection_id(), common::ProxyChoice::direct());
+  const auto movies =
+      metadata::get_collection_movies(*record->collection_id(), common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), film.collection_parts.size());
   for (std::size_t i = 0; i < movies.size(); ++i) {
     const auto& part = standin_.generated_titles()[film.collection_parts[i]];
@@ -169,7 +170,8 @@ TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {
   testing::ScopedAppData app;
   testing::StandinFixture standin(
       {.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo", .generated_titles = 3});
-  ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct())) << "from the catalogue's files";
+  ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct()))
+      << "from the catalogue's files";
   for (const auto& title : standin.generated_titles())
     EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id, common::ProxyChoice::direct()));
   // Without generated titles the links route has nothing to list.
