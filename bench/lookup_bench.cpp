@@ -10,6 +10,7 @@
 #include "app_data.h"
 #include "http_client.h"
 #include "install_config.h"
+#include "proxy_settings.h"
 #include "standin_server.h"
 #include "title_lookup.h"
 #include "tmdb_client.h"
@@ -89,7 +90,7 @@ void run_cold_lookups(benchmark::State& state, int count) {
       state.PauseTiming();
       standin.make_cold();
       state.ResumeTiming();
-      auto record = metadata::get_movie_or_tv_info("tt1000001", std::nullopt);
+      auto record = metadata::get_movie_or_tv_info("tt1000001", settings::user_proxy());
       if (!record) state.SkipWithError("lookup failed");
       benchmark::DoNotOptimize(record);
     }

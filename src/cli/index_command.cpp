@@ -21,15 +21,15 @@ constexpr const char* USAGE =
 // a damaged index is left where it is for the programs that file titles.
 std::optional<Json> read_index(CommandIo& io) {
   try {
-    const auto read = folders::read_encrypted_file(folders::IMDB_INDEX_FILE);
+    const auto read = store::read_encrypted_file(folders::IMDB_INDEX_FILE);
     switch (read.status) {
-      case folders::StoreReadStatus::ok:
+      case store::StoreReadStatus::ok:
         return read.document->is_object() ? *read.document : Json::object();
-      case folders::StoreReadStatus::missing:
+      case store::StoreReadStatus::missing:
         return Json::object();
-      case folders::StoreReadStatus::key_unusable:
-      case folders::StoreReadStatus::unreadable:
-      case folders::StoreReadStatus::undecryptable:
+      case store::StoreReadStatus::key_unusable:
+      case store::StoreReadStatus::unreadable:
+      case store::StoreReadStatus::undecryptable:
         io.err << "vidorel-cli: the IMDb index cannot be read: " << read.error << '\n';
         return std::nullopt;
     }

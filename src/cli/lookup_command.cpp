@@ -5,6 +5,7 @@
 #include "arg_parser.h"
 #include "folder_naming.h"
 #include "json_io.h"
+#include "proxy_settings.h"
 #include "title_lookup.h"
 #include "tmdb_client.h"
 
@@ -42,7 +43,7 @@ int LookupCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
   const std::string imdb_id = *found;
 
   metadata::setup_cache();
-  const auto record = metadata::get_movie_or_tv_info(imdb_id);
+  const auto record = metadata::get_movie_or_tv_info(imdb_id, settings::user_proxy());
   if (!record) {
     io.err << "vidorel-cli: no record for " << imdb_id << " (the log file orvanta.log says why)\n";
     return 1;

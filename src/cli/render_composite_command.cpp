@@ -11,6 +11,7 @@
 #include "decorations.h"
 #include "json_io.h"
 #include "paths.h"
+#include "proxy_settings.h"
 #include "raster.h"
 #include "title_record.h"
 
@@ -79,9 +80,10 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
   inputs.site_caption = imaging::publisher_caption();
   if (fetch) {
     const auto urls = title.poster_urls();
+    const auto proxy = settings::user_proxy();
     inputs.thumbnails = imaging::fetch_thumbnails(
-        std::vector<std::string>(urls.begin() + std::min<size_t>(1, urls.size()), urls.end()));
-    inputs.cast = imaging::fetch_cast_photos(title.credits_data());
+        std::vector<std::string>(urls.begin() + std::min<size_t>(1, urls.size()), urls.end()), proxy);
+    inputs.cast = imaging::fetch_cast_photos(title.credits_data(), proxy);
   }
   for (const auto& file : thumbnail_files) {
     auto image = read_image(file, io);

@@ -257,8 +257,8 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
 
   bool via_proxy = false;
   std::string proxy_address;
-  if (request.proxy) {
-    const auto& proxy = *request.proxy;
+  if (request.proxy.config()) {
+    const auto& proxy = *request.proxy.config();
     const long type = proxy_type_code(proxy.type);
     if (type < 0) {
       curl_easy_cleanup(curl);

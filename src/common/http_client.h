@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "proxy_config.h"
+#include "proxy_choice.h"
 
 namespace vidorel::common {
 
@@ -18,6 +18,9 @@ using HttpFields = std::vector<std::pair<std::string, std::string>>;
 enum class HttpErrorKind { none, timeout, refused, proxy, tls, too_large, cancelled, other };
 
 struct HttpRequest {
+  // The way is given when the request is made; there is none by default.
+  explicit HttpRequest(ProxyChoice way) : proxy(std::move(way)) {}
+
   std::string method = "GET";  // "GET" or "POST"
   std::string url;             // without the query
   HttpFields query;            // appended, each part URL-encoded
@@ -31,9 +34,8 @@ struct HttpRequest {
   // A limit on the whole transfer, set-up included; zero means none. Small
   // fetches set it so that a server sending a trickle cannot hold them.
   std::chrono::milliseconds total_timeout{0};
-  // The user's proxy, taken by the caller from the settings
-  // (settings::get_proxy_settings()); nothing means no proxy of ours.
-  std::optional<ProxyConfig> proxy;
+  // The user's proxy (settings::user_proxy()) or ProxyChoice::direct().
+  ProxyChoice proxy;
   std::uint64_t max_body_bytes = 32ull << 20;  // bodies kept in memory
   bool follow_redirects = true;
 };

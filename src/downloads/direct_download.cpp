@@ -298,12 +298,11 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
   const auto temporary = common::temporary_sibling(destination / "download");
   std::error_code ec;
   try {
-    common::HttpRequest request;
+    common::HttpRequest request(settings::user_proxy());
     request.url = url_for_request(link);
     request.connect_timeout = DOWNLOAD_TIMEOUT;
     request.read_timeout = DOWNLOAD_TIMEOUT;
     request.follow_redirects = true;
-    request.proxy = settings::get_proxy_settings();
 
     // One share line per 64 KiB piece, the last (shorter) piece included. The
     // line of the last piece waits until the answer proved good, so an error

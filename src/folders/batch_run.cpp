@@ -12,6 +12,7 @@
 #include "log.h"
 #include "markers.h"
 #include "poster_store.h"
+#include "proxy_settings.h"
 #include "title_lookup.h"
 #include "title_record.h"
 #include "tmdb_client.h"
@@ -183,7 +184,7 @@ void Run::process_link(const std::string& link) {
   list_unlisted_folder(*id, items);
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
-  auto record = metadata::get_movie_or_tv_info(*id);
+  auto record = metadata::get_movie_or_tv_info(*id, settings::user_proxy());
   if (!record)
     throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
                       "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
@@ -257,7 +258,7 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
   if (!options_.collection) return titles;
 
   ui_.log("در حال دریافت لیست فیلم‌های کالکشن '" + name + "'...");
-  const auto films = metadata::get_collection_movies(*collection_id);
+  const auto films = metadata::get_collection_movies(*collection_id, settings::user_proxy());
   if (films.empty()) {
     ui_.log("خطا در دریافت لیست فیلم‌های کالکشن یا کالکشن خالی است.");
     return titles;
@@ -276,7 +277,7 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
     const auto label = film.title_en.empty() ? film_id : film.title_en;
     ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
     try {
-      auto film_record = metadata::get_movie_or_tv_info(film_id);
+      auto film_record = metadata::get_movie_or_tv_info(film_id, settings::user_proxy());
       if (!film_record) continue;
       titles.push_back(Title{film_id, *film_record, true});
       state_.mark_processed(film_id);

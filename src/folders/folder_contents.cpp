@@ -269,7 +269,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     // The pool has min(poster jobs, 3) threads: one, with one job per title.
     results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
       PosterOutcome outcome;
-      outcome.first = imaging::download_poster(url, folder, filename, std::nullopt, extras, &outcome.second);
+      outcome.first = imaging::download_poster(url, folder, filename, common::ProxyChoice::direct(), extras, &outcome.second);
       return outcome;
     }));
   }

@@ -67,19 +67,19 @@ bool keep_unusable_index(const std::string& why, std::string* error) {
 // but must not be replaced (a folder, refused, or ".key" unusable). Called
 // with the index lock held.
 std::optional<Json> load_for_change(std::string* error) {
-  const StoreRead read = read_encrypted_file(IMDB_INDEX_FILE);
+  const store::StoreRead read = store::read_encrypted_file(IMDB_INDEX_FILE);
   switch (read.status) {
-    case StoreReadStatus::ok:
+    case store::StoreReadStatus::ok:
       if (read.document->is_object()) return *read.document;
       if (!keep_unusable_index("the stored document is not an object", error)) return std::nullopt;
       return Json::object();
-    case StoreReadStatus::missing:
+    case store::StoreReadStatus::missing:
       return Json::object();
-    case StoreReadStatus::undecryptable:
+    case store::StoreReadStatus::undecryptable:
       if (!keep_unusable_index(read.error, error)) return std::nullopt;
       return Json::object();
-    case StoreReadStatus::unreadable:
-    case StoreReadStatus::key_unusable:
+    case store::StoreReadStatus::unreadable:
+    case store::StoreReadStatus::key_unusable:
       break;
   }
   if (error) *error = read.error;
@@ -100,7 +100,7 @@ Json load_imdb_index() {
   if (!lock) {
     // Without the lock nothing is moved; a later save fails the same way.
     common::log_error("قفل فهرست IMDb گرفته نشد: " + error);
-    auto document = load_encrypted_file(IMDB_INDEX_FILE);
+    auto document = store::load_encrypted_file(IMDB_INDEX_FILE);
     return document && document->is_object() ? std::move(*document) : Json::object();
   }
   if (auto index = load_for_change(&error)) return std::move(*index);
@@ -124,7 +124,7 @@ bool save_imdb_index(const Json& index_data, std::string* error) {
     if (error) *error = reason;
     return false;
   }
-  return save_encrypted_file(IMDB_INDEX_FILE, index_data, error);
+  return store::save_encrypted_file(IMDB_INDEX_FILE, index_data, error);
 }
 
 bool update_imdb_index(const std::function<void(Json&)>& change, std::string* error) {

@@ -222,11 +222,11 @@ QImage render_composite_poster(const CompositeInputs& in) {
   return framed;
 }
 
-std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls) {
+std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
+                                                    const common::ProxyChoice& proxy) {
   const size_t n = std::min<size_t>(MAX_THUMBNAILS, urls.size());
   std::vector<std::optional<QImage>> thumbs(n);
   if (n == 0) return thumbs;
-  const auto proxy = settings::get_proxy_settings();
   std::vector<DeferredLog> logs(n);
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
     try {
@@ -249,14 +249,13 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
   return thumbs;
 }
 
-std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data) {
+std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy) {
   std::vector<CastPhoto> kept;
   if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array())
     return kept;
   const Json& cast = credits_data["cast"];
   const size_t n = std::min<size_t>(MAX_CAST, cast.size());
   if (n == 0) return kept;
-  const auto proxy = settings::get_proxy_settings();
   const std::string base = common::install_config().tmdb_image_base + "/t/p/w185";
   std::vector<std::optional<CastPhoto>> photos(n);
   std::vector<DeferredLog> logs(n);
@@ -297,8 +296,9 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   inputs.info_dict = info_dict.is_object() ? info_dict : Json::object();
   inputs.summary = summary;
   inputs.site_caption = publisher_caption();
-  inputs.thumbnails = fetch_thumbnails(extra_posters_urls);
-  inputs.cast = fetch_cast_photos(credits_data);
+  const auto proxy = settings::user_proxy();
+  inputs.thumbnails = fetch_thumbnails(extra_posters_urls, proxy);
+  inputs.cast = fetch_cast_photos(credits_data, proxy);
   QImage image = render_composite_poster(inputs);
   const QByteArray encoded = encode_jpeg(image);
   if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json_io.h"
+#include "proxy_choice.h"
 
 namespace vidorel::imaging {
 
@@ -44,9 +45,10 @@ QImage render_composite_poster(const CompositeInputs& inputs);
 
 // The slots for the first five addresses, fetched at most four at a time; the
 // log lines come in slot order.
-std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls);
+std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
+                                                    const common::ProxyChoice& proxy);
 // Photos of the first four cast members that have a profile path.
-std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data);
+std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy);
 
 // Thrown when a finished image file could not be written; what() is the
 // write's own reason.
@@ -54,7 +56,7 @@ struct WriteError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Fetches the strips, draws, and writes output_path as JPEG at IMAGE_QUALITY.
+// Fetches the strips through the user's proxy, draws, and writes output_path as JPEG at IMAGE_QUALITY.
 // Gives the finished image; throws when drawing fails, WriteError when
 // writing does.
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,

@@ -26,13 +26,12 @@ void run_parallel(std::size_t n, std::size_t max_threads, const std::function<vo
 }
 
 common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds timeout,
-                               const std::optional<ProxyConfig>& proxy) {
-  common::HttpRequest request;
+                               const common::ProxyChoice& proxy) {
+  common::HttpRequest request(proxy);
   request.url = url;
   request.connect_timeout = timeout;
   request.read_timeout = timeout;
   request.total_timeout = timeout;
-  request.proxy = proxy;
   return common::http_request(request);
 }
 
@@ -54,12 +53,12 @@ bool failed_on_the_way(const common::HttpResponse& response) {
 
 common::HttpResponse fetch_image(const std::string& url, std::chrono::seconds timeout, ImageRoute& route) {
   if (route.through_proxy()) {
-    if (const auto proxy = settings::get_proxy_settings()) return fetch_url(url, timeout, proxy);
+    if (const auto proxy = settings::user_proxy(); proxy.config()) return fetch_url(url, timeout, proxy);
   }
-  auto response = fetch_url(url, timeout, std::nullopt);
+  auto response = fetch_url(url, timeout, common::ProxyChoice::direct());
   if (!failed_on_the_way(response)) return response;
-  const auto proxy = settings::get_proxy_settings();
-  if (!proxy) return response;
+  const auto proxy = settings::user_proxy();
+  if (!proxy.config()) return response;
   common::log_warning(std::string(PROXY_FALLBACK_NOTE) + ": " + url + " (" + response.error + ")");
   auto through_proxy = fetch_url(url, timeout, proxy);
   // The proxy leads out where the direct way did not: the rest of the run takes it.

@@ -11,7 +11,7 @@
 
 #include "http_client.h"
 #include "log.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 
 namespace vidorel::imaging {
 
@@ -29,9 +29,9 @@ struct DeferredLog {
 void run_parallel(std::size_t n, std::size_t max_threads, const std::function<void(std::size_t)>& job);
 
 // A plain GET with the same limit for connecting, for each wait on data and
-// for the whole transfer.
+// for the whole transfer, the user's proxy or direct.
 common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds timeout,
-                               const std::optional<ProxyConfig>& proxy);
+                               const common::ProxyChoice& proxy);
 
 // Where the image downloads of one batch run go that start without the
 // user's proxy: direct, until a direct attempt fails on the way (no answer)
@@ -47,7 +47,7 @@ class ImageRoute {
 };
 
 // fetch_url along the route. A direct attempt that gets no answer is made
-// once more through the user's proxy (settings::get_proxy_settings()) when
+// once more through the user's proxy (settings::user_proxy()) when
 // there is one, and that switches the route; an answer of any status never does.
 common::HttpResponse fetch_image(const std::string& url, std::chrono::seconds timeout, ImageRoute& route);
 

@@ -187,7 +187,7 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
 }
 
 bool download_attempt(int attempt, const std::string& poster_url, const std::filesystem::path& full_path,
-                      const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                      const std::string& filename, const common::ProxyChoice& proxy,
                       const PosterExtras& extras, PosterWriteReport& report) {
   common::log_info("تلاش " + std::to_string(attempt) + " برای دانلود پوستر: " + poster_url);
   if (poster_url.rfind("https://", 0) != 0 && poster_url.rfind("http://", 0) != 0) {
@@ -195,7 +195,7 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
     return false;
   }
   const auto response = extras.image_route ? fetch_image(poster_url, POSTER_TIMEOUT, *extras.image_route)
-                                            : fetch_url(poster_url, POSTER_TIMEOUT, proxies);
+                                            : fetch_url(poster_url, POSTER_TIMEOUT, proxy);
   if (!response.answered()) {
     if (response.error_kind == common::HttpErrorKind::timeout)
       common::log_warning("زمان دانلود پوستر به پایان رسید: " + poster_url);
@@ -283,7 +283,7 @@ QImage optimize_image(const QImage& image, QSize max_size) {
 }
 
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
-                     const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                     const std::string& filename, const common::ProxyChoice& proxy,
                      const PosterExtras& extras, PosterWriteReport* report) {
   PosterWriteReport written;
   // A later attempt that fails before writing keeps an earlier write's reason.
@@ -309,7 +309,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
   for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
     PosterWriteReport this_attempt;
     try {
-      if (download_attempt(attempt, poster_url, full_path, name, proxies, extras, this_attempt))
+      if (download_attempt(attempt, poster_url, full_path, name, proxy, extras, this_attempt))
         return finish(this_attempt, true);
     } catch (const std::exception& e) {
       common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());

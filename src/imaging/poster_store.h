@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "json_io.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 #include "sleeper.h"
 
 namespace vidorel::imaging {
@@ -40,7 +40,7 @@ struct PosterExtras {
   bool add_summary_to_poster = false;
   bool use_farsi_title = true;
   // The batch run's route: with one, the poster is fetched along it
-  // (fetch_image) and the proxies argument is not used.
+  // (fetch_image) and the proxy argument is not used.
   std::shared_ptr<ImageRoute> image_route;
 };
 
@@ -58,7 +58,7 @@ struct PosterWriteReport {
 // receives the last write failures of the attempts; once the poster is
 // stored, only the storing attempt's composite failure stays.
 bool download_poster(const std::string& poster_url, const std::filesystem::path& full_path,
-                     const std::string& filename, const std::optional<ProxyConfig>& proxies,
+                     const std::string& filename, const common::ProxyChoice& proxy,
                      const PosterExtras& extras = {}, PosterWriteReport* report = nullptr);
 
 // Reduced (aspect kept) into max_size when larger, and made opaque RGB with

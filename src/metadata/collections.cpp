@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "log.h"
-#include "proxy_settings.h"
 #include "text.h"
 #include "title_record.h"
 #include "tmdb_client.h"
@@ -33,10 +32,9 @@ Json CollectionMovie::to_json() const {
 }
 
 std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
-                                                   const std::optional<ProxyConfig>& proxies) {
+                                                   const common::ProxyChoice& proxy) {
   const std::string collection = std::to_string(collection_id);
   try {
-    const std::optional<ProxyConfig> proxy = proxies ? proxies : settings::get_proxy_settings();
     const std::string path = "/3/collection/" + collection;
     const auto collection_fa =
         fetch_tmdb_json(tmdb_url(path, {{"language", "fa"}}), proxy, TMDB_REQUEST_TIMEOUT, TMDB_REQUEST_RETRIES,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "json_io.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 
 // The films of a TMDB collection, with just enough to look each one up.
 namespace vidorel::metadata {
@@ -23,8 +23,9 @@ struct CollectionMovie {
 };
 
 // In the order of TMDB's parts; empty when the collection cannot be read.
-// proxies nothing: the user's proxy from the settings. Never throws.
+// proxy: the way of the TMDB requests, the user's proxy in the program.
+// Never throws.
 std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
-                                                   const std::optional<ProxyConfig>& proxies = std::nullopt);
+                                                   const common::ProxyChoice& proxy);
 
 }  // namespace vidorel::metadata

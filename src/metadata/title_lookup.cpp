@@ -12,7 +12,6 @@
 #include "install_config.h"
 #include "localisation.h"
 #include "log.h"
-#include "proxy_settings.h"
 #include "text.h"
 #include "tmdb_client.h"
 #include "translate.h"
@@ -91,7 +90,7 @@ struct Documents {
   std::mutex mutex;
   std::vector<std::string> failed;
 
-  Json fetch(const std::string& url, const std::optional<ProxyConfig>& proxy, std::chrono::seconds timeout,
+  Json fetch(const std::string& url, const common::ProxyChoice& proxy, std::chrono::seconds timeout,
              const std::string& context) {
     auto answer = fetch_tmdb_json(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
     if (!answer) {
@@ -104,7 +103,7 @@ struct Documents {
 
 std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::string& media_type,
                                         const std::string& id_text, Documents& docs,
-                                        const std::optional<ProxyConfig>& proxy) {
+                                        const common::ProxyChoice& proxy) {
   const Json& fa = docs.details_fa;
   const Json& en = docs.details_en;
   TitleRecordParts parts;
@@ -116,7 +115,7 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
   if (!overview_fa.empty()) {
     parts.overview = overview_fa;
   } else if (!overview_en.empty()) {
-    parts.overview = translate_text(overview_en);
+    parts.overview = translate_text(overview_en, common::ProxyChoice::direct());
     common::log_info("خلاصه داستان انگلیسی به فارسی ترجمه شد: " + imdb_id);
   } else {
     parts.overview = std::string(NO_OVERVIEW_TEXT);
@@ -181,7 +180,7 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
     common::log_info("نام فارسی برای " + imdb_id + " یافت نشد، از نام انگلیسی استفاده می‌شود: " + parts.title_en);
     parts.title_fa = parts.title_en;
     if (!has_arabic_block(parts.title_en)) {
-      const std::string translated = translate_text(parts.title_en);
+      const std::string translated = translate_text(parts.title_en, common::ProxyChoice::direct());
       if (!translated.empty() && translated != parts.title_en) {
         parts.title_fa = translated;
         common::log_info("عنوان " + imdb_id + " به فارسی ترجمه شد: " + parts.title_fa);
@@ -232,10 +231,10 @@ void set_lookup_worker_count_for_testing(std::optional<unsigned> count) { worker
 
 void clear_title_memo() { memo().clear(); }
 
-std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const std::optional<ProxyConfig>& proxies) {
+std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
+                                                const common::ProxyChoice& proxy) {
   if (auto known = memo().find(imdb_id)) return known;
   try {
-    const std::optional<ProxyConfig> proxy = proxies ? proxies : settings::get_proxy_settings();
     const std::string cache_key = "movie_info_" + imdb_id;
     if (auto cached = get_from_cache(cache_key); cached && !cached->is_null() && !cached->empty()) {
       common::log_info("اطلاعات فیلم " + imdb_id + " از کش بازیابی شد");

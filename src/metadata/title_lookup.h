@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "proxy_config.h"
+#include "proxy_choice.h"
 #include "title_record.h"
 
 // The title lookup: one IMDb id to one title record, through the memo, the
@@ -14,9 +14,9 @@ namespace vidorel::metadata {
 inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
 
 // The record, or nothing when the title cannot be looked up (the reason is in
-// the log). proxies nothing: the user's proxy from the settings. Never throws.
-std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
-                                                const std::optional<ProxyConfig>& proxies = std::nullopt);
+// the log). proxy: the way of the TMDB requests, the user's proxy in the
+// program. Never throws.
+std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
 // Workers for the four parallel requests: min(4, processors), 2 when the
 // number of processors is unknown.

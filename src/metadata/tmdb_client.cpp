@@ -54,7 +54,7 @@ std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::str
 
 void set_tmdb_sleeper(common::Sleeper replacement) { attempt_sleep().replace(std::move(replacement)); }
 
-std::optional<Json> fetch_tmdb_json(const std::string& url, const std::optional<ProxyConfig>& proxies,
+std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout, int retries, std::string_view context_view) {
   const std::string context(context_view);
   const int attempts = std::max(retries + 1, 1);
@@ -62,11 +62,10 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const std::optional<
   std::string last_error;
   try {
     for (int n = 1; n <= attempts; ++n) {
-      common::HttpRequest request;
+      common::HttpRequest request(proxy);
       request.url = url;
       request.connect_timeout = timeout;
       request.read_timeout = timeout;
-      request.proxy = proxies;
       const auto response = common::http_request(request);
 
       if (response.answered() && response.status == 200) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json_io.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 #include "sleeper.h"
 
 // TMDB API v3 requests with retries, and the on-disk response cache.
@@ -27,8 +27,8 @@ std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::str
 
 // One GET with retries: the parsed answer of status 200, or nothing. Never
 // throws; writes its progress to the log, each line starting with context.
-// Safe to call from several threads at once.
-std::optional<Json> fetch_tmdb_json(const std::string& url, const std::optional<ProxyConfig>& proxies = std::nullopt,
+// Safe to call from several threads at once. proxy: the user's or direct.
+std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout = TMDB_REQUEST_TIMEOUT,
                                     int retries = TMDB_REQUEST_RETRIES, std::string_view context = "TMDB");
 

@@ -27,14 +27,14 @@ std::string joined_translation(const Json& answer) {
 
 }  // namespace
 
-std::string translate_text(std::string_view text) {
+std::string translate_text(std::string_view text, const common::ProxyChoice& proxy) {
   if (common::is_blank(text)) return {};
   try {
     if (text.size() > TRANSLATE_MAX_BYTES)
       throw std::runtime_error("text longer than " + std::to_string(TRANSLATE_MAX_BYTES) + " bytes");
     std::string base = common::install_config().translate_base;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    common::HttpRequest request;
+    common::HttpRequest request(proxy);
     request.url = base + "/translate_a/single";
     request.query = {{"client", "gtx"}, {"sl", "auto"}, {"tl", "fa"}, {"dt", "t"}, {"q", std::string(text)}};
     request.connect_timeout = TRANSLATE_TIMEOUT;

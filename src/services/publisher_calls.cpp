@@ -29,12 +29,11 @@ std::string publisher_site_url(std::string_view path) {
 }
 
 common::HttpRequest publisher_request(std::string method, std::string url, std::chrono::milliseconds timeout) {
-  common::HttpRequest request;
+  common::HttpRequest request(settings::user_proxy());
   request.method = std::move(method);
   request.url = std::move(url);
   request.connect_timeout = timeout;
   request.read_timeout = timeout;
-  request.proxy = settings::get_proxy_settings();
   return request;
 }
 

@@ -9,7 +9,7 @@
 
 namespace vidorel::services {
 
-std::optional<Json> load_update_notice() { return folders::load_encrypted_file(UPDATE_INFO_FILE); }
+std::optional<Json> load_update_notice() { return store::load_encrypted_file(UPDATE_INFO_FILE); }
 
 void save_update_notice(const std::string& current_version, const std::string& new_version) {
   Json notice = Json::object();
@@ -18,7 +18,7 @@ void save_update_notice(const std::string& current_version, const std::string& n
   notice["new_version"] = new_version;
   notice["timestamp"] = local_timestamp();
   std::string error;
-  if (!folders::save_encrypted_file(UPDATE_INFO_FILE, notice, &error)) throw std::runtime_error(error);
+  if (!store::save_encrypted_file(UPDATE_INFO_FILE, notice, &error)) throw std::runtime_error(error);
 }
 
 void delete_update_notice() {

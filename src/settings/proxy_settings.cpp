@@ -49,7 +49,7 @@ Json get_proxy_config(bool show_message) {
   return mapping;
 }
 
-std::optional<ProxyConfig> get_proxy_settings() { return configured_proxy(false); }
+common::ProxyChoice user_proxy() { return common::ProxyChoice::user(configured_proxy(false)); }
 
 bool check_socks_support() {
   if (socks_support_override) return *socks_support_override;

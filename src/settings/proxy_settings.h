@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json_io.h"
-#include "proxy_config.h"
+#include "proxy_choice.h"
 
 namespace vidorel::settings {
 
@@ -13,9 +13,9 @@ namespace vidorel::settings {
 // {"http": address, "https": address} with the same address twice.
 Json get_proxy_config(bool show_message = true);
 
-// The same proxy as separate parts, for the HTTP client; nothing when the
-// mapping would be nothing.
-std::optional<ProxyConfig> get_proxy_settings();
+// The same proxy as separate parts, as the way for calls that go through the
+// user's proxy; its config() is nothing when the mapping would be null.
+common::ProxyChoice user_proxy();
 
 // Whether the HTTP client can reach SOCKS proxies.
 bool check_socks_support();

@@ -16,7 +16,7 @@ using testing::StandinFixture;
 using testing::StandinFixtureOptions;
 
 HttpRequest get(const std::string& url) {
-  HttpRequest request;
+  HttpRequest request(ProxyChoice::direct());
   request.url = url;
   request.connect_timeout = std::chrono::seconds(5);
   request.read_timeout = std::chrono::seconds(5);
@@ -204,7 +204,7 @@ TEST(HttpClient, HttpsNeedsTheTestCa) {
 
 TEST(HttpClient, UnknownProxyTypeIsRefused) {
   auto request = get("http://127.0.0.1:1/");
-  request.proxy = ProxyConfig{"ftp", "127.0.0.1", "21", "", ""};
+  request.proxy = ProxyChoice::user(ProxyConfig{"ftp", "127.0.0.1", "21", "", ""});
   const auto response = http_request(request);
   EXPECT_EQ(response.error_kind, HttpErrorKind::proxy);
 }

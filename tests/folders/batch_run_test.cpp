@@ -526,7 +526,8 @@ TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlyAppDataFolderIsReportedForTheTitl
     const auto data = disks_.path() / c.name;
     if (auto refusal = mount_disk(data, false); !refusal.empty()) GTEST_SKIP() << refusal;
     common::set_app_data_dir_for_testing(data);
-    ASSERT_TRUE(get_encryption_key()) << "the key of a user whose disk then filled up or went read-only";
+    ASSERT_TRUE(store::get_encryption_key())
+        << "the key of a user whose disk then filled up or went read-only";
     if (c.read_only) {
       ASSERT_EQ(remount_read_only(data), "");
     } else {

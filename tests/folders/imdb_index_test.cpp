@@ -63,7 +63,7 @@ TEST(ImdbIndexTest, EdgeCases) {
        Json{{"tt1", {entry("/lib/A", "sub")}}}},
       {"a stored array reads as empty",
        [](const auto&) {
-         ASSERT_TRUE(save_encrypted_file("imdb_index.json", Json::array({"tt1"})));
+         ASSERT_TRUE(store::save_encrypted_file("imdb_index.json", Json::array({"tt1"})));
          EXPECT_EQ(load_imdb_index(), Json::object());
          add_imdb_to_index("tt1", "/lib/B", "dub");
        },
@@ -71,10 +71,10 @@ TEST(ImdbIndexTest, EdgeCases) {
       {"deleting .key orphans the index and update notice",
        [](const auto& app) {
          add_imdb_to_index("tt1", "/lib/A", "sub");
-         ASSERT_TRUE(save_encrypted_file("update_info.json", Json{{"available", true}}));
+         ASSERT_TRUE(store::save_encrypted_file("update_info.json", Json{{"available", true}}));
          fs::remove(app / ".key");
          EXPECT_EQ(load_imdb_index(), Json::object());
-         EXPECT_FALSE(load_encrypted_file("update_info.json"));
+         EXPECT_FALSE(store::load_encrypted_file("update_info.json"));
          add_imdb_to_index("tt2", "/lib/B", "dub");
        },
        Json{{"tt2", {entry("/lib/B", "dub")}}}},
@@ -125,7 +125,7 @@ TEST(ImdbIndexTest, PlaintextLayoutIsSpacedAndEscaped) {
   testing::ScopedAppData app;
   add_imdb_to_index("tt1", "/کتابخانه/فیلم", "dub");
   add_imdb_to_index("tt1", "/کتابخانه/فیلم");
-  EXPECT_EQ(fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
+  EXPECT_EQ(store::fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
             R"({"tt1": [{"path": "/\u06a9\u062a\u0627\u0628\u062e\u0627\u0646\u0647/\u0641\u06cc\u0644\u0645", "mode": "dub"}]})");
 }
 
@@ -167,13 +167,15 @@ TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
       {"damaged bytes", [](const auto& app) { write_text(app / "imdb_index.json", "\x13\x37 not a token \xff"); }, false},
       {"made under another valid key",
        [](const auto& app) {
-         write_text(app / "imdb_index.json", *fernet_encrypt(generate_fernet_key(), R"({"tt9": []})"));
+         write_text(app / "imdb_index.json",
+                    *store::fernet_encrypt(store::generate_fernet_key(), R"({"tt9": []})"));
        },
        true},
       {"the key was deleted, so a new one is made", [](const auto& app) { fs::remove(app / ".key"); }, false},
       {"the key was deleted, found by the next add", [](const auto& app) { fs::remove(app / ".key"); }, true},
       {"a stored document that is not an object",
-       [](const auto&) { ASSERT_TRUE(save_encrypted_file("imdb_index.json", Json::array({"tt1"}))); }, true},
+       [](const auto&) { ASSERT_TRUE(store::save_encrypted_file("imdb_index.json", Json::array({"tt1"}))); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

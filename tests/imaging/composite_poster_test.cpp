@@ -137,7 +137,7 @@ TEST_F(CompositeTest, CastOfFourWithoutTheSecondPhotoClosesUpToThree) {
       {"name": "علی رضایی", "profile_path": "/a.jpg"}, {"name": "مینا", "profile_path": null},
       {"name": "Jean Dupont", "profile_path": "/c.jpg"}, {"name": "نگار", "profile_path": "/d.jpg"},
       {"name": "Fifth", "profile_path": "/e.jpg"}]})");
-  inputs_.cast = fetch_cast_photos(credits);
+  inputs_.cast = fetch_cast_photos(credits, common::ProxyChoice::direct());
   ASSERT_EQ(inputs_.cast.size(), 3u);
   EXPECT_EQ(inputs_.cast[1].name, "Jean Dupont");
   const QImage image = render_composite_poster(inputs_);
@@ -226,7 +226,7 @@ TEST_F(CompositeTest, StripFetchesOverlapButNeverMoreThanFour) {
     server.put(name, testing::jpeg_bytes(testing::solid_image(220, 330, qRgb(40 * i, 100, 100))));
     urls.push_back(server.url(name));
   }
-  const auto thumbs = fetch_thumbnails(urls);
+  const auto thumbs = fetch_thumbnails(urls, common::ProxyChoice::direct());
   ASSERT_EQ(thumbs.size(), 5u);
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(thumbs[i]);
@@ -255,12 +255,12 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   testing::StandinFixtureOptions options;
   options.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
   testing::StandinFixture standin(options);
-  const auto record = metadata::get_movie_or_tv_info("tt9000001");
+  const auto record = metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const auto urls = record->poster_urls();
   ASSERT_GE(urls.size(), 2u);
   auto fetch = [](const std::string& url) {
-    const auto response = fetch_url(url, std::chrono::seconds(10), std::nullopt);
+    const auto response = fetch_url(url, std::chrono::seconds(10), common::ProxyChoice::direct());
     auto image = decode_image(response.body);
     EXPECT_TRUE(image) << url;
     return image ? *image : QImage();
@@ -272,8 +272,9 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   in.poster2 = fetch(urls[1]);
   in.info_dict = metadata::info_dict(*record);
   in.summary = record->overview();
-  in.thumbnails = fetch_thumbnails(std::vector<std::string>(urls.begin() + 1, urls.end()));
-  in.cast = fetch_cast_photos(record->credits_data());
+  in.thumbnails =
+      fetch_thumbnails(std::vector<std::string>(urls.begin() + 1, urls.end()), common::ProxyChoice::direct());
+  in.cast = fetch_cast_photos(record->credits_data(), common::ProxyChoice::direct());
   in.site_caption = "quorvel.example";
   EXPECT_FALSE(in.cast.empty());
   seed_accent_colours(7);

@@ -118,12 +118,14 @@ TEST_F(ImageRouteTest, PosterDownloadFollowsTheRoute) {
   testing::TempDir folder;
   PosterExtras extras;
   extras.image_route = std::make_shared<ImageRoute>();
-  EXPECT_TRUE(download_poster(server_.url("p.jpg"), folder.path(), "Film_1.jpg", std::nullopt, extras));
+  EXPECT_TRUE(download_poster(server_.url("p.jpg"), folder.path(), "Film_1.jpg",
+                              common::ProxyChoice::direct(), extras));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "Film_1.jpg"));
   EXPECT_TRUE(extras.image_route->through_proxy());
   EXPECT_TRUE(waits.empty());
   // Without a route the poster goes only the way it is given: here, direct, and fails.
-  EXPECT_FALSE(download_poster(server_.url("p.jpg"), folder.path(), "Film_2.jpg", std::nullopt));
+  EXPECT_FALSE(
+      download_poster(server_.url("p.jpg"), folder.path(), "Film_2.jpg", common::ProxyChoice::direct()));
   set_poster_retry_sleeper_for_testing({});
 }
 
@@ -134,7 +136,8 @@ TEST(ImageFetch, TimeOutBoundsTheWholeTransfer) {
   // 2 bytes every 200 ms: no wait for data comes near the limit, the whole takes 4 s.
   server.put("slow.jpg", std::string(40, 'x'));
   server.server().set_fault("/files/slow.jpg", *standin::parse_fault("trickle=200"));
-  const auto response = fetch_url(server.url("slow.jpg"), std::chrono::seconds(2), std::nullopt);
+  const auto response =
+      fetch_url(server.url("slow.jpg"), std::chrono::seconds(2), common::ProxyChoice::direct());
   EXPECT_EQ(response.error_kind, common::HttpErrorKind::timeout) << response.error;
 }
 

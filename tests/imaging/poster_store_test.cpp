@@ -37,7 +37,8 @@ class PosterStoreTest : public ::testing::Test {
 
 TEST_F(PosterStoreTest, StoresTheDecoratedPosterAt532By782) {
   server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Film: One_1.jpg", std::nullopt));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Film: One_1.jpg",
+                              common::ProxyChoice::direct()));
   const auto stored = load_image(folder_ / "Film One_1.jpg");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->size(), QSize(532, 782));
@@ -51,24 +52,28 @@ TEST_F(PosterStoreTest, BodiesOf1024BytesOrLessCountAsNoData) {
   ASSERT_LT(jpeg.size(), 1024u);
   server_.put("short.jpg", jpeg + std::string(1024 - jpeg.size(), '\0'));
   server_.put("enough.jpg", jpeg + std::string(1025 - jpeg.size(), '\0'));
-  EXPECT_FALSE(download_poster(server_.url("short.jpg"), folder_.path(), "a.jpg", std::nullopt));
+  EXPECT_FALSE(
+      download_poster(server_.url("short.jpg"), folder_.path(), "a.jpg", common::ProxyChoice::direct()));
   EXPECT_EQ(count(log(), "هیچ داده‌ای برای پوستر دانلود نشد:"), 3u);
   EXPECT_NE(log().find("دانلود پوستر پس از 3 تلاش ناموفق بود: " + server_.url("short.jpg")),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.jpg"));
-  EXPECT_TRUE(download_poster(server_.url("enough.jpg"), folder_.path(), "b.jpg", std::nullopt));
+  EXPECT_TRUE(
+      download_poster(server_.url("enough.jpg"), folder_.path(), "b.jpg", common::ProxyChoice::direct()));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "b.jpg"));
 }
 
 TEST_F(PosterStoreTest, HttpErrorsAndErrorPagesAreFailedAttempts) {
   server_.put("gone.jpg", "<html>" + std::string(4000, '.') + "</html>", 404, "text/html");
   server_.put("page.jpg", "<html>" + std::string(5000, '.') + "</html>", 200, "text/html");
-  EXPECT_FALSE(download_poster(server_.url("gone.jpg"), folder_.path(), "a.jpg", std::nullopt));
+  EXPECT_FALSE(
+      download_poster(server_.url("gone.jpg"), folder_.path(), "a.jpg", common::ProxyChoice::direct()));
   EXPECT_EQ(count(log(), "خطا در دانلود پوستر: HTTP 404"), 3u);
   EXPECT_EQ(waits_.size(), 2u);
   EXPECT_EQ(count(log(), "تلاش 3 برای دانلود پوستر: "), 1u);
   // An HTML page served as 200 is not kept as a ".jpg".
-  EXPECT_FALSE(download_poster(server_.url("page.jpg"), folder_.path(), "b.jpg", std::nullopt));
+  EXPECT_FALSE(
+      download_poster(server_.url("page.jpg"), folder_.path(), "b.jpg", common::ProxyChoice::direct()));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "b.jpg"));
   EXPECT_EQ(count(log(), "the response is not an image"), 3u);
 }
@@ -76,7 +81,8 @@ TEST_F(PosterStoreTest, HttpErrorsAndErrorPagesAreFailedAttempts) {
 TEST_F(PosterStoreTest, UndecodableBytesOfARealFormatAreStoredUnchanged) {
   const std::string broken = "\xFF\xD8\xFF\xE0" + std::string(5000, '\x01');
   server_.put("broken.jpg", broken);
-  ASSERT_TRUE(download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", std::nullopt));
+  ASSERT_TRUE(
+      download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", common::ProxyChoice::direct()));
   EXPECT_EQ(testing::read_text(folder_ / "x.jpg"), broken);
   EXPECT_NE(log().find("خطا در پردازش تصویر x.jpg: "), std::string::npos);
   EXPECT_NE(log().find("پوستر با روش جایگزین ذخیره شد: x.jpg"), std::string::npos);
@@ -87,7 +93,7 @@ TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
   standin::Fault fault;
   fault.statuses = {503, 502};
   server_.server().set_fault("/files/p.jpg", fault);
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", std::nullopt));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", common::ProxyChoice::direct()));
   EXPECT_EQ(waits_,
             (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
   EXPECT_EQ(count(log(), "خطا در دانلود پوستر: "), 2u);
@@ -102,7 +108,8 @@ TEST_F(PosterStoreTest, CompositeTrailerAndPosterWithTheirNames) {
   extras.summary = "خلاصه‌ای کوتاه.";
   extras.trailer_urls = {"https://www.youtube.com/watch?v=abc123", "https://www.youtube.com/watch?v=other"};
   extras.title = "بندر: آرام";
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Harbour_1.JPG", std::nullopt, extras));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Harbour_1.JPG",
+                              common::ProxyChoice::direct(), extras));
   const auto composite = load_image(folder_ / "composite_Harbour_1.JPG");
   ASSERT_TRUE(composite);
   EXPECT_EQ(composite->size(), QSize(2024, 1524));
@@ -131,7 +138,8 @@ TEST_F(PosterStoreTest, BadSecondPosterStopsOnlyTheComposite) {
   extras.extra_posters = {"not an image"};
   extras.info_dict = Json{{"عنوان", "x"}};
   extras.summary = "y";
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "A_1.jpg", std::nullopt, extras));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "A_1.jpg", common::ProxyChoice::direct(),
+                              extras));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "A_1.jpg"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "composite_A_1.jpg"));
   EXPECT_NE(log().find("خطا در بارگذاری پوستر دوم: "), std::string::npos);
@@ -168,7 +176,7 @@ TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
     extras.summary = "y";
     PosterWriteReport report;
     report.poster_error = report.composite_error = "left from before";
-    EXPECT_EQ(download_poster(server_.url(c.address), folder.path(), "A_1.jpg", std::nullopt, extras, &report),
+    EXPECT_EQ(download_poster(server_.url(c.address), folder.path(), "A_1.jpg", common::ProxyChoice::direct(), extras, &report),
               c.stored);
     EXPECT_EQ(report.poster_error.has_value(), c.poster_error) << report.poster_error.value_or("");
     EXPECT_EQ(report.composite_error.has_value(), c.composite_error) << report.composite_error.value_or("");
@@ -189,7 +197,7 @@ TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
   extras.info_dict = Json{{"عنوان", "x"}};
   extras.summary = "y";
   const auto out = folder_.path() / "title";
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), out, "T_1.jpg", std::nullopt, extras));
+  ASSERT_TRUE(download_poster(server_.url("p.jpg"), out, "T_1.jpg", common::ProxyChoice::direct(), extras));
   const auto stored = load_image(out / "T_1.jpg");
   ASSERT_TRUE(stored);
   // Reduced to 720 × 1080, then the badge with its one frame.
@@ -202,8 +210,8 @@ TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
 TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
   testing::write_text(folder_ / "custom.jpg", "not a picture");
   set_custom_poster_path(folder_ / "custom.jpg");
-  EXPECT_FALSE(
-      download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg", std::nullopt));
+  EXPECT_FALSE(download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg",
+                               common::ProxyChoice::direct()));
   EXPECT_NE(log().find("خطا در پردازش پوستر کاستوم: "), std::string::npos);
   EXPECT_EQ(count(log(), " برای دانلود پوستر: " + std::string(CUSTOM_POSTER_PLACEHOLDER)), 3u);
   EXPECT_EQ(waits_.size(), 2u);
@@ -230,7 +238,8 @@ TEST_F(PosterStoreTest, TrailerShortcutOnlyWithAddressesAndRefusesLineBreaks) {
   PosterExtras extras;
   extras.trailer_urls = {"https://www.youtube.com/watch?v=a"};
   server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(100, 150, 1)));
-  ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", std::nullopt, extras));
+  ASSERT_TRUE(
+      download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", common::ProxyChoice::direct(), extras));
   EXPECT_FALSE(std::filesystem::exists(folder_ / " - تیزر.url"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
 }

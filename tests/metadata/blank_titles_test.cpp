@@ -38,7 +38,7 @@ fs::path catalogue_with_persian_title(const testing::TempDir& dir, const std::st
 
 TEST(BlankTitles, TranslationNeverAsksForUnicodeWhiteSpace) {
   testing::StandinFixture standin;
-  for (const char* text : BLANK_TITLES) EXPECT_EQ(translate_text(text), "") << text;
+  for (const char* text : BLANK_TITLES) EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "") << text;
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 
@@ -51,11 +51,11 @@ TEST(BlankTitles, LookupAndCollectionFallBackToTheEnglishTitle) {
     testing::StandinFixture standin(options);
     setup_cache();
 
-    const auto record = get_movie_or_tv_info("tt1000001");
+    const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(record) << blank;
     EXPECT_EQ(record->title_fa(), "Test Film") << blank;
 
-    const auto movies = get_collection_movies(900);
+    const auto movies = get_collection_movies(900, common::ProxyChoice::direct());
     const auto film =
         std::find_if(movies.begin(), movies.end(), [](const auto& m) { return m.tmdb_id == 101; });
     ASSERT_NE(film, movies.end()) << blank;

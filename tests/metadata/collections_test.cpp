@@ -11,7 +11,7 @@ namespace {
 TEST(Collections, ListsPartsInTmdbOrderWithEveryFallback) {
   testing::ScopedAppData app;
   testing::StandinFixture standin;
-  const auto movies = get_collection_movies(900);
+  const auto movies = get_collection_movies(900, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 3u);
   Json listed = Json::array();
   for (const auto& movie : movies) listed.push_back(movie.to_json());
@@ -30,7 +30,7 @@ TEST(Collections, UnreadableCollectionGivesEmptyList) {
   testing::ScopedAppData app;
   testing::StandinFixture standin;
   // 901 has no Persian document.
-  EXPECT_TRUE(get_collection_movies(901).empty());
+  EXPECT_TRUE(get_collection_movies(901, common::ProxyChoice::direct()).empty());
   EXPECT_NE(testing::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات کالکشن 901"),
             std::string::npos);
 }
@@ -39,7 +39,7 @@ TEST(Collections, FilmWhoseDetailsFailIsLeftOut) {
   testing::ScopedAppData app;
   testing::StandinFixture standin;
   standin.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=404"));
-  const auto movies = get_collection_movies(900);
+  const auto movies = get_collection_movies(900, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 2u);
   EXPECT_EQ(movies[0].tmdb_id, 105);
   EXPECT_EQ(movies[1].tmdb_id, 106);
@@ -49,7 +49,7 @@ TEST(Collections, BadFilmIsLoggedAndSkipped) {
   testing::ScopedAppData app;
   testing::StandinFixture standin;
   // Collection 902: film 108 has a number for a title.
-  const auto movies = get_collection_movies(902);
+  const auto movies = get_collection_movies(902, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_EQ(movies[0].tmdb_id, 101);
   EXPECT_NE(testing::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات فیلم 108 از کالکشن: "),

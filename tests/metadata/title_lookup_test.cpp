@@ -32,7 +32,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
-  const auto record = get_movie_or_tv_info("tt1000001");
+  const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const std::string expected_text = R"({
     "title_en": "Test Film", "title_fa": "فیلم آزمایشی",
@@ -69,11 +69,11 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
 }
 
 TEST_F(TitleLookup, MemoThenCacheSpareTheNetwork) {
-  const auto first = get_movie_or_tv_info("tt1000001");
+  const auto first = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(first);
   const auto requests = standin_.server().requests_total();
   std::filesystem::remove(get_cache_path("movie_info_tt1000001"));
-  const auto again = get_movie_or_tv_info("tt1000001");
+  const auto again = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->doc, first->doc);
   EXPECT_EQ(standin_.server().requests_total(), requests);
@@ -82,7 +82,7 @@ TEST_F(TitleLookup, MemoThenCacheSpareTheNetwork) {
   // A new process: the memo is empty, the cache answers.
   save_to_cache("movie_info_tt1000001", first->doc);
   clear_title_memo();
-  const auto cached = get_movie_or_tv_info("tt1000001");
+  const auto cached = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(cached);
   EXPECT_EQ(common::dump_json(cached->doc, common::COMPACT_LAYOUT), common::dump_json(first->doc, common::COMPACT_LAYOUT));
   EXPECT_EQ(standin_.server().requests_total(), requests);
@@ -111,7 +111,7 @@ TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
     standin_.server().clear_faults();
     if (*c.fault_path) standin_.server().set_fault(c.fault_path, *standin::parse_fault(c.fault));
     const auto before = log_lines(app_).size();
-    EXPECT_FALSE(get_movie_or_tv_info(c.imdb_id));
+    EXPECT_FALSE(get_movie_or_tv_info(c.imdb_id, common::ProxyChoice::direct()));
     const auto lines = log_lines(app_);
     ASSERT_GT(lines.size(), before);
     EXPECT_EQ(lines.back().rfind(c.line, 0), 0u) << lines.back();
@@ -119,25 +119,25 @@ TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
   }
   // No failure is memoised.
   standin_.server().clear_faults();
-  EXPECT_TRUE(get_movie_or_tv_info("tt1000001"));
+  EXPECT_TRUE(get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct()));
 }
 
 TEST_F(TitleLookup, FailedLookupIsAskedAgainOnceTheNetworkIsBack) {
   standin_.server().set_fault("*", *standin::parse_fault("drop"));
-  EXPECT_FALSE(get_movie_or_tv_info("tt1000001"));
+  EXPECT_FALSE(get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct()));
   standin_.server().clear_faults();
-  EXPECT_TRUE(get_movie_or_tv_info("tt1000001"));
+  EXPECT_TRUE(get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct()));
 }
 
 TEST_F(TitleLookup, FilmWinsOverSeries) {
-  const auto record = get_movie_or_tv_info("tt1000005");
+  const auto record = get_movie_or_tv_info("tt1000005", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->media_type(), "movie");
   EXPECT_EQ(record->title_en(), "Test Film");
 }
 
 TEST_F(TitleLookup, SeriesRecord) {
-  const auto record = get_movie_or_tv_info("tt1000002");
+  const auto record = get_movie_or_tv_info("tt1000002", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->media_type(), "tv");
   EXPECT_EQ(record->title_en(), "Test Series");
@@ -156,7 +156,7 @@ TEST_F(TitleLookup, SeriesRecord) {
 }
 
 TEST_F(TitleLookup, MissingPersianDataIsTranslated) {
-  const auto record = get_movie_or_tv_info("tt1000003");
+  const auto record = get_movie_or_tv_info("tt1000003", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->title_en(), "Silent Harbor");
   EXPECT_EQ(record->title_fa(), "بندر خاموش");
@@ -171,7 +171,7 @@ TEST_F(TitleLookup, MissingPersianDataIsTranslated) {
 
 TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
   standin_.server().set_fault("/3/movie/101?language=fa", *standin::parse_fault("status=404"));
-  auto record = get_movie_or_tv_info("tt1000001");
+  auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->title_fa(), "Test Film");  // the stand-in's translation echoes unknown text
   EXPECT_EQ(record->overview(), "An English overview.");
@@ -181,7 +181,7 @@ TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
   std::filesystem::remove(get_cache_path("movie_info_tt1000001"));
   standin_.server().clear_faults();
   standin_.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=404"));
-  record = get_movie_or_tv_info("tt1000001");
+  record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->title_en(), "Unknown");
   EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
@@ -214,7 +214,7 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
     standin_.server().clear_faults();
     standin_.server().set_fault(c.path, *standin::parse_fault("status=503,503,503"));
 
-    const auto partial = get_movie_or_tv_info("tt1000001");
+    const auto partial = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(partial) << "the run still gets what was found";
     EXPECT_FALSE(std::filesystem::exists(cache_file));
     EXPECT_TRUE(has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
@@ -222,7 +222,7 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
 
     // The fault is used up: the next lookup reaches TMDB and keeps the whole record.
     const auto before = standin_.server().requests_total();
-    const auto whole = get_movie_or_tv_info("tt1000001");
+    const auto whole = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(whole);
     EXPECT_EQ(standin_.server().requests_total(), before + 7) << "the whole lookup again";
     EXPECT_TRUE(std::filesystem::exists(cache_file));
@@ -233,7 +233,7 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
 }
 
 TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
-  const auto record = get_movie_or_tv_info("tt1000004");
+  const auto record = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const std::string base = standin_.base_url() + "/t/p/w500/";
   EXPECT_EQ(record->poster_urls(), (std::vector<std::string>{base + "bd1.jpg", base + "bd2.jpg", base + "bd3.jpg"}));
@@ -241,7 +241,7 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   standin_.server().set_fault("/3/movie/104/images", *standin::parse_fault("status=404"));
   clear_title_memo();
   std::filesystem::remove(get_cache_path("movie_info_tt1000004"));
-  const auto bare = get_movie_or_tv_info("tt1000004");
+  const auto bare = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->poster_urls().empty());
   EXPECT_TRUE(has_line(log_lines(app_), "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده می‌شود"));
@@ -249,7 +249,7 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
 
 TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {
   set_lookup_worker_count_for_testing(1u);
-  const auto record = get_movie_or_tv_info("tt1000001");
+  const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   set_lookup_worker_count_for_testing(std::nullopt);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->poster_urls().size(), 3u);

@@ -49,7 +49,8 @@ TEST(FetchTmdbJson, AttemptsStatusesWaitsAndLogLines) {
     ScopedAppData app;
     StandinFixture standin;
     standin.server().set_fault(FIND_PATH, *standin::parse_fault(c.fault));
-    const auto answer = fetch_tmdb_json(tmdb_url(FIND_PATH), std::nullopt, 5s, c.retries, "T");
+    const auto answer =
+        fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 5s, c.retries, "T");
     EXPECT_EQ(answer.has_value(), c.answer);
     if (answer) {
       EXPECT_EQ(answer->at("movie_results").at(0).at("id"), 101);
@@ -78,7 +79,7 @@ TEST(FetchTmdbJson, TransportFailuresAreRetriedThenLoggedAsError) {
     ScopedAppData app;
     StandinFixture standin;
     standin.server().set_fault(FIND_PATH, *standin::parse_fault(c.fault));
-    EXPECT_FALSE(fetch_tmdb_json(tmdb_url(FIND_PATH), std::nullopt, 5s, 2, "T"));
+    EXPECT_FALSE(fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 5s, 2, "T"));
     EXPECT_EQ(standin.waits(), (std::vector<std::chrono::seconds>{1s, 2s}));
     const auto lines = log_lines(app);
     ASSERT_EQ(lines.size(), 3u);
@@ -94,7 +95,7 @@ TEST(FetchTmdbJson, DelayBeyondTheTimeOutFailsTheAttempt) {
   ScopedAppData app;
   StandinFixture standin;
   standin.server().set_fault(FIND_PATH, *standin::parse_fault("delay=3000"));
-  EXPECT_FALSE(fetch_tmdb_json(tmdb_url(FIND_PATH), std::nullopt, 1s, 0, "T"));
+  EXPECT_FALSE(fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 1s, 0, "T"));
   const auto lines = log_lines(app);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("timed out"), std::string::npos) << lines[0];
@@ -107,9 +108,9 @@ TEST(FetchTmdbJson, ApiKeyNeverReachesTheLog) {
   ASSERT_NE(url.find(testing::TEST_TMDB_API_KEY), std::string::npos);
   standin.server().set_fault(FIND_PATH, *standin::parse_fault("status=401"));
   // A caller that puts the address into the context, and a transport error.
-  EXPECT_FALSE(fetch_tmdb_json(url, std::nullopt, 5s, 2, "TMDB " + url));
+  EXPECT_FALSE(fetch_tmdb_json(url, common::ProxyChoice::direct(), 5s, 2, "TMDB " + url));
   standin.server().set_fault(FIND_PATH, *standin::parse_fault("drop"));
-  EXPECT_FALSE(fetch_tmdb_json(url, std::nullopt, 5s, 1, "TMDB " + url));
+  EXPECT_FALSE(fetch_tmdb_json(url, common::ProxyChoice::direct(), 5s, 1, "TMDB " + url));
   const std::string log = testing::read_text(app / "orvanta.log");
   EXPECT_EQ(log.find(testing::TEST_TMDB_API_KEY), std::string::npos) << log;
   EXPECT_NE(log.find("api_key=****"), std::string::npos);

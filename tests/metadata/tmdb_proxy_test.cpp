@@ -47,7 +47,7 @@ TEST_P(ThroughProxy, LookupReachesTheStandin) {
   testing::StandinFixture standin;
   setup_cache();
   const auto config = c.with_credentials ? proxy->config(c.type, USER, c.password) : proxy->config(c.type);
-  const auto record = get_movie_or_tv_info("tt1000001", config);
+  const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::user(config));
   ASSERT_TRUE(record) << testing::read_text(app / "orvanta.log");
   EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
   EXPECT_EQ(standin.server().requests_total(), 7u);
@@ -65,9 +65,8 @@ TEST_P(WrongProxyPassword, FailsWithAReadableError) {
   auto proxy = start_proxy(c, skip);
   if (!proxy) GTEST_SKIP() << skip;
   testing::StandinFixture standin;
-  common::HttpRequest request;
+  common::HttpRequest request(common::ProxyChoice::user(proxy->config(c.type, USER, "wrong")));
   request.url = tmdb_url("/3/find/tt1000001");
-  request.proxy = proxy->config(c.type, USER, "wrong");
   const auto response = common::http_request(request);
   EXPECT_EQ(response.error_kind, common::HttpErrorKind::proxy) << response.error;
   EXPECT_NE(response.error.find("proxy"), std::string::npos) << response.error;
@@ -92,9 +91,8 @@ TEST(ThroughProxyTls, HttpsTargetThroughHttpProxy) {
   testing::StandinFixtureOptions options;
   options.tls = true;
   testing::StandinFixture standin(options);
-  common::HttpRequest request;
+  common::HttpRequest request(common::ProxyChoice::user(proxy->config("http", USER, HTTP_PASSWORD)));
   request.url = tmdb_url("/3/find/tt1000001");
-  request.proxy = proxy->config("http", USER, HTTP_PASSWORD);
   const auto response = common::http_request(request);
   ASSERT_TRUE(response.answered()) << response.error;
   EXPECT_EQ(response.status, 200);

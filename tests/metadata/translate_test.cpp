@@ -13,9 +13,9 @@ const std::string TRANSLATE_PATH = "/translate_a/single";
 TEST(TranslateText, AsksTheServiceAndJoinsItsSentences) {
   testing::ScopedAppData app;
   testing::StandinFixture standin;
-  EXPECT_EQ(translate_text("Silent Harbor"), "بندر خاموش");
+  EXPECT_EQ(translate_text("Silent Harbor", common::ProxyChoice::direct()), "بندر خاموش");
   // The stand-in gives unknown text back as it came, Persian and all.
-  EXPECT_EQ(translate_text("سلام & goodbye?"), "سلام & goodbye?");
+  EXPECT_EQ(translate_text("سلام & goodbye?", common::ProxyChoice::direct()), "سلام & goodbye?");
   const auto log = standin.server().request_log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "GET /translate_a/single?client=gtx&sl=auto&tl=fa&dt=t&q=Silent%20Harbor");
@@ -23,7 +23,8 @@ TEST(TranslateText, AsksTheServiceAndJoinsItsSentences) {
 
 TEST(TranslateText, BlankTextNeverAsks) {
   testing::StandinFixture standin;
-  for (const char* text : {"", "   ", "\t\n "}) EXPECT_EQ(translate_text(text), "");
+  for (const char* text : {"", "   ", "\t\n "})
+    EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "");
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 
@@ -34,7 +35,7 @@ TEST(TranslateText, FailureGivesTheInputBackWithAnErrorLine) {
     testing::ScopedAppData app;
     testing::StandinFixture standin;
     standin.server().set_fault(TRANSLATE_PATH, *standin::parse_fault(fault));
-    EXPECT_EQ(translate_text("Silent Harbor"), "Silent Harbor");
+    EXPECT_EQ(translate_text("Silent Harbor", common::ProxyChoice::direct()), "Silent Harbor");
     const std::string log = testing::read_text(app / "orvanta.log");
     EXPECT_NE(log.find(" - ERROR - خطا در ترجمه: "), std::string::npos) << log;
     EXPECT_EQ(standin.server().requests(TRANSLATE_PATH), 1u);
@@ -52,14 +53,14 @@ TEST(TranslateText, UnreachableServiceGivesTheInputBack) {
   const auto saved = config;
   config.translate_base = "http://127.0.0.1:" + std::to_string(port);
   common::set_install_config(config);
-  EXPECT_EQ(translate_text("An English overview."), "An English overview.");
+  EXPECT_EQ(translate_text("An English overview.", common::ProxyChoice::direct()), "An English overview.");
   common::set_install_config(saved);
 }
 
 TEST(TranslateText, TooLongTextIsNotSent) {
   testing::StandinFixture standin;
   const std::string text(TRANSLATE_MAX_BYTES + 1, 'a');
-  EXPECT_EQ(translate_text(text), text);
+  EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), text);
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 

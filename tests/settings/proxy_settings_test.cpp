@@ -39,7 +39,7 @@ TEST(ProxySettings, MappingFromTheSettings) {
     ScopedAppData app;
     save_user_settings(c.settings);
     EXPECT_EQ(get_proxy_config(false), c.expected) << c.name;
-    EXPECT_EQ(get_proxy_settings().has_value(), !c.expected.is_null()) << c.name;
+    EXPECT_EQ(user_proxy().config().has_value(), !c.expected.is_null()) << c.name;
   }
 }
 
@@ -48,7 +48,7 @@ TEST(ProxySettings, StructuredProxyKeepsAwkwardPasswordsWhole) {
   save_user_settings({{"enable_proxy", true}, {"proxy_type", "socks5"}, {"proxy_host", "127.0.0.1"},
                       {"proxy_port", "1080"}, {"proxy_username", "u"}, {"proxy_password", "a:b@c/d"}});
   forget_settings_copy_for_testing();
-  auto proxy = get_proxy_settings();
+  const auto proxy = user_proxy().config();
   ASSERT_TRUE(proxy);
   EXPECT_EQ(proxy->password, "a:b@c/d");
   EXPECT_EQ(proxy->type, "socks5");

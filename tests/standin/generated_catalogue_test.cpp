@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t COUNT = 30;
 
 common::HttpResponse fetch(const std::string& url) {
-  common::HttpRequest request;
+  common::HttpRequest request(common::ProxyChoice::direct());
   request.url = url;
   return common::http_request(request);
 }
@@ -91,7 +91,7 @@ TEST_F(GeneratedStandinTest, EveryTitleLooksUpFullyAndItsPicturesDecode) {
   std::set<std::string> looked_up;
   for (const auto& title : titles) {
     SCOPED_TRACE(title.imdb_id);
-    const auto record = metadata::get_movie_or_tv_info(title.imdb_id);
+    const auto record = metadata::get_movie_or_tv_info(title.imdb_id, common::ProxyChoice::direct());
     ASSERT_TRUE(record);
     looked_up.insert(record->title_en());
     EXPECT_EQ(record->title_en(), title.title_en);
@@ -139,18 +139,19 @@ TEST_F(GeneratedStandinTest, EveryTitleLooksUpFullyAndItsPicturesDecode) {
 
 TEST_F(GeneratedStandinTest, ACollectionListsItsFilmsWithTheirIds) {
   const auto& film = first_of(GeneratedKind::collection_film);
-  const auto record = metadata::get_movie_or_tv_info(film.imdb_id);
+  const auto record = metadata::get_movie_or_tv_info(film.imdb_id, common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   ASSERT_TRUE(record->collection_id());
   EXPECT_NE(record->collection_name_fa().find("مجموعهٔ"), std::string::npos);
-  const auto movies = metadata::get_collection_movies(*record->collection_id());
+  const auto movies =
+      metadata::get_collection_movies(*record->collection_id(), common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), film.collection_parts.size());
   for (std::size_t i = 0; i < movies.size(); ++i) {
     const auto& part = standin_.generated_titles()[film.collection_parts[i]];
     ASSERT_TRUE(movies[i].imdb_id);
     EXPECT_EQ(*movies[i].imdb_id, part.imdb_id);
     EXPECT_EQ(movies[i].title_fa, part.title_fa);
-    ASSERT_TRUE(metadata::get_movie_or_tv_info(part.imdb_id));
+    ASSERT_TRUE(metadata::get_movie_or_tv_info(part.imdb_id, common::ProxyChoice::direct()));
   }
 }
 
@@ -169,9 +170,10 @@ TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {
   testing::ScopedAppData app;
   testing::StandinFixture standin(
       {.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo", .generated_titles = 3});
-  ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001")) << "from the catalogue's files";
+  ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct()))
+      << "from the catalogue's files";
   for (const auto& title : standin.generated_titles())
-    EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id));
+    EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id, common::ProxyChoice::direct()));
   // Without generated titles the links route has nothing to list.
   StandinServer plain(testing::test_standin_options());
   ASSERT_TRUE(plain.start());

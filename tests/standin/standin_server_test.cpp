@@ -24,7 +24,7 @@ TEST(ParseFault, ReadsEveryPart) {
 }
 
 common::HttpResponse fetch(const std::string& url) {
-  common::HttpRequest request;
+  common::HttpRequest request(common::ProxyChoice::direct());
   request.url = url;
   return common::http_request(request);
 }
@@ -74,7 +74,7 @@ TEST(StandinServer, AddedRoutesGetFaultsToo) {
   });
   server.set_fault("/api/echo", *parse_fault("status=502"));
   ASSERT_TRUE(server.start());
-  common::HttpRequest request;
+  common::HttpRequest request(common::ProxyChoice::direct());
   request.method = "POST";
   request.url = server.base_url() + "/api/echo";
   request.body = R"({"a": 1})";

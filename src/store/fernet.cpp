@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-namespace vidorel::folders {
+namespace vidorel::store {
 namespace {
 
 constexpr unsigned char VERSION_BYTE = 0x80;
@@ -194,4 +194,4 @@ std::optional<std::string> fernet_decrypt(std::string_view key, std::string_view
                  whole.substr(HEADER_SIZE, ciphertext_size));
 }
 
-}  // namespace vidorel::folders
+}  // namespace vidorel::store

@@ -8,7 +8,7 @@
 
 // Fernet tokens (the published format, version 0x80): AES-128-CBC with PKCS #7
 // padding, authenticated with HMAC-SHA256, the whole in URL-safe Base64.
-namespace vidorel::folders {
+namespace vidorel::store {
 
 using FernetIv = std::array<std::uint8_t, 16>;
 
@@ -31,4 +31,4 @@ std::optional<std::string> fernet_encrypt(std::string_view key, std::string_view
 // decrypted. Timestamps are not checked: tokens never expire.
 std::optional<std::string> fernet_decrypt(std::string_view key, std::string_view token);
 
-}  // namespace vidorel::folders
+}  // namespace vidorel::store

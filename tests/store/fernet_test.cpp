@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vidorel::folders {
+namespace vidorel::store {
 namespace {
 
 constexpr const char* KEY = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
@@ -98,4 +98,4 @@ TEST(FernetTest, OldTokensNeverExpire) {
 }
 
 }  // namespace
-}  // namespace vidorel::folders
+}  // namespace vidorel::store

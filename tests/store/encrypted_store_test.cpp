@@ -10,7 +10,7 @@
 #include "fernet.h"
 #include "temp_dir.h"
 
-namespace vidorel::folders {
+namespace vidorel::store {
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,4 +129,4 @@ TEST(EncryptedStoreTest, NamesOutsideTheAppDataFolderAreRefused) {
 }
 
 }  // namespace
-}  // namespace vidorel::folders
+}  // namespace vidorel::store

@@ -9,7 +9,7 @@
 // Small JSON documents kept in the app data folder as Fernet tokens, under
 // the key in ".key". Used for "imdb_index.json" and "update_info.json"; any
 // plain file name works.
-namespace vidorel::folders {
+namespace vidorel::store {
 
 inline constexpr std::string_view KEY_FILE = ".key";
 
@@ -51,4 +51,4 @@ std::optional<Json> load_encrypted_file(std::string_view filename);
 // the name is not a plain file name, or the disk refuses.
 bool save_encrypted_file(std::string_view filename, const Json& data, std::string* error = nullptr);
 
-}  // namespace vidorel::folders
+}  // namespace vidorel::store

@@ -6,12 +6,12 @@
 #include "app_data.h"
 #include "atomic_file.h"
 #include "fernet.h"
-#include "folder_naming.h"
 #include "log.h"
+#include "paths.h"
 #include "platform.h"
 #include "text.h"
 
-namespace vidorel::folders {
+namespace vidorel::store {
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,4 +155,4 @@ bool save_encrypted_file(std::string_view filename, const Json& data, std::strin
   return true;
 }
 
-}  // namespace vidorel::folders
+}  // namespace vidorel::store
