@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "paths.h"
 #include "resources.h"
 
 namespace vidorel::app {
@@ -43,7 +44,7 @@ void load_app_fonts() {
   loaded = true;
   if (QFontDatabase::families().contains(QString::fromUtf8(PREFERRED_FAMILY))) return;
   const auto file = common::resource_path("fonts/Vazirmatn-Bold.ttf");
-  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(common::path_utf8(file)));
   if (id < 0) return;  // the toolkit's substitute is shown instead
   const auto families = QFontDatabase::applicationFontFamilies(id);
   if (!families.isEmpty()) bundled_family() = families.front();

@@ -7,6 +7,7 @@
 #include "install_config.h"
 #include "log.h"
 #include "main_window.h"
+#include "paths.h"
 #include "qt_text.h"
 #include "resources.h"
 #include "settings_store.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
 
   app::MainWindow window;
   // A missing or unreadable icon leaves the toolkit's default.
-  window.setWindowIcon(QIcon(QString::fromStdString(common::resource_path("icon.ico").string())));
+  window.setWindowIcon(QIcon(QString::fromStdString(common::path_utf8(common::resource_path("icon.ico")))));
   window.show();
   return application.exec();
 }

@@ -6,6 +6,7 @@
 #include "arg_parser.h"
 #include "install_config.h"
 #include "json_io.h"
+#include "paths.h"
 #include "resources.h"
 
 namespace vidorel::cli {
@@ -16,8 +17,8 @@ int ConfigCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
                                    "Prints the configuration in use, the app data folder and the resource folder.\n");
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   Json described = common::describe_install_config(common::install_config());
-  described["app_data_dir"] = common::get_app_data_dir().string();
-  described["resource_dir"] = common::resource_dir().string();
+  described["app_data_dir"] = common::path_utf8(common::get_app_data_dir());
+  described["resource_dir"] = common::path_utf8(common::resource_dir());
   io.out << common::dump_json(described, common::INDENTED_LAYOUT) << "\n";
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "paths.h"
 #include "platform.h"
 
 namespace vidorel::common {
@@ -32,7 +33,7 @@ const std::filesystem::path& get_app_data_dir() {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
-    throw AppDataError("cannot create the app data folder " + dir.string() + ": " +
+    throw AppDataError("cannot create the app data folder " + path_utf8(dir) + ": " +
                        (ec ? ec.message() : std::string("not a folder")));
   created_dir = dir;
   return *created_dir;
@@ -47,7 +48,7 @@ std::optional<std::filesystem::path> ensure_app_data_dir(std::string* error) {
     if (!ec && std::filesystem::is_directory(dir, ec)) return dir;
     if (error)
       *error =
-          "cannot create the app data folder " + dir.string() + ": " + (ec ? ec.message() : "not a folder");
+          "cannot create the app data folder " + path_utf8(dir) + ": " + (ec ? ec.message() : "not a folder");
   } catch (const AppDataError& e) {
     if (error) *error = e.what();
   }

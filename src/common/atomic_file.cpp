@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "paths.h"
+
 namespace vidorel::common {
 namespace {
 
@@ -34,8 +36,8 @@ void set_error(std::string* error, std::string text) {
 }  // namespace
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
-  auto name = target.filename().string();
-  return target.parent_path() / ("." + name + "." + random_suffix() + ".tmp");
+  const auto name = path_utf8(target.filename());
+  return target.parent_path() / utf8_path("." + name + "." + random_suffix() + ".tmp");
 }
 
 #ifndef _WIN32
@@ -45,7 +47,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
   mode_t mode = options.owner_only ? 0600 : 0666;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
-    set_error(error, "cannot create " + temp.string() + ": " + std::strerror(errno));
+    set_error(error, "cannot create " + path_utf8(temp) + ": " + std::strerror(errno));
     return false;
   }
   const char* data = bytes.data();
@@ -54,7 +56,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      set_error(error, "cannot write " + temp.string() + ": " + std::strerror(errno));
+      set_error(error, "cannot write " + path_utf8(temp) + ": " + std::strerror(errno));
       ::close(fd);
       ::unlink(temp.c_str());
       return false;
@@ -63,12 +65,12 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     left -= static_cast<size_t>(written);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    set_error(error, "cannot flush " + temp.string() + ": " + std::strerror(errno));
+    set_error(error, "cannot flush " + path_utf8(temp) + ": " + std::strerror(errno));
     ::unlink(temp.c_str());
     return false;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    set_error(error, "cannot replace " + target.string() + ": " + std::strerror(errno));
+    set_error(error, "cannot replace " + path_utf8(target) + ": " + std::strerror(errno));
     ::unlink(temp.c_str());
     return false;
   }
@@ -83,7 +85,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
-      set_error(error, "cannot write " + temp.string());
+      set_error(error, "cannot write " + path_utf8(temp));
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
       return false;
@@ -92,7 +94,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
   std::error_code ec;
   std::filesystem::rename(temp, target, ec);
   if (ec) {
-    set_error(error, "cannot replace " + target.string() + ": " + ec.message());
+    set_error(error, "cannot replace " + path_utf8(target) + ": " + ec.message());
     std::filesystem::remove(temp, ec);
     return false;
   }
@@ -104,7 +106,7 @@ bool read_file(const std::filesystem::path& file, std::string& bytes, std::strin
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::directory) {
-    set_error(error, file.string() + " is a folder, not a file");
+    set_error(error, path_utf8(file) + " is a folder, not a file");
     return false;
   }
   // The stream reports a failed read by throwing from its buffer; a read
@@ -112,17 +114,17 @@ bool read_file(const std::filesystem::path& file, std::string& bytes, std::strin
   try {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      set_error(error, "cannot open " + file.string() + (ec ? ": " + ec.message() : std::string()));
+      set_error(error, "cannot open " + path_utf8(file) + (ec ? ": " + ec.message() : std::string()));
       return false;
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
-      set_error(error, "cannot read " + file.string());
+      set_error(error, "cannot read " + path_utf8(file));
       return false;
     }
     return true;
   } catch (const std::exception& e) {
-    set_error(error, "cannot read " + file.string() + ": " + e.what());
+    set_error(error, "cannot read " + path_utf8(file) + ": " + e.what());
     return false;
   }
 }
@@ -142,16 +144,16 @@ std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& fil
     }
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) {
-      set_error(error, "cannot keep " + file.string() + " as " + kept.string() + ": " + std::strerror(errno));
+      set_error(error, "cannot keep " + path_utf8(file) + " as " + path_utf8(kept) + ": " + std::strerror(errno));
       return std::nullopt;
     }
 #endif
     fs::rename(file, kept, ec);
     if (!ec) return kept;
-    set_error(error, "cannot keep " + file.string() + " as " + kept.string() + ": " + ec.message());
+    set_error(error, "cannot keep " + path_utf8(file) + " as " + path_utf8(kept) + ": " + ec.message());
     return std::nullopt;
   }
-  set_error(error, "too many kept copies of " + file.string());
+  set_error(error, "too many kept copies of " + path_utf8(file));
   return std::nullopt;
 }
 

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "paths.h"
+
 namespace vidorel::common {
 namespace {
 
@@ -26,12 +28,12 @@ std::intptr_t lock_handle(const std::filesystem::path& file, std::string& error)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error =
-        "cannot open the lock file " + file.string() + " (error " + std::to_string(::GetLastError()) + ")";
+        "cannot open the lock file " + path_utf8(file) + " (error " + std::to_string(::GetLastError()) + ")";
     return -1;
   }
   OVERLAPPED whole{};
   if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error = "cannot lock " + file.string() + " (error " + std::to_string(::GetLastError()) + ")";
+    error = "cannot lock " + path_utf8(file) + " (error " + std::to_string(::GetLastError()) + ")";
     ::CloseHandle(handle);
     return -1;
   }
@@ -46,12 +48,12 @@ void unlock_handle(std::intptr_t handle) {
 std::intptr_t lock_handle(const std::filesystem::path& file, std::string& error) {
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "cannot open the lock file " + file.string() + ": " + std::strerror(errno);
+    error = "cannot open the lock file " + path_utf8(file) + ": " + std::strerror(errno);
     return -1;
   }
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    error = "cannot lock " + file.string() + ": " + std::strerror(errno);
+    error = "cannot lock " + path_utf8(file) + ": " + std::strerror(errno);
     ::close(fd);
     return -1;
   }
@@ -67,7 +69,7 @@ void unlock_handle(std::intptr_t handle) {
 }  // namespace
 
 std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lock_file, std::string* error) {
-  std::string key = lock_file.lexically_normal().string();
+  std::string key = path_utf8(lock_file.lexically_normal());
   if (auto found = held_here.find(key); found != held_here.end()) {
     ++found->second;
     return FileLock(std::move(key), -1);

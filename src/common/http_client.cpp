@@ -18,6 +18,7 @@
 #endif
 
 #include "install_config.h"
+#include "paths.h"
 #include "text.h"
 
 namespace vidorel::common {
@@ -373,7 +374,7 @@ HttpResponse http_download(const HttpRequest& request, const std::filesystem::pa
   if (!out) {
     HttpResponse response;
     response.error_kind = HttpErrorKind::other;
-    response.error = "transfer failed: could not create the file " + file.filename().string();
+    response.error = "transfer failed: could not create the file " + path_utf8(file.filename());
     return response;
   }
   auto response = perform(request, out, &progress);

@@ -8,6 +8,7 @@
 
 #include "atomic_file.h"
 #include "log.h"
+#include "paths.h"
 #include "platform.h"
 #include "resources.h"
 #include "text.h"
@@ -152,7 +153,7 @@ Json describe_install_config(const InstallConfig& config) {
     const auto& value = config.*key.field;
     out[key.name] = (key.field == &InstallConfig::tmdb_api_key && !value.empty()) ? "****" : value;
   }
-  out["source"] = config.source.empty() ? "(defaults and environment)" : config.source.string();
+  out["source"] = config.source.empty() ? "(defaults and environment)" : path_utf8(config.source);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "file_lock.h"
 #include "local_time.h"
 #include "log.h"
+#include "paths.h"
 #include "translations.h"
 
 namespace vidorel::folders {
@@ -58,14 +59,14 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   const auto status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return true;
   if (fs::is_directory(status)) {
-    reason = file.string() + " is a folder, not a file";
+    reason = common::path_utf8(file) + " is a folder, not a file";
     return false;
   }
   std::string error;
   if (read_history_file(file, error)) return true;
   const auto kept = common::keep_aside(file, &reason);
   if (!kept) return false;
-  common::log_warning("فایل تاریخچه خراب بود و با نام " + kept->filename().string() + " نگه داشته شد");
+  common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) + " نگه داشته شد");
   return true;
 }
 

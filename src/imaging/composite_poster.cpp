@@ -12,6 +12,7 @@
 #include "info_labels.h"
 #include "install_config.h"
 #include "log.h"
+#include "paths.h"
 #include "persian_text.h"
 #include "proxy_settings.h"
 #include "raster.h"
@@ -304,7 +305,7 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");
   std::string error;
   if (!common::write_file_atomically(output_path, std::string_view(encoded.constData(), encoded.size()), &error)) {
-    common::log_error("خطا در ذخیره پوستر ترکیبی: " + error + " | مسیر: " + output_path.string() +
+    common::log_error("خطا در ذخیره پوستر ترکیبی: " + error + " | مسیر: " + common::path_utf8(output_path) +
                       " | حالت تصویر: RGB");
     throw WriteError(error);
   }

@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
@@ -141,6 +143,7 @@ struct Font::Impl {
   int mark_gap = 1;
   bool kerning = false;
   std::filesystem::path file;
+  std::vector<FT_Byte> bytes;  // the face reads from these until it is done
   std::unordered_map<char32_t, Cluster> clusters;
   std::unordered_map<FT_UInt, Glyph> glyphs;
 
@@ -317,8 +320,15 @@ struct Font::Impl {
 Font Font::from_file(const std::filesystem::path& file, int size_px) {
   Font font;
   auto impl = std::make_shared<Impl>();
-  if (FT_Init_FreeType(&impl->library) != 0) return font;
-  if (FT_New_Face(impl->library, file.string().c_str(), 0, &impl->face) != 0 ||
+  // FreeType opens only narrow names, so the file is read here, where a
+  // Windows path keeps its Persian characters.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return font;
+  impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return font;
+  if (impl->bytes.empty() || FT_Init_FreeType(&impl->library) != 0) return font;
+  if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0,
+                         &impl->face) != 0 ||
       FT_Set_Pixel_Sizes(impl->face, 0, static_cast<FT_UInt>(std::max(size_px, 1))) != 0)
     return font;
   impl->size = size_px;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "paths.h"
 #include "simd_kernels.h"
 
 namespace vidorel::imaging {
@@ -510,7 +511,7 @@ std::optional<QImage> decode_image(std::string_view bytes, std::string* error) {
 std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error) {
   std::string bytes;
   if (!common::read_file(file, bytes)) {
-    if (error) *error = "cannot read " + file.string();
+    if (error) *error = "cannot read " + common::path_utf8(file);
     return std::nullopt;
   }
   return decode_image(bytes, error);

@@ -15,6 +15,7 @@
 #include "http_client.h"
 #include "install_config.h"
 #include "log.h"
+#include "paths.h"
 
 namespace vidorel::metadata {
 namespace {
@@ -178,7 +179,7 @@ void clear_old_cache() {
       if (!entry.is_regular_file()) continue;
       if (now - entry.last_write_time() > CACHE_EXPIRY) {
         std::filesystem::remove(entry.path());
-        common::log_info("فایل کش قدیمی حذف شد: " + entry.path().filename().string());
+        common::log_info("فایل کش قدیمی حذف شد: " + common::path_utf8(entry.path().filename()));
       }
     }
   } catch (const std::exception& error) {
@@ -204,7 +205,7 @@ std::optional<Json> get_from_cache(std::string_view key) {
     const auto file = get_cache_path(key);
     if (!std::filesystem::exists(file)) return std::nullopt;
     std::string bytes;
-    if (!common::read_file(file, bytes)) throw std::runtime_error("cannot read " + file.filename().string());
+    if (!common::read_file(file, bytes)) throw std::runtime_error("cannot read " + common::path_utf8(file.filename()));
     std::string parse_error;
     auto entry = common::parse_json(bytes, &parse_error);
     if (!entry) throw std::runtime_error("malformed JSON: " + parse_error);

@@ -8,6 +8,7 @@
 #include "http_client.h"
 #include "install_config.h"
 #include "log.h"
+#include "paths.h"
 #include "publisher_calls.h"
 #include "text.h"
 #include "update_notice.h"
@@ -123,7 +124,7 @@ bool check_for_updates(UpdateInteraction& interaction) {
         interaction.notice_changed();
         break;
       case InstallOutcome::kept:
-        interaction.log("فایل آپدیت ذخیره شد: " + file.string());
+        interaction.log("فایل آپدیت ذخیره شد: " + common::path_utf8(file));
         break;
       case InstallOutcome::refused:
         interaction.error("خطا", reason.empty() ? std::string("خطا در نصب آپدیت") : "خطا در نصب آپدیت\n" + reason);

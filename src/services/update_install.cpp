@@ -6,6 +6,7 @@
 #include "install_config.h"
 #include "log.h"
 #include "number_text.h"
+#include "paths.h"
 #include "platform.h"
 #include "publisher_calls.h"
 #include "updates.h"
@@ -111,11 +112,11 @@ bool download_update(const std::string& url, const std::filesystem::path& file, 
 InstallOutcome install_update(const std::filesystem::path& file, UpdateInteraction& interaction, std::string* reason) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
-    if (reason) *reason = "فایل آپدیت پیدا نشد: " + file.string();
+    if (reason) *reason = "فایل آپدیت پیدا نشد: " + common::path_utf8(file);
     return InstallOutcome::refused;
   }
   if (!SYSTEM_RUNS_INSTALLERS) {
-    interaction.info("آپدیت", "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + file.string() +
+    interaction.info("آپدیت", "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::path_utf8(file) +
                                   "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود بگیرید:\n" +
                                   download_page_url());
     return InstallOutcome::kept;

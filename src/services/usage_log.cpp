@@ -15,6 +15,7 @@
 #include "http_client.h"
 #include "log.h"
 #include "machine_id.h"
+#include "paths.h"
 #include "platform.h"
 #include "publisher_calls.h"
 #include "version.h"
@@ -44,8 +45,9 @@ class Database {
       std::ofstream create(file, std::ios::binary);
     }
     platform::make_private(file);
-    if (sqlite3_open_v2(file.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // SQLite takes UTF-8 names on every system; string() would lose Persian folders on Windows.
+    if (sqlite3_open_v2(common::path_utf8(file).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
       const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       db_ = nullptr;

@@ -9,6 +9,7 @@
 #include "app_data.h"
 #include "atomic_file.h"
 #include "log.h"
+#include "paths.h"
 #include "platform.h"
 
 namespace vidorel::settings {
@@ -65,7 +66,7 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   const auto status = fs::symlink_status(file, ec);
   if (status.type() == fs::file_type::not_found) return true;
   if (fs::is_directory(status)) {
-    reason = file.string() + " is a folder, not a file";
+    reason = common::path_utf8(file) + " is a folder, not a file";
     return false;
   }
   std::string text;
@@ -75,7 +76,7 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   }
   const auto kept = common::keep_aside(file, &reason);
   if (!kept) return false;
-  common::log_warning("فایل تنظیمات خراب بود و با نام " + kept->filename().string() + " نگه داشته شد");
+  common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept->filename()) + " نگه داشته شد");
   return true;
 }
 
