@@ -73,8 +73,14 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The library packages come from what the programs are linked against.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The library packages come from what the programs are linked against
+  # (dpkg-shlibdeps, from dpkg-dev).
+  find_program(VIDOREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(VIDOREL_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    message(WARNING "dpkg-shlibdeps not found: the .deb will list no library packages")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
