@@ -144,7 +144,8 @@ std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& fil
     }
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) {
-      set_error(error, "cannot keep " + path_utf8(file) + " as " + path_utf8(kept) + ": " + std::strerror(errno));
+      set_error(error,
+                "cannot keep " + path_utf8(file) + " as " + path_utf8(kept) + ": " + std::strerror(errno));
       return std::nullopt;
     }
 #endif

@@ -66,7 +66,8 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   if (read_history_file(file, error)) return true;
   const auto kept = common::keep_aside(file, &reason);
   if (!kept) return false;
-  common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) + " نگه داشته شد");
+  common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) +
+                      " نگه داشته شد");
   return true;
 }
 

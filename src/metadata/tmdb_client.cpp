@@ -205,7 +205,8 @@ std::optional<Json> get_from_cache(std::string_view key) {
     const auto file = get_cache_path(key);
     if (!std::filesystem::exists(file)) return std::nullopt;
     std::string bytes;
-    if (!common::read_file(file, bytes)) throw std::runtime_error("cannot read " + common::path_utf8(file.filename()));
+    if (!common::read_file(file, bytes))
+      throw std::runtime_error("cannot read " + common::path_utf8(file.filename()));
     std::string parse_error;
     auto entry = common::parse_json(bytes, &parse_error);
     if (!entry) throw std::runtime_error("malformed JSON: " + parse_error);

@@ -76,7 +76,8 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   }
   const auto kept = common::keep_aside(file, &reason);
   if (!kept) return false;
-  common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept->filename()) + " نگه داشته شد");
+  common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept->filename()) +
+                      " نگه داشته شد");
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "paths.h"
 #include "resources.h"
 #include "temp_dir.h"
 
@@ -89,6 +90,34 @@ TEST(FontTest, PreferredFontWinsWhenPresent) {
   Font font = Font::load(20);
   common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
   EXPECT_EQ(font.file().filename(), "BYekan+ Bold.ttf");
+}
+
+TEST(FontTest, FontInAPersianFolderStaysUsableAfterItsFileIsGone) {
+  testing::TempDir dir;
+  const auto folder = dir / "فونت‌ها";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / common::utf8_path("وزیرمتن.ttf");
+  std::filesystem::copy_file(VIDOREL_SOURCE_DIR "/resources/fonts/Vazirmatn-Bold.ttf", file);
+  Font font = Font::from_file(file, 32);
+  ASSERT_TRUE(font.valid());
+  EXPECT_EQ(font.file(), file);
+  // The face reads the bytes kept in memory: glyphs first drawn now still come out.
+  std::filesystem::remove(file);
+  EXPECT_FALSE(font.render(display_form("سلام")).empty());
+  EXPECT_GT(text_width("سلام", font), 0.0);
+}
+
+TEST(FontTest, FileThatIsNoFontGivesNoFont) {
+  testing::TempDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"empty.ttf", ""}, {"text.ttf", "not a font\n"}, {"cut.ttf", std::string(12, '\0')}};
+  for (const auto& c : cases) {
+    testing::write_text(dir / c.name, c.bytes);
+    EXPECT_FALSE(Font::from_file(dir / c.name, 20).valid()) << c.name;
+  }
+  EXPECT_FALSE(Font::from_file(dir / "missing.ttf", 20).valid());
 }
 
 class WrapTest : public ::testing::Test {
