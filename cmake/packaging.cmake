@@ -46,7 +46,6 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Vidorel files films and series into folders named from TMDB, with posters, folder icons and information files, from a desktop window (vidorel) or the command line (vidorel-cli).")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vidorel)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/resources/fonts/OFL.txt)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
