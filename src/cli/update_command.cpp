@@ -6,7 +6,7 @@
 
 #include "arg_parser.h"
 #include "install_config.h"
-#include "updates.h"
+#include "update_check.h"
 #include "version.h"
 
 namespace vidorel::cli {

@@ -196,23 +196,11 @@ long whole_seconds_at_least_one(std::chrono::milliseconds ms) {
   return static_cast<long>(std::max<long long>(1, seconds));
 }
 
-HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProgress* progress) {
+// The handle's options that hold for every request: callbacks, time-outs,
+// redirects, certificate checks and connection reuse.
+void set_handle_options(CURL* curl, const HttpRequest& request, const std::string& url, Transfer& t,
+                        char* error_buffer, const std::string& ca_bundle) {
   auto& state = shared_state();
-  HttpResponse response;
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    response.error_kind = HttpErrorKind::other;
-    response.error = "transfer failed: could not start the HTTP client";
-    return response;
-  }
-
-  Transfer t;
-  t.request = &request;
-  t.file = file;
-  t.progress = progress;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  const std::string url = full_url(request);
-
   curl_easy_setopt(curl, CURLOPT_SHARE, state.share());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
@@ -244,7 +232,6 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
 
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca_bundle = install_config().ca_bundle;
   if (!ca_bundle.empty()) {
     // The extra bundle comes on top of the system's certificate folder.
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle.c_str());
@@ -255,47 +242,46 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   }
+}
 
-  bool via_proxy = false;
-  std::string proxy_address;
-  if (request.proxy.config()) {
-    const auto& proxy = *request.proxy.config();
-    const long type = proxy_type_code(proxy.type);
-    if (type < 0) {
-      curl_easy_cleanup(curl);
-      response.error_kind = HttpErrorKind::proxy;
-      response.error = "proxy error: unknown proxy type \"" + proxy.type + "\"";
-      return response;
-    }
-    via_proxy = true;
-    const bool ipv6 = proxy.host.find(':') != std::string::npos && proxy.host.front() != '[';
-    proxy_address = ipv6 ? "[" + proxy.host + "]" : proxy.host;
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy_address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, type);
-    curl_easy_setopt(curl, CURLOPT_PROXYPORT, std::strtol(proxy.port.c_str(), nullptr, 10));
-    // Environment exceptions (no_proxy) do not apply to the user's own proxy.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-    if (proxy.has_credentials()) {
-      curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.username.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
-    }
-    if (type == CURLPROXY_HTTP || type == CURLPROXY_HTTPS) {
-      // A tunnel for every request, so a refusal by the proxy is told apart
-      // from an answer of the server.
-      curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
-      curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-    }
-    if (type == CURLPROXY_HTTPS) {
-      curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-      if (!ca_bundle.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, ca_bundle.c_str());
-        if (!state.default_capath().empty())
-          curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, state.default_capath().c_str());
-      }
+// False, with nothing set, when the proxy's type is unknown.
+bool set_proxy_options(CURL* curl, const ProxyConfig& proxy, const std::string& ca_bundle) {
+  const long type = proxy_type_code(proxy.type);
+  if (type < 0) return false;
+  const bool ipv6 = proxy.host.find(':') != std::string::npos && proxy.host.front() != '[';
+  const std::string proxy_address = ipv6 ? "[" + proxy.host + "]" : proxy.host;
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy_address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXYTYPE, type);
+  curl_easy_setopt(curl, CURLOPT_PROXYPORT, std::strtol(proxy.port.c_str(), nullptr, 10));
+  // Environment exceptions (no_proxy) do not apply to the user's own proxy.
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  if (proxy.has_credentials()) {
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.username.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+  }
+  if (type == CURLPROXY_HTTP || type == CURLPROXY_HTTPS) {
+    // A tunnel for every request, so a refusal by the proxy is told apart
+    // from an answer of the server.
+    curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+  if (type == CURLPROXY_HTTPS) {
+    const auto& state = shared_state();
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    if (!ca_bundle.empty()) {
+      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, ca_bundle.c_str());
+      if (!state.default_capath().empty())
+        curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, state.default_capath().c_str());
     }
   }
+  return true;
+}
 
+// Method, headers and body of the request, and where the answer's body
+// goes. The header list returned must outlive the transfer.
+struct curl_slist* set_body_options(CURL* curl, const HttpRequest& request, std::FILE* file,
+                                    const HttpProgress* progress, Transfer& t) {
   struct curl_slist* header_list = nullptr;
   for (const auto& [name, value] : request.headers)
     header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
@@ -316,9 +302,13 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   }
+  return header_list;
+}
 
-  const CURLcode code = curl_easy_perform(curl);
-
+// The answer, or the error with a readable reason.
+HttpResponse read_result(CURL* curl, CURLcode code, Transfer& t, const HttpRequest& request, bool via_proxy,
+                         const char* error_buffer) {
+  HttpResponse response;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long connect_code = 0;
@@ -342,7 +332,39 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
                (connect_code == 407 || connect_code == 401 ? " (credentials refused)" : "");
     response.error = kind_text(response.error_kind) + ": " + detail;
   }
+  return response;
+}
 
+HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProgress* progress) {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    HttpResponse response;
+    response.error_kind = HttpErrorKind::other;
+    response.error = "transfer failed: could not start the HTTP client";
+    return response;
+  }
+
+  Transfer t;
+  t.request = &request;
+  t.file = file;
+  t.progress = progress;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  const std::string url = full_url(request);
+  const std::string ca_bundle = install_config().ca_bundle;
+  set_handle_options(curl, request, url, t, error_buffer, ca_bundle);
+
+  const bool via_proxy = request.proxy.config().has_value();
+  if (via_proxy && !set_proxy_options(curl, *request.proxy.config(), ca_bundle)) {
+    curl_easy_cleanup(curl);
+    HttpResponse response;
+    response.error_kind = HttpErrorKind::proxy;
+    response.error = "proxy error: unknown proxy type \"" + request.proxy.config()->type + "\"";
+    return response;
+  }
+
+  struct curl_slist* header_list = set_body_options(curl, request, file, progress, t);
+  const CURLcode code = curl_easy_perform(curl);
+  HttpResponse response = read_result(curl, code, t, request, via_proxy, error_buffer);
   curl_slist_free_all(header_list);
   curl_easy_cleanup(curl);
   return response;

@@ -101,15 +101,7 @@ struct Documents {
   }
 };
 
-std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::string& media_type,
-                                        const std::string& id_text, Documents& docs,
-                                        const common::ProxyChoice& proxy) {
-  const Json& fa = docs.details_fa;
-  const Json& en = docs.details_en;
-  TitleRecordParts parts;
-  parts.media_type = media_type;
-
-  // Overview.
+void fill_overview(TitleRecordParts& parts, const Json& fa, const Json& en, const std::string& imdb_id) {
   const std::string overview_fa = text_member(fa, "overview");
   const std::string overview_en = text_member(en, "overview");
   if (!overview_fa.empty()) {
@@ -121,8 +113,12 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
     parts.overview = std::string(NO_OVERVIEW_TEXT);
     common::log_info("هیچ خلاصه داستانی برای " + imdb_id + " یافت نشد");
   }
+}
 
-  // Persian images, then the poster list.
+// Persian images first, then the English ones not already listed, else
+// the first backdrops.
+void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const std::string& media_type,
+                   const std::string& id_text, Documents& docs, const common::ProxyChoice& proxy) {
   docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images", {{"language", "fa"}}), proxy,
                               20s, "TMDB images fa " + id_text);
   std::vector<std::string> posters;
@@ -142,8 +138,9 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
   if (posters.empty())
     common::log_warning("هیچ پوستری برای " + imdb_id + " یافت نشد، از پوستر پیش‌فرض استفاده می‌شود");
   parts.poster_urls = posters;
+}
 
-  // Facts from the English details.
+void fill_english_facts(TitleRecordParts& parts, const Json& en) {
   std::vector<std::string> countries;
   for (const auto& country : list_member(en, "production_countries")) {
     const std::string name = text_member(country, "name");
@@ -161,18 +158,23 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
   }
   if (!companies.empty()) parts.production_company = join(companies);
   parts.vote_count = number_or_dash(en.value("vote_count", Json()));
+}
 
-  // Director and actors from the Persian credits.
+void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa) {
   std::vector<std::string> directors;
-  for (const auto& member : list_member(docs.credits_fa, "crew"))
+  for (const auto& member : list_member(credits_fa, "crew"))
     if (text_member(member, "job") == "Director") directors.push_back(member.at("name").get<std::string>());
   if (!directors.empty()) parts.director = join(directors);
   std::vector<std::string> actors;
-  const Json& cast = list_member(docs.credits_fa, "cast");
+  const Json& cast = list_member(credits_fa, "cast");
   for (std::size_t i = 0; i < cast.size() && i < 5; ++i) actors.push_back(cast[i].at("name").get<std::string>());
   if (!actors.empty()) parts.actors = join(actors);
+}
 
-  // Titles.
+// Without a Persian title the English one stands in, translated unless it
+// is already in Arabic script.
+void fill_titles(TitleRecordParts& parts, const Json& fa, const Json& en, const std::string& imdb_id,
+                 const std::string& media_type) {
   const char* title_key = media_type == "tv" ? "name" : "title";
   if (en.contains(title_key) && !en.at(title_key).is_null()) parts.title_en = en.at(title_key).get<std::string>();
   parts.title_fa = text_member(fa, title_key);
@@ -187,8 +189,11 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
       }
     }
   }
+}
 
-  // The rest in record order.
+void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::string& media_type) {
+  const Json& fa = docs.details_fa;
+  const Json& en = docs.details_en;
   for (const auto& genre : list_member(en, "genres")) parts.genres.push_back(genre_translate(genre.at("name").get<std::string>()));
   for (const auto& video : list_member(docs.videos, "results"))
     if (text_member(video, "site") == "YouTube")
@@ -210,6 +215,21 @@ std::optional<TitleRecord> build_record(const std::string& imdb_id, const std::s
     }
   }
   parts.credits_data = docs.credits_fa;
+}
+
+// Asks TMDB for the Persian images and may ask the translator for the
+// overview and the title, then builds the record from the documents.
+std::optional<TitleRecord> fetch_title_record(const std::string& imdb_id, const std::string& media_type,
+                                              const std::string& id_text, Documents& docs,
+                                              const common::ProxyChoice& proxy) {
+  TitleRecordParts parts;
+  parts.media_type = media_type;
+  fill_overview(parts, docs.details_fa, docs.details_en, imdb_id);
+  fetch_posters(parts, imdb_id, media_type, id_text, docs, proxy);
+  fill_english_facts(parts, docs.details_en);
+  fill_director_and_actors(parts, docs.credits_fa);
+  fill_titles(parts, docs.details_fa, docs.details_en, imdb_id, media_type);
+  fill_remaining(parts, docs, media_type);
   return TitleRecord(make_title_record(parts));
 }
 
@@ -296,7 +316,7 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
       }
       docs.videos = docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
 
-      auto record = build_record(imdb_id, media_type, id_text, docs, proxy);
+      auto record = fetch_title_record(imdb_id, media_type, id_text, docs, proxy);
       if (!record) return std::nullopt;
       if (!docs.failed.empty()) {
         // Kept, it would serve the gaps for a day; the next run asks again.

@@ -7,7 +7,7 @@
 #include "install_config.h"
 #include "publisher_calls.h"
 #include "text.h"
-#include "updates.h"
+#include "update_check.h"
 
 namespace vidorel::services {
 namespace {

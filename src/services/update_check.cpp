@@ -1,4 +1,4 @@
-#include "updates.h"
+#include "update_check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "publisher_calls.h"
 #include "text.h"
+#include "update_install.h"
 #include "update_notice.h"
 #include "update_version.h"
 #include "version.h"

@@ -1,3 +1,5 @@
+#include "update_install.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -9,7 +11,7 @@
 #include "paths.h"
 #include "platform.h"
 #include "publisher_calls.h"
-#include "updates.h"
+#include "update_check.h"
 
 namespace vidorel::services {
 namespace {

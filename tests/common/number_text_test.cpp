@@ -10,7 +10,7 @@
 #include "locale_guard.h"
 #include "social_post.h"
 #include "title_record.h"
-#include "updates.h"
+#include "update_install.h"
 
 namespace vidorel::common {
 namespace {

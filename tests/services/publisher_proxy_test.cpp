@@ -7,7 +7,7 @@
 #include "publisher_standin.h"
 #include "settings_store.h"
 #include "temp_dir.h"
-#include "updates.h"
+#include "update_check.h"
 #include "usage_log.h"
 
 namespace vidorel::services {

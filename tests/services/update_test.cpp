@@ -8,7 +8,8 @@
 #include "temp_dir.h"
 #include "update_notice.h"
 #include "update_version.h"
-#include "updates.h"
+#include "update_check.h"
+#include "update_install.h"
 
 namespace vidorel::services {
 namespace {
