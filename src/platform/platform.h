@@ -59,7 +59,6 @@ struct MachineIdentitySources {
   bool board_found = false;  // the board query gave a manufacturer and a product
   std::string board_manufacturer;
   std::string board_product;
-  std::string board_serial;
   std::string firmware_serial;    // firmware (BIOS / DMI system) serial number
   std::string installation_guid;  // MachineGuid; /etc/machine-id on POSIX
   std::uint64_t hardware_address = 0;  // a network adapter's MAC as a 48-bit number

@@ -332,7 +332,6 @@ MachineIdentitySources machine_identity_sources() {
     sources.board_manufacturer = common::trim(read_small_file(dmi / "board_vendor"));
     sources.board_product = common::trim(read_small_file(dmi / "board_name"));
   }
-  sources.board_serial = common::trim(read_small_file(dmi / "board_serial"));
   // The system serial; readable by root only on most systems, then unknown.
   sources.firmware_serial = common::trim(read_small_file(dmi / "product_serial"));
   sources.installation_guid = common::trim(read_small_file("/etc/machine-id"));

@@ -20,8 +20,8 @@ namespace vidorel::downloads {
 namespace {
 
 #ifdef _WIN32
-// The stand-in program below is a shell script; the Windows start-up path is
-// covered by the platform layer's own tests.
+// The stand-in program below is a shell script, so the Windows start-up path
+// is not exercised here.
 TEST(IdmTest, StandInNeedsPosix) { GTEST_SKIP(); }
 #else
 
