@@ -4,7 +4,7 @@
 
 #include "app_style.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // The one application object of a window test executable, with the
 // program's fonts and style sheet.
@@ -22,4 +22,4 @@ inline QApplication& test_application() {
   return *application;
 }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

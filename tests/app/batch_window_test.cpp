@@ -98,11 +98,11 @@ class BatchWindowTest : public ::testing::Test {
 
   static QString log_text(MainWindow& window) { return window.log_card()->text_log()->toPlainText(); }
 
-  QApplication& application_ = testing::test_application();
-  testing::ScopedAppData app_data_;
-  testing::StandinFixture standin_{{.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}};
-  testing::TempDir library_;
-  testing::TempDir pictures_;
+  QApplication& application_ = test_support::test_application();
+  test_support::ScopedAppData app_data_;
+  test_support::StandinFixture standin_{{.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}};
+  test_support::TempDir library_;
+  test_support::TempDir pictures_;
   std::vector<Question> questions_;
   QStringList messages_;
   folders::Answer answer_ = folders::Answer::no;
@@ -112,15 +112,15 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   auto window = make_window();
   window->show();
   set_links(*window, {PAPER_HARBOR});
-  testing::write_text(pictures_ / "poster.jpg", testing::jpeg_bytes(testing::synthetic_poster(60, 90, 2)));
+  test_support::write_text(pictures_ / "poster.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 2)));
   window->poster_card()->choose_custom_poster(QString::fromStdString((pictures_ / "poster.jpg").string()));
   ASSERT_TRUE(window->poster_card()->custom_poster_path());
   build(*window);
   ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
   ASSERT_EQ(folder_names().size(), 1u);
   const auto folder = library_.path() / folder_names().front();
-  EXPECT_EQ(testing::read_text(folder / ".imdb_id"), "tt9000004");
-  EXPECT_EQ(testing::read_text(folder / ".mode"), "sub");
+  EXPECT_EQ(test_support::read_text(folder / ".imdb_id"), "tt9000004");
+  EXPECT_EQ(test_support::read_text(folder / ".mode"), "sub");
   EXPECT_TRUE(questions_.empty());
 
   const QString log = log_text(*window);
@@ -163,11 +163,11 @@ TEST_F(BatchWindowTest, ABrokenCustomPosterStopsTheRunBeforeAnythingIsMade) {
   auto window = make_window();
   set_links(*window, {PAPER_HARBOR});
   const fs::path poster = pictures_ / "poster.jpg";
-  const std::string jpeg = testing::jpeg_bytes(testing::synthetic_poster(60, 90, 4));
-  testing::write_text(poster, jpeg);
+  const std::string jpeg = test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 4));
+  test_support::write_text(poster, jpeg);
   window->poster_card()->choose_custom_poster(QString::fromStdString(poster.string()));
   ASSERT_TRUE(window->poster_card()->custom_poster_path());
-  testing::write_text(poster, jpeg.substr(0, jpeg.size() / 2));
+  test_support::write_text(poster, jpeg.substr(0, jpeg.size() / 2));
   QTest::mouseClick(window->save_movies_btn(), Qt::LeftButton);
   EXPECT_FALSE(window->run_in_progress());
   ASSERT_EQ(messages_.size(), 1);
@@ -240,7 +240,7 @@ TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
   EXPECT_EQ(folder_names().size(), 2u);
   std::vector<std::string> ids;
   for (const auto& name : folder_names())
-    ids.push_back(testing::read_text(library_.path() / name / ".imdb_id"));
+    ids.push_back(test_support::read_text(library_.path() / name / ".imdb_id"));
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"tt9000001", "tt9000004"}));
 }
@@ -298,7 +298,7 @@ TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder)
   download();
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("موفق: "))) << messages_.front().toStdString();
-  EXPECT_EQ(testing::read_text(library_.path() / "lantern_cast1.jpg"), testing::read_text(picture));
+  EXPECT_EQ(test_support::read_text(library_.path() / "lantern_cast1.jpg"), test_support::read_text(picture));
 
   set_links(*window, {PAPER_HARBOR});
   window->download_card()->entry_custom_url->clear();
@@ -307,8 +307,8 @@ TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder)
   window->download_card()->entry_custom_url->setText(
       QString::fromStdString(standin_.base_url() + "/t/p/original/lantern_cast1.jpg"));
   download();
-  EXPECT_EQ(testing::read_text(*window->batch_state().last_movie_folder / "lantern_cast1.jpg"),
-            testing::read_text(picture));
+  EXPECT_EQ(test_support::read_text(*window->batch_state().last_movie_folder / "lantern_cast1.jpg"),
+            test_support::read_text(picture));
   EXPECT_TRUE(log_text(*window).contains(QStringLiteral("دانلود داخلی کامل شد ✅")));
 }
 

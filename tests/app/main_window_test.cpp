@@ -39,8 +39,8 @@ class MainWindowTest : public ::testing::Test {
     QApplication::sendEvent(widget, &enter);
   }
 
-  QApplication& application_ = testing::test_application();
-  testing::ScopedAppData app_data_;
+  QApplication& application_ = test_support::test_application();
+  test_support::ScopedAppData app_data_;
   MainWindow window_;
 };
 
@@ -199,8 +199,8 @@ TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
 
 TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   auto* card = window_.poster_card();
-  testing::TempDir pictures;
-  QImage(testing::synthetic_poster(40, 60, 1)).save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
+  test_support::TempDir pictures;
+  QImage(test_support::synthetic_poster(40, 60, 1)).save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
@@ -223,8 +223,8 @@ TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     messages.push_back(title + QStringLiteral(": ") + text);
   });
-  testing::TempDir pictures;
-  testing::write_text(pictures / "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+  test_support::TempDir pictures;
+  test_support::write_text(pictures / "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
   auto* card = window_.poster_card();
   const QStringList lines_before = log_lines();
   for (const char* name : {"drawing.png", "absent.jpg"}) {
@@ -255,7 +255,7 @@ TEST(ProgressAnimationTest, TwelveEasedStepsEndingOnTheEndValue) {
 }
 
 TEST(ProgressAnimationTest, TheBarMovesStepByStepToFullGreen) {
-  testing::test_application();
+  test_support::test_application();
   ProgressBar bar;
   bar.configure(10, 0);
   std::vector<double> seen;

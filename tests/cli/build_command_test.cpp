@@ -48,9 +48,9 @@ class BuildCommandTest : public ::testing::Test {
     return count;
   }
 
-  testing::ScopedAppData app_;
-  testing::StandinFixture standin_;
-  testing::TempDir library_;
+  test_support::ScopedAppData app_;
+  test_support::StandinFixture standin_;
+  test_support::TempDir library_;
   std::ostringstream out_, err_;
 };
 
@@ -70,14 +70,14 @@ TEST_F(BuildCommandTest, ExitCodeSaysWhetherEveryTitleWasFiled) {
       {"custom poster missing", {"--save-path", save, "--custom-poster", save + "/none.jpg", "tt9000004"}, 2},
       {"all filed", {"--save-path", save, "tt9000004"}, 0},
   };
-  testing::write_text(library_ / "links.txt", "not an image");
+  test_support::write_text(library_ / "links.txt", "not an image");
   for (const auto& c : cases) EXPECT_EQ(build(c.args), c.code) << c.name << "\n" << err_.str();
   // links.txt, the first link of "a link without an id" and the last case.
   EXPECT_EQ(folder_count(), 3);
 }
 
 TEST_F(BuildCommandTest, LinksComeFromAFileOrStandardInput) {
-  testing::write_text(library_ / "links.txt", "# demo\nhttps://www.imdb.com/title/tt9000001/\r\n\n  \n");
+  test_support::write_text(library_ / "links.txt", "# demo\nhttps://www.imdb.com/title/tt9000001/\r\n\n  \n");
   fs::create_directory(library_ / "out");
   EXPECT_EQ(build({"--save-path", (library_ / "out").string(), "--links", (library_ / "links.txt").string()}), 0)
       << err_.str();
@@ -118,8 +118,8 @@ TEST_F(BuildCommandTest, FailedPostersShowInTheSummaryAndTheExitCode) {
 // The custom poster is checked before anything is made: exit 2, a reason,
 // no folder; a whole small image serves.
 TEST_F(BuildCommandTest, CustomPosterMustDecodeCompletely) {
-  testing::TempDir posters;
-  const std::string jpeg = testing::jpeg_bytes(testing::synthetic_poster(60, 90, 5));
+  test_support::TempDir posters;
+  const std::string jpeg = test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 5));
   const struct {
     const char* file;
     std::string bytes;
@@ -133,7 +133,7 @@ TEST_F(BuildCommandTest, CustomPosterMustDecodeCompletely) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    testing::write_text(posters / c.file, c.bytes);
+    test_support::write_text(posters / c.file, c.bytes);
     const int before = folder_count();
     EXPECT_EQ(build({"--save-path", library_.path().string(), "--yes", "--custom-poster", (posters / c.file).string(),
                      "tt9000004"}),
@@ -189,7 +189,7 @@ TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
   ASSERT_EQ(build({"--save-path", library_.path().string(), "https://www.imdb.com/title/tt۹۰۰۰۰۰۴/"}), 0) << err_.str();
   ASSERT_EQ(folder_count(), 1);
   const auto folder = *fs::directory_iterator(library_.path());
-  EXPECT_EQ(testing::read_text(folder.path() / ".imdb_id"), "tt9000004");
+  EXPECT_EQ(test_support::read_text(folder.path() / ".imdb_id"), "tt9000004");
   EXPECT_EQ(folders::get_imdb_items(folders::load_imdb_index(), "tt9000004").size(), 1u);
   const auto log = standin_.server().request_log();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
@@ -202,8 +202,8 @@ TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
 
 // The window runs under the user's locale; a run there names the folder with ".".
 TEST_F(BuildCommandTest, FolderNameUnderACommaDecimalLocale) {
-  testing::LocaleGuard locale(testing::COMMA_DECIMAL_LOCALE);
-  ASSERT_TRUE(locale.active()) << testing::COMMA_DECIMAL_LOCALE << " is missing; scripts/setup generates it";
+  test_support::LocaleGuard locale(test_support::COMMA_DECIMAL_LOCALE);
+  ASSERT_TRUE(locale.active()) << test_support::COMMA_DECIMAL_LOCALE << " is missing; scripts/setup generates it";
   ASSERT_EQ(build({"--save-path", library_.path().string(), "tt9000004"}), 0) << err_.str();
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(common::path_utf8(entry.path().filename()));
@@ -230,7 +230,7 @@ TEST_F(BuildCommandTest, AKilledRunLeavesOnlyCompleteFiles) {
       ::setenv("VIDOREL_TMDB_API_BASE", base.c_str(), 1);
       ::setenv("VIDOREL_TMDB_IMAGE_BASE", base.c_str(), 1);
       ::setenv("VIDOREL_TRANSLATE_BASE", base.c_str(), 1);
-      ::setenv("VIDOREL_TMDB_API_KEY", testing::TEST_TMDB_API_KEY, 1);
+      ::setenv("VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY, 1);
       ::freopen("/dev/null", "w", stdout);
       ::execl(cli.c_str(), "vidorel-cli", "build", "--save-path", save.c_str(), "--collection", "--yes",
               "tt9000001", "tt9000002", "tt9000011", "tt9000003", nullptr);

@@ -86,8 +86,8 @@ std::string listed(const std::vector<std::string>& ids) {
 TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
   if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
-  testing::StandinFixture standin({.catalogue = {}, .generated_titles = TITLES_PER_RUN * RUNS});
-  testing::TempDir work;
+  test_support::StandinFixture standin({.catalogue = {}, .generated_titles = TITLES_PER_RUN * RUNS});
+  test_support::TempDir work;
   const fs::path appdata = work / "appdata";
   fs::create_directories(appdata);
   // The programs' app data folder, for this process too.
@@ -103,7 +103,7 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
                                              {"VIDOREL_TMDB_API_BASE", base},
                                              {"VIDOREL_TMDB_IMAGE_BASE", base},
                                              {"VIDOREL_TRANSLATE_BASE", base},
-                                             {"VIDOREL_TMDB_API_KEY", testing::TEST_TMDB_API_KEY}});
+                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
 
   const auto& titles = standin.generated_titles();
   ASSERT_EQ(titles.size(), TITLES_PER_RUN * RUNS);
@@ -122,7 +122,7 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
     ASSERT_GT(children.back(), 0) << "vidorel-cli did not start";
   }
   for (std::size_t run = 0; run < RUNS; ++run)
-    EXPECT_EQ(exit_code_of(children[run]), 0) << "run " << run << ":\n" << testing::read_text(err_files[run]);
+    EXPECT_EQ(exit_code_of(children[run]), 0) << "run " << run << ":\n" << test_support::read_text(err_files[run]);
 
   // Every run made its folders, whatever the shared files say.
   std::size_t folders = 0;
@@ -133,10 +133,10 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   const pid_t lister =
       spawn(cli, {"index", "list", "--json"}, environment, work / "index.json", work / "index.err");
   ASSERT_GT(lister, 0);
-  EXPECT_EQ(exit_code_of(lister), 0) << testing::read_text(work / "index.err");
-  const auto index = common::parse_json(testing::read_text(work / "index.json"));
-  ASSERT_TRUE(index && index->is_object()) << testing::read_text(work / "index.json");
-  const auto history = common::parse_json(testing::read_text(appdata / ".orvanta" / "film_history.json"));
+  EXPECT_EQ(exit_code_of(lister), 0) << test_support::read_text(work / "index.err");
+  const auto index = common::parse_json(test_support::read_text(work / "index.json"));
+  ASSERT_TRUE(index && index->is_object()) << test_support::read_text(work / "index.json");
+  const auto history = common::parse_json(test_support::read_text(appdata / ".orvanta" / "film_history.json"));
   ASSERT_TRUE(history && history->is_array());
 
   std::set<std::string> in_history;

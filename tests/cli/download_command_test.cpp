@@ -33,9 +33,9 @@ class DownloadCommandTest : public ::testing::Test {
     ASSERT_TRUE(server_->start(&error)) << error;
   }
 
-  testing::ScopedAppData app_data_;
-  testing::TempDir catalogue_;
-  testing::TempDir folder_;
+  test_support::ScopedAppData app_data_;
+  test_support::TempDir catalogue_;
+  test_support::TempDir folder_;
   std::unique_ptr<standin::StandinServer> server_;
 };
 

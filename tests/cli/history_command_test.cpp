@@ -20,7 +20,7 @@ class HistoryCommandTest : public ::testing::Test {
     folders::save_to_history("الف", "Alpha", "tt0000001", "2001");
     folders::save_to_history("ب", "", "tt0000002", std::nullopt);
   }
-  testing::ScopedAppData app_data_;
+  test_support::ScopedAppData app_data_;
 };
 
 TEST_F(HistoryCommandTest, ListRequeueRemoveClear) {
@@ -38,7 +38,7 @@ TEST_F(HistoryCommandTest, ListRequeueRemoveClear) {
   EXPECT_EQ(run({"remove", "tt0000002"}).code, 1);
 
   EXPECT_EQ(run({"clear"}).code, 0);
-  EXPECT_EQ(testing::read_text(folders::HISTORY_FILE()), "[]");
+  EXPECT_EQ(test_support::read_text(folders::HISTORY_FILE()), "[]");
   EXPECT_EQ(run({"list"}).out, "هیچ فیلمی در تاریخچه ثبت نشده است.\n");
 }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 CommandRun run(const std::vector<std::string>& args) { return run_command<IndexCommand>(args); }
 
 TEST(IndexCommandTest, ListAndFind) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(folders::save_imdb_index(
       Json{{"tt0111161", {Json{{"path", "/lib/رستگاری"}, {"mode", "dub"}}, "/lib/bare"}},
            {"tt0068646", {Json{{"path", "/lib/Godfather"}, {"mode", nullptr}}}}}));
@@ -58,11 +58,11 @@ TEST(IndexCommandTest, ListAndFind) {
 }
 
 TEST(IndexCommandTest, FindReportsAnUnlistedFolderOnDisk) {
-  testing::ScopedAppData app;
-  testing::TempDir save;
+  test_support::ScopedAppData app;
+  test_support::TempDir save;
   fs::create_directory(save / "Heat");
-  testing::write_text(save / "Heat" / ".imdb_id", "tt0113277");
-  testing::write_text(save / "Heat" / ".mode", "sub");
+  test_support::write_text(save / "Heat" / ".imdb_id", "tt0113277");
+  test_support::write_text(save / "Heat" / ".mode", "sub");
   const auto result = run({"find", "tt0113277", "--in", save.path().string()});
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.out, "tt0113277\tsub\t" + (save / "Heat").string() + "\t(on disk, not in the index)\n");
@@ -70,16 +70,16 @@ TEST(IndexCommandTest, FindReportsAnUnlistedFolderOnDisk) {
 }
 
 TEST(IndexCommandTest, StoreProblemsAreNamed) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   EXPECT_EQ(run({"list"}).code, 1);  // no index yet
   EXPECT_FALSE(fs::exists(app / ".key"));
 
   folders::add_imdb_to_index("tt1", "/lib/A", "sub");
-  testing::write_text(app / ".key", "broken");
+  test_support::write_text(app / ".key", "broken");
   auto result = run({"list"});
   EXPECT_EQ(result.code, 3);
   EXPECT_NE(result.err.find(".key"), std::string::npos);
-  EXPECT_EQ(testing::read_text(app / ".key"), "broken");
+  EXPECT_EQ(test_support::read_text(app / ".key"), "broken");
 
   fs::remove(app / ".key");
   result = run({"find", "tt1"});
@@ -95,7 +95,7 @@ TEST(IndexCommandTest, FoldersInPlaceOfStoreFilesAreNamedNotFatal) {
   const Case cases[] = {{".key", ".key is a folder"}, {"imdb_index.json", "imdb_index.json is a folder"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    testing::ScopedAppData app;
+    test_support::ScopedAppData app;
     ASSERT_TRUE(folders::add_imdb_to_index("tt1", "/lib/A", "sub"));
     fs::remove(app / c.folder);
     fs::create_directory(app / c.folder);
@@ -114,7 +114,7 @@ TEST(IndexCommandTest, FoldersInPlaceOfStoreFilesAreNamedNotFatal) {
 TEST(IndexCommandTest, TheProgramExitsCleanlyWithAFolderAsKey) {
   const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
   if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
-  testing::TempDir root;
+  test_support::TempDir root;
   const fs::path app = root / ".orvanta";
   fs::create_directory(app);
   common::set_app_data_dir_for_testing(app);
@@ -147,7 +147,7 @@ TEST(IndexCommandTest, TheProgramExitsCleanlyWithAFolderAsKey) {
 }
 
 TEST(IndexCommandTest, AnEmptyModeIsShownAsUnknown) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(folders::save_imdb_index(Json{{"tt1", {Json{{"path", "/lib/A"}, {"mode", ""}}}}}));
   const auto result = run({"list"});
   EXPECT_EQ(result.code, 0);

@@ -16,8 +16,8 @@ namespace {
 CommandRun run(const std::vector<std::string>& args) { return run_command<LookupCommand>(args); }
 
 TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   const auto json = run({"tt1000001", "--json"});
   ASSERT_EQ(json.code, 0) << json.err;
   const auto record = common::parse_json(json.out);
@@ -44,8 +44,8 @@ TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
 }
 
 TEST(LookupCommand, FailuresAndBadArguments) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   struct Case {
     std::vector<std::string> args;
     int code;

@@ -17,7 +17,7 @@ namespace {
 CommandRun run(const std::vector<std::string>& args) { return run_command<PostCommand>(args); }
 
 TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
-  testing::ScopedAppData app_data;
+  test_support::ScopedAppData app_data;
   settings::save_user_settings(Json{{"show_whatsapp_link", false}, {"telegram_channel_link", "https://t.me/Mine"}});
   const Json last = {{"info_dict", {{"عنوان", "تلقین"}, {"سال", "2010"}}},
                      {"summary", "خلاصه"},
@@ -39,9 +39,9 @@ TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
 }
 
 TEST(PostCommandTest, NothingFiledOrDamagedFile) {
-  testing::ScopedAppData app_data;
+  test_support::ScopedAppData app_data;
   EXPECT_EQ(run({}).code, 1);
-  testing::write_text(sharing::LAST_MOVIE_INFO_FILE(), "[1, 2");
+  test_support::write_text(sharing::LAST_MOVIE_INFO_FILE(), "[1, 2");
   const CommandRun damaged = run({});
   EXPECT_EQ(damaged.code, 1);
   EXPECT_EQ(damaged.err, "لطفاً ابتدا یک فیلم را پردازش کنید.\n");

@@ -30,16 +30,16 @@ class RenderCompositeCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
-    ASSERT_TRUE(imaging::save_jpeg(testing::synthetic_poster(500, 750, 1), dir_ / "a.jpg"));
-    ASSERT_TRUE(imaging::save_jpeg(testing::synthetic_poster(500, 750, 2), dir_ / "b.jpg"));
-    ASSERT_TRUE(imaging::save_jpeg(testing::solid_image(500, 750, qRgb(0, 200, 0)), dir_ / "t.jpg"));
-    ASSERT_TRUE(imaging::save_jpeg(testing::solid_image(185, 278, qRgb(200, 0, 0)), dir_ / "face.jpg"));
-    testing::write_text(dir_ / "record.json", R"({"title_en": "Harbour", "title_fa": "بندر آرام",
+    ASSERT_TRUE(imaging::save_jpeg(test_support::synthetic_poster(500, 750, 1), dir_ / "a.jpg"));
+    ASSERT_TRUE(imaging::save_jpeg(test_support::synthetic_poster(500, 750, 2), dir_ / "b.jpg"));
+    ASSERT_TRUE(imaging::save_jpeg(test_support::solid_image(500, 750, qRgb(0, 200, 0)), dir_ / "t.jpg"));
+    ASSERT_TRUE(imaging::save_jpeg(test_support::solid_image(185, 278, qRgb(200, 0, 0)), dir_ / "face.jpg"));
+    test_support::write_text(dir_ / "record.json", R"({"title_en": "Harbour", "title_fa": "بندر آرام",
         "genres": ["درام"], "release_year": "2021", "rating": 7.8, "overview": "خلاصهٔ داستان.",
         "media_type": "movie", "credits_data": {}})");
   }
-  testing::ScopedAppData app_;
-  testing::TempDir dir_;
+  test_support::ScopedAppData app_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(RenderCompositeCommandTest, WritesTheCompositeFromFiles) {
@@ -68,7 +68,7 @@ TEST_F(RenderCompositeCommandTest, RefusesMissingArgumentsAndUnreadableFiles) {
            (dir_ / "b.jpg").string(), "--out", (dir_ / "o.jpg").string()});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("none.jpg"), std::string::npos);
-  testing::write_text(dir_ / "bad.json", "[1, 2");
+  test_support::write_text(dir_ / "bad.json", "[1, 2");
   EXPECT_EQ(run({"--record", (dir_ / "bad.json").string(), "--poster", (dir_ / "a.jpg").string(), "--poster2",
                  (dir_ / "b.jpg").string(), "--out", (dir_ / "o.jpg").string()})
                 .code,

@@ -18,8 +18,8 @@ namespace {
 CommandRun run(const std::vector<std::string>& args) { return run_command<ServicesCommand>(args); }
 
 TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
-  testing::ScopedAppData app_data;
-  testing::PublisherStandin standin;
+  test_support::ScopedAppData app_data;
+  test_support::PublisherStandin standin;
   standin.configure(false, false);
   services::save_usage_log("app_start");
   services::save_usage_log("app_close");
@@ -41,7 +41,7 @@ TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
 }
 
 TEST(ServicesCommand, UnknownSubcommandIsAUsageError) {
-  testing::ScopedAppData app_data;
+  test_support::ScopedAppData app_data;
   const auto result = run({"restart"});
   EXPECT_EQ(result.code, 2);
   EXPECT_NE(result.err.find("Usage"), std::string::npos);

@@ -21,8 +21,8 @@ class UpdateCommandTest : public ::testing::Test {
     std::lock_guard lock(standin.state().mutex);
     standin.state().site_files[path] = bytes;
   }
-  testing::ScopedAppData app_data;
-  testing::PublisherStandin standin;
+  test_support::ScopedAppData app_data;
+  test_support::PublisherStandin standin;
 };
 
 TEST_F(UpdateCommandTest, CheckAgainstTheSite) {
@@ -51,7 +51,7 @@ TEST_F(UpdateCommandTest, YesDownloadsAndKeepsTheInstaller) {
   site_file("dl/Vidorel.7.2.0.exe", "MZ installer bytes");
   const auto result = run({"check", "--yes"});
   EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(testing::read_text(app_data / "Vidorel.7.2.0.exe"), "MZ installer bytes");
+  EXPECT_EQ(test_support::read_text(app_data / "Vidorel.7.2.0.exe"), "MZ installer bytes");
   EXPECT_NE(result.out.find("دانلود آپدیت کامل شد"), std::string::npos) << result.out;
 }
 

@@ -10,7 +10,7 @@
 namespace vidorel::common {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 TEST(AppData, AppdataWinsOverTheXdgFolder) {
   TempDir appdata, xdg;
@@ -28,14 +28,14 @@ TEST(AppData, CreatesTheFolderOnceAndReusesIt) {
   set_app_data_dir_for_testing(dir);
   EXPECT_EQ(get_app_data_dir(), dir);
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  testing::write_text(dir / "keep", "x");
+  test_support::write_text(dir / "keep", "x");
   EXPECT_EQ(get_app_data_dir(), dir);
   EXPECT_TRUE(std::filesystem::exists(dir / "keep"));
 }
 
 TEST(AppData, AFolderThatCannotBeMadeIsOneClearError) {
   TempDir root;
-  testing::write_text(root / "file", "not a folder");
+  test_support::write_text(root / "file", "not a folder");
   const auto dir = root.path() / "file" / ".orvanta";
   set_app_data_dir_for_testing(dir);
   try {
@@ -57,7 +57,7 @@ TEST(AppData, AFolderRemovedWhileRunningIsMadeAgainForWriters) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 
   std::filesystem::remove_all(dir);
-  testing::write_text(dir, "a file where the folder was");
+  test_support::write_text(dir, "a file where the folder was");
   EXPECT_FALSE(ensure_app_data_dir(&error));
   EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
 }

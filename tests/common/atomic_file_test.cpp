@@ -10,9 +10,9 @@
 namespace vidorel::common {
 namespace {
 
-using testing::read_text;
-using testing::TempDir;
-using testing::write_text;
+using test_support::read_text;
+using test_support::TempDir;
+using test_support::write_text;
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   TempDir dir;

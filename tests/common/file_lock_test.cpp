@@ -24,7 +24,7 @@ bool free_for_another_process(const std::filesystem::path& file) {
 }
 
 TEST(FileLock, HeldUntilTheOutermostHoldEnds) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const auto file = dir / ".store.lock";
   EXPECT_TRUE(free_for_another_process(file));
   {
@@ -44,7 +44,7 @@ TEST(FileLock, HeldUntilTheOutermostHoldEnds) {
 }
 
 TEST(FileLock, ALockFileThatCannotBeOpenedIsAnError) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   std::filesystem::create_directory(dir / "folder");
   std::string error;
   EXPECT_FALSE(FileLock::acquire(dir / "folder", &error));

@@ -12,8 +12,8 @@
 namespace vidorel::common {
 namespace {
 
-using testing::StandinFixture;
-using testing::StandinFixtureOptions;
+using test_support::StandinFixture;
+using test_support::StandinFixtureOptions;
 
 HttpRequest get(const std::string& url) {
   HttpRequest request(ProxyChoice::direct());
@@ -57,7 +57,7 @@ TEST(HttpClient, TransportFaultsBecomeErrorValues) {
     SCOPED_TRACE(c.name);
     standin.server().clear_faults();
     standin.server().set_fault("/3/find/tt1000001", *standin::parse_fault(c.fault));
-    auto request = get(standin.base_url() + "/3/find/tt1000001?api_key=" + testing::TEST_TMDB_API_KEY);
+    auto request = get(standin.base_url() + "/3/find/tt1000001?api_key=" + test_support::TEST_TMDB_API_KEY);
     request.read_timeout = std::chrono::seconds(1);
     const auto response = http_request(request);
     EXPECT_FALSE(response.answered());
@@ -70,7 +70,7 @@ TEST(HttpClient, TransportFaultsBecomeErrorValues) {
 // Each wait for data is short while the body trickles in: only a limit on
 // the whole transfer ends it.
 TEST(HttpClient, WholeTransferLimitEndsATrickle) {
-  standin::StandinServer server(testing::test_standin_options());
+  standin::StandinServer server(test_support::test_standin_options());
   server.get("/slow", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(12, 'x'), "application/octet-stream");  // not compressed
   });
@@ -101,7 +101,7 @@ TEST(HttpClient, RefusedConnectionIsReadable) {
   // A port that was free a moment ago: nothing listens there.
   int port = 0;
   {
-    standin::StandinServer server(testing::test_standin_options());
+    standin::StandinServer server(test_support::test_standin_options());
     ASSERT_TRUE(server.start());
     port = server.port();
   }
@@ -120,7 +120,7 @@ TEST(HttpClient, BodyAboveTheCapIsRefused) {
 }
 
 TEST(HttpClient, FollowsRedirects) {
-  standin::StandinServer server(testing::test_standin_options());
+  standin::StandinServer server(test_support::test_standin_options());
   server.get("/moved", [](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("/t/p/w185/fa1.jpg");
   });
@@ -134,7 +134,7 @@ TEST(HttpClient, FollowsRedirects) {
 
 TEST(HttpClient, DownloadStreamsToFileWithProgressAndCanBeCancelled) {
   StandinFixture standin;
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
   std::uint64_t last_received = 0;
   auto response = http_download(request, dir / "poster.jpg", [&](std::uint64_t received, std::uint64_t) {
@@ -145,7 +145,7 @@ TEST(HttpClient, DownloadStreamsToFileWithProgressAndCanBeCancelled) {
   EXPECT_EQ(response.status, 200);
   EXPECT_TRUE(response.body.empty());
   const auto size = std::filesystem::file_size(dir / "poster.jpg");
-  EXPECT_EQ(size, std::filesystem::file_size(testing::standin_test_catalogue() / "images" / "fa1.jpg"));
+  EXPECT_EQ(size, std::filesystem::file_size(test_support::standin_test_catalogue() / "images" / "fa1.jpg"));
   EXPECT_EQ(last_received, size);
 
   response = http_download(request, dir / "cancelled.jpg", [](std::uint64_t, std::uint64_t) { return false; });

@@ -12,8 +12,8 @@
 namespace vidorel::common {
 namespace {
 
-using testing::read_text;
-using testing::TempDir;
+using test_support::read_text;
+using test_support::TempDir;
 
 TEST(Log, RecordLayoutAndLevels) {
   TempDir dir;
@@ -54,7 +54,7 @@ TEST(Log, AppendsAcrossRuns) {
 TEST(Log, TheTmdbKeyNeverReachesTheFile) {
   TempDir dir;
   const std::string key = "0123456789abcdef0123456789abcdef";
-  testing::write_text(dir / "vidorel.json", "{\"tmdb_api_key\": \"" + key + "\"}");
+  test_support::write_text(dir / "vidorel.json", "{\"tmdb_api_key\": \"" + key + "\"}");
   auto loaded = load_install_config(dir / "vidorel.json");
   ASSERT_TRUE(loaded.config) << loaded.error;
   const auto file = dir / "orvanta.log";

@@ -15,8 +15,8 @@
 namespace vidorel::common {
 namespace {
 
-using testing::COMMA_DECIMAL_LOCALE;
-using testing::LocaleGuard;
+using test_support::COMMA_DECIMAL_LOCALE;
+using test_support::LocaleGuard;
 
 struct FormatCase {
   double value;

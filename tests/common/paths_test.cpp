@@ -39,7 +39,7 @@ TEST(PathsTest, Utf8PathsRoundTrip) {
 }
 
 TEST(PathsTest, Utf8NameReachesTheFileSystemAsWritten) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string name = "فیلم\u200cها " + sanitize_filename("Tab\tNew: Line?") + ".txt";
   std::ofstream(dir.path() / utf8_path(name)) << "x";
   ASSERT_TRUE(std::filesystem::exists(dir.path() / utf8_path(name)));

@@ -48,7 +48,7 @@ const EntryPoint ENTRY_POINTS[] = {
      }},
     {"download_poster",
      [](const ProxyChoice& proxy) {
-       testing::TempDir folder;
+       test_support::TempDir folder;
        return imaging::download_poster(image_url(), folder.path(), "Film_1.jpg", proxy);
      }},
     {"fetch_url",
@@ -69,7 +69,7 @@ void PrintTo(const WayCase& c, std::ostream* out) { *out << c.entry->name; }
 class ProxyChoiceTest : public ::testing::TestWithParam<WayCase> {
  protected:
   void SetUp() override {
-    proxy_ = testing::ProxyProcess::microsocks(USER, PASSWORD, skip_, PROXY_SOURCE);
+    proxy_ = test_support::ProxyProcess::microsocks(USER, PASSWORD, skip_, PROXY_SOURCE);
     if (!proxy_) GTEST_SKIP() << skip_;
     // The user's proxy is set in the settings in every case: direct must
     // leave it alone.
@@ -89,9 +89,9 @@ class ProxyChoiceTest : public ::testing::TestWithParam<WayCase> {
     settings::forget_settings_copy_for_testing();
   }
 
-  testing::ScopedAppData app_;
-  testing::StandinFixture standin_;
-  std::unique_ptr<testing::ProxyProcess> proxy_;
+  test_support::ScopedAppData app_;
+  test_support::StandinFixture standin_;
+  std::unique_ptr<test_support::ProxyProcess> proxy_;
   std::string skip_;
 };
 
@@ -109,7 +109,7 @@ TEST_P(ProxyChoiceTest, TheCallTakesTheNamedWayAndOnlyThat) {
   metadata::clear_title_memo();
   standin_.server().set_fault("*", *standin::parse_fault("peer=" + expected_peer));
   EXPECT_TRUE(c.entry->call(proxy)) << "no answer from " << expected_peer << "\n"
-                                    << testing::read_text(app_ / "orvanta.log");
+                                    << test_support::read_text(app_ / "orvanta.log");
 }
 
 std::vector<WayCase> all_cases() {

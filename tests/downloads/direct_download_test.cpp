@@ -28,9 +28,9 @@
 namespace vidorel::downloads {
 namespace {
 
-using testing::ScopedAppData;
-using testing::TempDir;
-using testing::read_text;
+using test_support::ScopedAppData;
+using test_support::TempDir;
+using test_support::read_text;
 
 const char* const DATED = "<dated>";
 
@@ -138,7 +138,7 @@ TEST(DownloadLinkTest, WhatAUrlMayNotHoldIsPercentEncoded) {
 
 TEST(TitleFolderFileTest, OwnFilesAreKnownWhateverTheirCase) {
   TempDir plain, title;
-  testing::write_text(title / ".imdb_id", "tt1000001");
+  test_support::write_text(title / ".imdb_id", "tt1000001");
   struct Case {
     const char* name;
     bool in_plain_folder;
@@ -170,7 +170,7 @@ TEST(TitleFolderFileTest, OwnFilesAreKnownWhateverTheirCase) {
 // The list stays in step with the names the folder, icon and poster code write.
 TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
   TempDir title;
-  testing::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
+  test_support::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
   const std::string poster = common::sanitize_filename("Silent: Harbor_1.jpg");
   const std::vector<std::string> own = {
       std::string(folders::IMDB_ID_MARKER), std::string(folders::MODE_MARKER), std::string(imaging::FOLDER_ICON_NAME),
@@ -194,7 +194,7 @@ TEST(DownloadTargetTest, LastTitleFolderWinsOverSavePath) {
             std::filesystem::path("/media/films/Title"));
 }
 
-using Recorder = testing::DownloadRecorder;
+using Recorder = test_support::DownloadRecorder;
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -320,7 +320,7 @@ TEST_F(DirectDownloadTest, FailedTransfersLeaveNoFile) {
 // credentials the file arrives, with a wrong password nothing does.
 TEST_F(DirectDownloadTest, GoesThroughTheConfiguredProxy) {
   std::string skip_reason;
-  auto proxy = testing::ProxyProcess::tinyproxy("user", "secret", skip_reason);
+  auto proxy = test_support::ProxyProcess::tinyproxy("user", "secret", skip_reason);
   if (!proxy) GTEST_SKIP() << skip_reason;
   for (const char* password : {"secret", "wrong"}) {
     SCOPED_TRACE(password);
@@ -347,7 +347,7 @@ TEST_F(DirectDownloadTest, StoppingFromTheProgressCallbackLeavesNoFile) {
 }
 
 TEST_F(DirectDownloadTest, InputErrorsAreReportedBeforeAnythingElse) {
-  testing::write_text(folder_ / "a file", "x");
+  test_support::write_text(folder_ / "a file", "x");
   struct Case {
     std::string link;
     std::filesystem::path destination;
@@ -380,9 +380,9 @@ TEST_F(DirectDownloadTest, ARawSpaceInTheLinkIsSent) {
 // A name of the title folder's own from the link or the server never
 // replaces that file: the download takes the dated name.
 TEST_F(DirectDownloadTest, TheTitleFoldersOwnFilesAreNeverReplaced) {
-  testing::write_text(folder_ / ".imdb_id", "tt1000001");
-  testing::write_text(folder_ / "desktop.ini", "[.ShellClassInfo]");
-  testing::write_text(folder_ / "Film_1.jpg", "poster");
+  test_support::write_text(folder_ / ".imdb_id", "tt1000001");
+  test_support::write_text(folder_ / "desktop.ini", "[.ShellClassInfo]");
+  test_support::write_text(folder_ / "Film_1.jpg", "poster");
   struct Case {
     const char* what;
     std::string path;
@@ -415,7 +415,7 @@ TEST_F(DirectDownloadTest, StaleTemporariesOfInterruptedDownloadsAreRemoved) {
                                           ".download.aaaaaaaaaaaa.tmp", ".poster.0123456789ab.tmp",
                                           "download.0123456789ab.tmp"};
   for (const auto& name : names) {
-    testing::write_text(folder_ / name, "partial");
+    test_support::write_text(folder_ / name, "partial");
     if (name != ".download.00000000ffff.tmp") std::filesystem::last_write_time(folder_ / name, old_time);
   }
   // Another download's file, still open (and on POSIX locked) by it.
@@ -448,16 +448,16 @@ TEST(DirectDownloadTlsTest, CertificateIsVerified) {
   for (const bool trusted : {true, false}) {
     SCOPED_TRACE(trusted ? "trusted" : "not trusted");
     ScopedAppData app_data;
-    testing::StandinFixtureOptions options;
+    test_support::StandinFixtureOptions options;
     options.tls = true;
     options.trust_certificate = trusted;
-    testing::StandinFixture standin(options);
+    test_support::StandinFixture standin(options);
     TempDir folder;
     Recorder seen;
     const auto outcome = download_file_internal(standin.base_url() + "/t/p/w500/fa1.jpg", folder.path(), seen.reporter());
     EXPECT_EQ(outcome.ok, trusted) << outcome.error;
     if (trusted) {
-      EXPECT_EQ(read_text(folder / "fa1.jpg"), read_text(testing::standin_test_catalogue() / "images" / "fa1.jpg"));
+      EXPECT_EQ(read_text(folder / "fa1.jpg"), read_text(test_support::standin_test_catalogue() / "images" / "fa1.jpg"));
     } else {
       EXPECT_TRUE(folder_names(folder.path()).empty());
     }

@@ -25,12 +25,12 @@ namespace {
 TEST(IdmTest, StandInNeedsPosix) { GTEST_SKIP(); }
 #else
 
-using testing::ScopedAppData;
-using testing::TempDir;
-using testing::read_text;
-using testing::write_text;
+using test_support::ScopedAppData;
+using test_support::TempDir;
+using test_support::read_text;
+using test_support::write_text;
 
-using Recorder = testing::DownloadRecorder;
+using Recorder = test_support::DownloadRecorder;
 
 // Puts a stand-in "IDMan.exe" first on the search path for the test's life.
 class IdmTest : public ::testing::Test {

@@ -28,7 +28,7 @@ namespace vidorel::folders {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
+using test_support::read_text;
 
 const std::string LANTERN = "https://www.imdb.com/title/tt9000001/";
 const std::string SALT_ROADS = "https://www.imdb.com/title/tt9000002/";
@@ -95,9 +95,9 @@ class BatchRunTest : public ::testing::Test {
     return names;
   }
 
-  testing::ScopedAppData app_;
-  testing::StandinFixture standin_;
-  testing::TempDir library_;
+  test_support::ScopedAppData app_;
+  test_support::StandinFixture standin_;
+  test_support::TempDir library_;
   BatchOptions options_;
   BatchState state_;
   RecordingInteraction ui_;
@@ -248,7 +248,7 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
        "دریافت اطلاعات از TMDB برای tt0000042 ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.", 1},
   };
   for (const auto& c : cases) {
-    testing::TempDir library;
+    test_support::TempDir library;
     RecordingInteraction ui;
     BatchState state;
     options_.save_path = c.save_path.empty() ? library.path().string() : c.save_path;
@@ -319,7 +319,7 @@ TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
   EXPECT_TRUE(fs::exists(library_.path() / common::utf8_path(LANTERN_FOLDER) / "star2.jpg"));
 
   // A link that answers 404 is reported; the title folder is still filled.
-  testing::TempDir other;
+  test_support::TempDir other;
   options_.save_path = other.path().string();
   options_.collection = false;
   options_.direct_url = standin_.base_url() + "/t/p/w500/missing.jpg";
@@ -351,7 +351,7 @@ TEST_F(BatchRunTest, TwoTitlesNeverShareAFolder) {
 
 TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
   // Series whose records say "three", 2.5 and nothing as their season count.
-  testing::TempDir catalogue;
+  test_support::TempDir catalogue;
   const fs::path demo = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
   fs::copy(demo, catalogue.path(), fs::copy_options::recursive);
   const std::pair<int, Json> cases[] = {{91, "three"}, {92, 2.5}, {93, nullptr}};
@@ -359,7 +359,7 @@ TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
   for (const auto& [number, count] : cases) {
     const auto tv = std::to_string(6000 + number);
     const auto id = "tt90000" + std::to_string(number);
-    testing::write_text(catalogue.path() / "3" / "find" / (id + ".json"),
+    test_support::write_text(catalogue.path() / "3" / "find" / (id + ".json"),
                         R"({"movie_results": [], "tv_results": [{"id": )" + tv + R"(}], "tv_episode_results": []})");
     fs::copy(demo / "3" / "tv" / "6001", catalogue.path() / "3" / "tv" / tv, fs::copy_options::recursive);
     for (const char* language : {"en", "fa"}) {
@@ -367,11 +367,11 @@ TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
       doc["id"] = 6000 + number;
       doc["number_of_seasons"] = count;
       if (std::string(language) == "en") doc["name"] = "Count " + std::to_string(number);
-      testing::write_text(catalogue.path() / "3" / "tv" / (tv + "." + language + ".json"), doc.dump());
+      test_support::write_text(catalogue.path() / "3" / "tv" / (tv + "." + language + ".json"), doc.dump());
     }
     links.push_back(id);
   }
-  testing::StandinFixture series({.catalogue = catalogue.path()});
+  test_support::StandinFixture series({.catalogue = catalogue.path()});
   const auto result = run(links);
   EXPECT_EQ(result.links_failed, 0);
   EXPECT_EQ(result.folders_created, 3);
@@ -387,8 +387,8 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
   // A folder made for the film outside the index, and a ".key" that holds no key.
   const auto outside = library_.path() / "Lantern made by hand";
   fs::create_directory(outside);
-  testing::write_text(outside / ".imdb_id", "tt9000001");
-  testing::write_text(app_ / ".key", "not a key");
+  test_support::write_text(outside / ".imdb_id", "tt9000001");
+  test_support::write_text(app_ / ".key", "not a key");
   const auto result = run({LANTERN});
   EXPECT_EQ(result.links_failed, 1);
   EXPECT_EQ(result.folders_created, 0);
@@ -403,7 +403,7 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
 
 // A damaged index is kept aside, the user is told once, and the run goes on.
 TEST_F(BatchRunTest, ADamagedIndexIsKeptAsideAndTheUserToldOnce) {
-  testing::write_text(app_ / "imdb_index.json", "not a token");
+  test_support::write_text(app_ / "imdb_index.json", "not a token");
   const auto result = run({LANTERN, "tt9000003"});
   EXPECT_EQ(result.folders_created, 2);
   EXPECT_EQ(read_text(app_ / "imdb_index.json.corrupt"), "not a token");
@@ -480,7 +480,7 @@ class BatchRunOnSmallDiskTest : public BatchRunTest {
     return text;
   }
 
-  testing::TempDir disks_;
+  test_support::TempDir disks_;
   std::vector<fs::path> mounted_;
 };
 

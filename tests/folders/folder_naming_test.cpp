@@ -119,9 +119,9 @@ TEST(FolderNamingTest, UniquePathNumbersTakenNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    testing::TempDir save;
+    test_support::TempDir save;
     for (const auto& folder : c.folders) fs::create_directory(save / folder);
-    for (const auto& file : c.files) testing::write_text(save / file, "");
+    for (const auto& file : c.files) test_support::write_text(save / file, "");
     const auto result = get_unique_folder_path(save.path(), c.name);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.path, save / c.expected);
@@ -130,7 +130,7 @@ TEST(FolderNamingTest, UniquePathNumbersTakenNames) {
 }
 
 TEST(FolderNamingTest, DanglingLinkCountsAsTakenAndMissingParentIsFree) {
-  testing::TempDir save;
+  test_support::TempDir save;
   std::error_code ec;
   fs::create_symlink(save / "nowhere", save / "X", ec);  // needs a privilege on Windows
   if (!ec) {
@@ -155,7 +155,7 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
-    testing::TempDir save;
+    test_support::TempDir save;
     const std::string name(c.length, 'n');
     ASSERT_TRUE(fs::create_directory(save / name));
     for (int k = 2; k <= c.numbers_taken; ++k) ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
@@ -173,7 +173,7 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
 }
 
 TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
-  testing::TempDir save;
+  test_support::TempDir save;
   const std::string refused[] = {
       "", ".", "..", "...", ". .", ".. ", " ", common::sanitize_filename("/.."), common::sanitize_filename("\\..\\"),
       *get_custom_folder_name("  ..  "), "a/b", "..\\up", std::string("nul\0byte", 8)};

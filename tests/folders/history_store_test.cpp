@@ -8,9 +8,9 @@
 namespace vidorel::folders {
 namespace {
 
-using testing::ScopedAppData;
-using testing::read_text;
-using testing::write_text;
+using test_support::ScopedAppData;
+using test_support::read_text;
+using test_support::write_text;
 
 class HistoryStoreTest : public ::testing::Test {
  protected:

@@ -15,8 +15,8 @@ namespace vidorel::folders {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::write_text;
+using test_support::read_text;
+using test_support::write_text;
 
 Json entry(const std::string& path, const Json& mode) { return Json{{"path", path}, {"mode", mode}}; }
 
@@ -24,7 +24,7 @@ Json entry(const std::string& path, const Json& mode) { return Json{{"path", pat
 // stored afterwards.
 struct IndexCase {
   const char* name;
-  std::function<void(const testing::ScopedAppData&)> steps;
+  std::function<void(const test_support::ScopedAppData&)> steps;
   Json expected;
 };
 
@@ -81,15 +81,15 @@ TEST(ImdbIndexTest, EdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ScopedAppData app;
+    test_support::ScopedAppData app;
     c.steps(app);
     EXPECT_EQ(load_imdb_index(), c.expected);
   }
 }
 
 TEST(ImdbIndexTest, BareTextEntriesTakeTheFolderModeAndAreRewrittenAsObjects) {
-  testing::ScopedAppData app;
-  testing::TempDir library;
+  test_support::ScopedAppData app;
+  test_support::TempDir library;
   const fs::path folder = library / "Heat - مخمصه";
   fs::create_directory(folder);
   write_text(folder / ".mode", "dub\n");
@@ -122,7 +122,7 @@ TEST(ImdbIndexTest, ItemsOfMissingIdsAndOddDocuments) {
 }
 
 TEST(ImdbIndexTest, PlaintextLayoutIsSpacedAndEscaped) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   add_imdb_to_index("tt1", "/کتابخانه/فیلم", "dub");
   add_imdb_to_index("tt1", "/کتابخانه/فیلم");
   EXPECT_EQ(store::fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
@@ -130,7 +130,7 @@ TEST(ImdbIndexTest, PlaintextLayoutIsSpacedAndEscaped) {
 }
 
 TEST(ImdbIndexTest, AnIndexThatCannotBeSavedIsNotReplaced) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   add_imdb_to_index("tt1", "/lib/A", "sub");
   const std::string stored = read_text(app / "imdb_index.json");
 
@@ -145,7 +145,7 @@ TEST(ImdbIndexTest, AnIndexThatCannotBeSavedIsNotReplaced) {
 }
 
 TEST(ImdbIndexTest, AnUnreadableIndexIsLeftAlone) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   fs::create_directory(app / "imdb_index.json");
   write_text(app / "imdb_index.json" / "inside", "x");
   add_imdb_to_index("tt1", "/lib/A", "sub");
@@ -158,7 +158,7 @@ TEST(ImdbIndexTest, AnUnreadableIndexIsLeftAlone) {
 // the next save, the user is told once, and a new index starts.
 struct UnusableCase {
   const char* name;
-  std::function<void(const testing::ScopedAppData&)> spoil;  // runs on a stored index
+  std::function<void(const test_support::ScopedAppData&)> spoil;  // runs on a stored index
   bool via_add;  // the event comes from add_imdb_to_index rather than a load
 };
 
@@ -179,7 +179,7 @@ TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ScopedAppData app;
+    test_support::ScopedAppData app;
     take_index_notice();  // one left by an earlier test of this process
     ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
     c.spoil(app);
@@ -205,7 +205,7 @@ TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
     if (c.via_add) expected["tt2"] = {entry("/lib/B", "dub")};
     expected["tt3"] = {entry("/lib/C", "sub")};
     EXPECT_EQ(load_imdb_index(), expected);
-    const auto records = testing::log_records(app);
+    const auto records = test_support::log_records(app);
     EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const std::string& r) {
       return r.rfind("WARNING - ", 0) == 0 && r.find("imdb_index.json.corrupt") != std::string::npos;
     }));
@@ -213,7 +213,7 @@ TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
 }
 
 TEST(ImdbIndexTest, ASecondUnusableIndexGetsTheNextName) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   for (const char* kept : {"imdb_index.json.corrupt", "imdb_index.json.corrupt.1"}) {
     SCOPED_TRACE(kept);
     write_text(app / "imdb_index.json", std::string("damaged as ") + kept);
@@ -236,7 +236,7 @@ TEST(ImdbIndexTest, FoldersInPlaceOfStoreFilesAreErrors) {
   const Case cases[] = {{"imdb_index.json", "imdb_index.json is a folder"}, {".key", ".key is a folder"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    testing::ScopedAppData app;
+    test_support::ScopedAppData app;
     ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
     const std::string stored = read_text(app / "imdb_index.json");
     fs::remove_all(app / c.folder);
@@ -271,7 +271,7 @@ TEST(ImdbIndexTest, AnEmptyModeIsUnknown) {
 }
 
 TEST(ImdbIndexTest, UpdateAndTheLockNestForACallersOwnChange) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(add_imdb_to_index("tt1", "/lib/A", "sub"));
   {
     std::string error;

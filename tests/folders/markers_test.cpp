@@ -10,11 +10,11 @@ namespace vidorel::folders {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::write_text;
+using test_support::read_text;
+using test_support::write_text;
 
 TEST(MarkersTest, WrittenAsPlainTextWithoutLineBreaks) {
-  testing::TempDir folder;
+  test_support::TempDir folder;
   std::string error;
   ASSERT_TRUE(write_folder_markers(folder.path(), "tt0111161", "dub", &error)) << error;
   EXPECT_EQ(read_text(folder / ".imdb_id"), "tt0111161");
@@ -28,7 +28,7 @@ TEST(MarkersTest, WrittenAsPlainTextWithoutLineBreaks) {
 }
 
 TEST(MarkersTest, ModeIsNotTriedWhenTheIdFails) {
-  testing::TempDir folder;
+  test_support::TempDir folder;
   fs::create_directories(folder / ".imdb_id" / "blocked");
   std::string error;
   EXPECT_FALSE(write_folder_markers(folder.path(), "tt1", "dub", &error));
@@ -52,11 +52,11 @@ TEST(MarkersTest, ReadModeFromFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir folder;
+    test_support::TempDir folder;
     if (c.content) write_text(folder / ".mode", *c.content);
     EXPECT_EQ(read_mode_from_folder(folder.path()), c.mode);
   }
-  testing::TempDir folder;
+  test_support::TempDir folder;
   fs::create_directory(folder / ".mode");
   EXPECT_FALSE(read_mode_from_folder(folder.path()));
 }
@@ -78,7 +78,7 @@ TEST(MarkersTest, FindExistingFolderByImdb) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir save;
+    test_support::TempDir save;
     fs::create_directory(save / "Other");
     write_text(save / "Other" / ".imdb_id", "tt9");
     fs::create_directory(save / "Heat - مخمصه");
@@ -93,7 +93,7 @@ TEST(MarkersTest, FindExistingFolderByImdb) {
 }
 
 TEST(MarkersTest, OnlyFoldersDirectlyInsideAreExamined) {
-  testing::TempDir save;
+  test_support::TempDir save;
   fs::create_directories(save / "Dark" / "Dark Sub S01");
   write_text(save / "Dark" / "Dark Sub S01" / ".imdb_id", "tt5753856");
   EXPECT_FALSE(find_existing_folder_by_imdb(save.path(), "tt5753856"));

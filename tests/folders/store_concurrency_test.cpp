@@ -51,7 +51,7 @@ bool run_in_processes(Work work) {
 }
 
 TEST(StoreConcurrency, IndexEntriesFromEveryProcessAreKept) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(run_in_processes([](int process) {
     bool ok = true;
     for (int call = 0; call < CALLS; ++call) {
@@ -77,7 +77,7 @@ TEST(StoreConcurrency, IndexEntriesFromEveryProcessAreKept) {
 }
 
 TEST(StoreConcurrency, HistoryEntriesFromEveryProcessAreKept) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(run_in_processes([](int process) {
     bool ok = true;
     for (int call = 0; call < CALLS; ++call) {

@@ -53,8 +53,8 @@ class CompositeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
-    inputs_.poster1 = testing::solid_image(532, 782, qRgb(200, 100, 50));
-    inputs_.poster2 = testing::synthetic_poster(500, 750, 2);
+    inputs_.poster1 = test_support::solid_image(532, 782, qRgb(200, 100, 50));
+    inputs_.poster2 = test_support::synthetic_poster(500, 750, 2);
     inputs_.info_dict = sample_info_dict();
     inputs_.summary = SUMMARY;
     inputs_.site_caption = "quorvel.example";
@@ -107,7 +107,7 @@ TEST_F(CompositeTest, ThumbnailSlotsAreCentredAndAFailedSlotStaysEmpty) {
       if (i == c.failed) {
         inputs_.thumbnails.emplace_back(std::nullopt);
       } else {
-        inputs_.thumbnails.emplace_back(testing::solid_image(500, 750, qRgb(20 * i, 200, 90)));
+        inputs_.thumbnails.emplace_back(test_support::solid_image(500, 750, qRgb(20 * i, 200, 90)));
       }
     }
     const QImage image = render_composite_poster(inputs_);
@@ -128,11 +128,11 @@ TEST_F(CompositeTest, ThumbnailSlotsAreCentredAndAFailedSlotStaysEmpty) {
 
 TEST_F(CompositeTest, CastOfFourWithoutTheSecondPhotoClosesUpToThree) {
   common::InstallConfig config = common::install_config();
-  testing::ImageServer server;
+  test_support::ImageServer server;
   const QRgb faces[] = {qRgb(250, 0, 0), qRgb(0, 250, 0), qRgb(0, 0, 250)};
-  server.put("t/p/w185/a.jpg", testing::jpeg_bytes(testing::synthetic_poster(185, 278, 1)));
-  server.put("t/p/w185/c.jpg", testing::jpeg_bytes(testing::solid_image(185, 278, faces[1])));
-  server.put("t/p/w185/d.jpg", testing::jpeg_bytes(testing::solid_image(185, 278, faces[2])));
+  server.put("t/p/w185/a.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(185, 278, 1)));
+  server.put("t/p/w185/c.jpg", test_support::jpeg_bytes(test_support::solid_image(185, 278, faces[1])));
+  server.put("t/p/w185/d.jpg", test_support::jpeg_bytes(test_support::solid_image(185, 278, faces[2])));
   const Json credits = Json::parse(R"({"cast": [
       {"name": "علی رضایی", "profile_path": "/a.jpg"}, {"name": "مینا", "profile_path": null},
       {"name": "Jean Dupont", "profile_path": "/c.jpg"}, {"name": "نگار", "profile_path": "/d.jpg"},
@@ -158,7 +158,7 @@ TEST_F(CompositeTest, ZeroAndDashFactsAreNotDrawn) {
   // The summary's one line follows the facts, so its lowest ink row moves by
   // 45 per fact line drawn (70 for the title).
   auto summary_bottom = [](const Json& info) {
-    QImage canvas = testing::solid_image(2000, 1500, qRgb(0, 0, 0));
+    QImage canvas = test_support::solid_image(2000, 1500, qRgb(0, 0, 0));
     draw_info_column(canvas, info, "الف");
     for (int y = 1499; y >= 0; --y)
       for (int x = 600; x <= 1290; ++x)
@@ -188,12 +188,12 @@ TEST_F(CompositeTest, FactKeysAreTheFactSheetsLabels) {
 }
 
 TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
-  testing::ScopedAppData app;
-  testing::ImageServer server;
-  server.put("one.jpg", testing::jpeg_bytes(testing::solid_image(500, 750, qRgb(0, 200, 0))));
+  test_support::ScopedAppData app;
+  test_support::ImageServer server;
+  server.put("one.jpg", test_support::jpeg_bytes(test_support::solid_image(500, 750, qRgb(0, 200, 0))));
   server.put("tiny.jpg", std::string(1024, 'x'));
   server.put("page.jpg", "<html>" + std::string(3000, ' ') + "</html>", 200, "text/html");
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::vector<std::string> urls = {server.url("one.jpg"),  server.url("tiny.jpg"),
                                          server.url("page.jpg"), server.url("one.jpg"),
                                          server.url("one.jpg"),  server.url("one.jpg")};
@@ -206,7 +206,7 @@ TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
   for (int i : {1, 2}) EXPECT_NE(at(image, 350 + 266 * i + 118, 1228), qRgb(0, 200, 0)) << i;
   // Five fetches at most, and the log reads in slot order.
   EXPECT_EQ(server.requests().size(), 5u);
-  const std::string log = testing::read_text(app / "orvanta.log");
+  const std::string log = test_support::read_text(app / "orvanta.log");
   const auto small = log.find("پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
   const auto broken = log.find("خطا در باز کردن یا تبدیل عکس کوچک: ");
   ASSERT_NE(small, std::string::npos);
@@ -215,15 +215,15 @@ TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
 }
 
 TEST_F(CompositeTest, StripFetchesOverlapButNeverMoreThanFour) {
-  testing::ScopedAppData app;
-  testing::ImageServer server;
+  test_support::ScopedAppData app;
+  test_support::ImageServer server;
   server.set_delay(std::chrono::milliseconds(150));
   std::vector<std::string> urls;
   for (int i = 0; i < 5; ++i) {
     // Appended, not "t" + a temporary, which trips GCC 12's -Wrestrict at -O3.
     const std::string name = std::string("t").append(std::to_string(i)).append(".jpg");
     // Slot i gets a picture of its own colour, whatever order the answers come in.
-    server.put(name, testing::jpeg_bytes(testing::solid_image(220, 330, qRgb(40 * i, 100, 100))));
+    server.put(name, test_support::jpeg_bytes(test_support::solid_image(220, 330, qRgb(40 * i, 100, 100))));
     urls.push_back(server.url(name));
   }
   const auto thumbs = fetch_thumbnails(urls, common::ProxyChoice::direct());
@@ -237,12 +237,12 @@ TEST_F(CompositeTest, StripFetchesOverlapButNeverMoreThanFour) {
 }
 
 TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
-  testing::ScopedAppData app;
-  testing::TempDir dir;
+  test_support::ScopedAppData app;
+  test_support::TempDir dir;
   EXPECT_THROW(create_composite_poster(inputs_.poster1, inputs_.poster2, inputs_.info_dict, SUMMARY,
                                        dir / "missing" / "c.jpg"),
                std::runtime_error);
-  EXPECT_NE(testing::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "), std::string::npos);
+  EXPECT_NE(test_support::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "), std::string::npos);
 }
 
 // The demo catalogue's first title, fetched from the stand-in as the batch
@@ -251,10 +251,10 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
 // new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture).
 TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
-  testing::ScopedAppData app;
-  testing::StandinFixtureOptions options;
+  test_support::ScopedAppData app;
+  test_support::StandinFixtureOptions options;
   options.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
-  testing::StandinFixture standin(options);
+  test_support::StandinFixture standin(options);
   const auto record = metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const auto urls = record->poster_urls();

@@ -16,7 +16,7 @@
 namespace vidorel::imaging {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 std::string png_bytes(const QImage& image) {
   QByteArray data;
@@ -41,7 +41,7 @@ void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 // A whole, well-formed PNG whose header claims width x height pixels.
 std::string png_claiming(std::uint32_t width, std::uint32_t height) {
-  std::string bytes = png_bytes(testing::solid_image(2, 2, qRgb(10, 20, 30)));
+  std::string bytes = png_bytes(test_support::solid_image(2, 2, qRgb(10, 20, 30)));
   // signature (8), IHDR length (4), "IHDR" (4), width, height, 5 more bytes, CRC
   put_be32(bytes, 16, width);
   put_be32(bytes, 20, height);
@@ -49,7 +49,7 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height) {
   return bytes;
 }
 
-std::string good_jpeg() { return testing::jpeg_bytes(testing::synthetic_poster(60, 90, 7)); }
+std::string good_jpeg() { return test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 7)); }
 
 std::string jpeg_up_to_first_scan() {
   const std::string whole = good_jpeg();
@@ -69,7 +69,7 @@ struct PosterCase {
 
 std::vector<PosterCase> cases() {
   const std::string jpeg = good_jpeg();
-  const std::string png = png_bytes(testing::synthetic_poster(60, 90, 3));
+  const std::string png = png_bytes(test_support::synthetic_poster(60, 90, 3));
   return {
       {"small JPEG", "poster.jpg", jpeg, true},
       {"small PNG", "poster.png", png, true},

@@ -32,7 +32,7 @@ std::set<int> ink_rows(const QImage& image, QRgb background, int x0, int x1, int
 }
 
 TEST_F(DecorationsTest, NeonBorderPaintsBandAndCornerSquares) {
-  const QImage thumb = testing::solid_image(220, 330, qRgb(10, 20, 30));
+  const QImage thumb = test_support::solid_image(220, 330, qRgb(10, 20, 30));
   const QImage framed = add_neon_border(thumb, 8, {255, 0, 80});
   ASSERT_EQ(framed.size(), QSize(236, 346));
   const int W = 236, H = 346;
@@ -48,7 +48,7 @@ TEST_F(DecorationsTest, NeonBorderPaintsBandAndCornerSquares) {
 }
 
 TEST_F(DecorationsTest, BadgeAndFrameSizesOfADownloadedPoster) {
-  const QImage poster = testing::synthetic_poster(500, 750, 1);
+  const QImage poster = test_support::synthetic_poster(500, 750, 1);
   const QImage badge =
       add_logo_and_text(poster, logo_file(), std::string("quorvel.example"), "top-right", {60, 60});
   EXPECT_EQ(badge.size(), QSize(516, 766));
@@ -63,8 +63,8 @@ TEST_F(DecorationsTest, BadgeAndFrameSizesOfADownloadedPoster) {
 
 TEST_F(DecorationsTest, WithoutSiteCaptionTheSystemCaptionMovesUpOneRow) {
   const QRgb grey = qRgb(50, 50, 50);
-  const QImage plain = testing::solid_image(500, 750, grey);
-  testing::TempDir dir;
+  const QImage plain = test_support::solid_image(500, 750, grey);
+  test_support::TempDir dir;
   const auto missing_logo = dir / "i.png";
   const QImage with = add_logo_and_text(plain, missing_logo, std::string("quorvel.example"));
   const QImage without = add_logo_and_text(plain, missing_logo, std::nullopt);
@@ -92,7 +92,7 @@ TEST_F(DecorationsTest, PositionsPutTheLogoInItsCorner) {
                         Case{"bottom-right", {8 + 430 + 30, 8 + 680 + 30}},
                         Case{"bottom-left", {8 + 40, 8 + 710}}, Case{"middle", {8 + 40, 8 + 40}}}) {
     const QImage badge =
-        add_logo_and_text(testing::solid_image(500, 750, grey), logo_file(), std::nullopt, c.position);
+        add_logo_and_text(test_support::solid_image(500, 750, grey), logo_file(), std::nullopt, c.position);
     EXPECT_NE(badge.pixel(c.logo_centre), grey) << c.position;
   }
 }

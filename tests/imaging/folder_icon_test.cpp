@@ -22,13 +22,13 @@ unsigned u32(const std::string& b, size_t at) { return u16(b, at) | u16(b, at + 
 class FolderIconTest : public ::testing::Test {
  protected:
   void SetUp() override { common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources"); }
-  std::string log() const { return testing::read_text(app_ / "orvanta.log"); }
-  testing::ScopedAppData app_;
-  testing::TempDir dir_;
+  std::string log() const { return test_support::read_text(app_ / "orvanta.log"); }
+  test_support::ScopedAppData app_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(FolderIconTest, IcoHoldsSevenPngImagesBehindAValidDirectory) {
-  const QByteArray data = encode_ico(testing::synthetic_poster(400, 400, 2));
+  const QByteArray data = encode_ico(test_support::synthetic_poster(400, 400, 2));
   const std::string b(data.constData(), data.size());
   ASSERT_GE(b.size(), 6u + 7 * 16);
   EXPECT_EQ(u16(b, 0), 0u);
@@ -68,7 +68,7 @@ TEST_F(FolderIconTest, IcoHoldsSevenPngImagesBehindAValidDirectory) {
 }
 
 TEST_F(FolderIconTest, IconIsTheFolderShapeWithTheModeCorner) {
-  ASSERT_TRUE(save_jpeg(testing::solid_image(532, 782, qRgb(30, 90, 200)), dir_ / "poster.jpg"));
+  ASSERT_TRUE(save_jpeg(test_support::solid_image(532, 782, qRgb(30, 90, 200)), dir_ / "poster.jpg"));
   struct Case {
     const char* mode;
     QRgb corner;
@@ -101,9 +101,9 @@ TEST_F(FolderIconTest, IconIsTheFolderShapeWithTheModeCorner) {
 }
 
 TEST_F(FolderIconTest, MissingMaskIsGeneratedWhereTheNameLeads) {
-  testing::TempDir resources;
+  test_support::TempDir resources;
   common::set_resource_dir_for_testing(resources.path());
-  ASSERT_TRUE(save_jpeg(testing::solid_image(100, 150, qRgb(30, 90, 200)), dir_ / "poster.jpg"));
+  ASSERT_TRUE(save_jpeg(test_support::solid_image(100, 150, qRgb(30, 90, 200)), dir_ / "poster.jpg"));
   const auto mask = dir_ / "made" / "mask.png";
   std::filesystem::create_directories(mask.parent_path());
   ASSERT_TRUE(create_folder_icon_from_poster(dir_ / "poster.jpg", dir_ / "i.ico", mask));
@@ -119,15 +119,15 @@ TEST_F(FolderIconTest, MissingMaskIsGeneratedWhereTheNameLeads) {
   EXPECT_EQ(qGray(generated->pixel(300, 30)), 0);
   EXPECT_EQ(qGray(generated->pixel(32, 0)), 0);
   // An existing file is left alone.
-  testing::write_text(mask, "keep");
+  test_support::write_text(mask, "keep");
   create_folder_mask_png(mask);
-  EXPECT_EQ(testing::read_text(mask), "keep");
+  EXPECT_EQ(test_support::read_text(mask), "keep");
 }
 
 TEST_F(FolderIconTest, MissingPosterGivesFalseAndALogLine) {
   EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico"));
   EXPECT_NE(log().find("پوستر برای ساخت آیکن یافت نشد: "), std::string::npos);
-  testing::write_text(dir_ / "bad.jpg", "not an image");
+  test_support::write_text(dir_ / "bad.jpg", "not an image");
   EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "bad.jpg", dir_ / "i.ico"));
   EXPECT_NE(log().find("خطا در ساخت آیکون پوشه: "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "i.ico"));
@@ -137,36 +137,36 @@ TEST_F(FolderIconTest, OnlyARefusedWriteGivesAReason) {
   std::string error = "left from before";
   EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
   EXPECT_EQ(error, "left from before") << "a missing poster is no write failure";
-  ASSERT_TRUE(save_jpeg(testing::synthetic_poster(400, 600, 1), dir_ / "p.jpg"));
+  ASSERT_TRUE(save_jpeg(test_support::synthetic_poster(400, 600, 1), dir_ / "p.jpg"));
   // A folder (not empty) where the icon file would go.
   std::filesystem::create_directories(dir_ / "i.ico");
-  testing::write_text(dir_ / "i.ico" / "kept.txt", "x");
+  test_support::write_text(dir_ / "i.ico" / "kept.txt", "x");
   EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "p.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
 
   error.clear();
   EXPECT_FALSE(set_folder_icon(dir_.path(), "i.ico", &error));
   EXPECT_EQ(error, "") << "no icon file, nothing was changed";
-  testing::write_text(dir_ / "foldericon.ico", "icon");
+  test_support::write_text(dir_ / "foldericon.ico", "icon");
   std::filesystem::create_directories(dir_ / "desktop.ini");
-  testing::write_text(dir_ / "desktop.ini" / "kept.txt", "x");
+  test_support::write_text(dir_ / "desktop.ini" / "kept.txt", "x");
   EXPECT_FALSE(set_folder_icon(dir_.path(), "foldericon.ico", &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
 }
 
 TEST_F(FolderIconTest, SetFolderIconWritesDesktopIniAndHidesFiles) {
-  testing::write_text(dir_ / "foldericon.ico", "icon");
-  testing::write_text(dir_ / ".directory", "[Dolphin]\nViewMode=1\n[Desktop Entry]\nIcon=old.png\n");
+  test_support::write_text(dir_ / "foldericon.ico", "icon");
+  test_support::write_text(dir_ / ".directory", "[Dolphin]\nViewMode=1\n[Desktop Entry]\nIcon=old.png\n");
   ASSERT_TRUE(set_folder_icon(dir_.path()));
-  EXPECT_EQ(testing::read_text(dir_ / "desktop.ini"),
+  EXPECT_EQ(test_support::read_text(dir_ / "desktop.ini"),
             "[.ShellClassInfo]\r\nIconResource=foldericon.ico,0\r\nConfirmFileOp=0\r\n");
-  EXPECT_EQ(testing::read_text(dir_ / ".hidden"), "desktop.ini\nfoldericon.ico\n");
-  EXPECT_EQ(testing::read_text(dir_ / ".directory"),
+  EXPECT_EQ(test_support::read_text(dir_ / ".hidden"), "desktop.ini\nfoldericon.ico\n");
+  EXPECT_EQ(test_support::read_text(dir_ / ".directory"),
             "[Dolphin]\nViewMode=1\n[Desktop Entry]\nIcon=./foldericon.ico\n");
   // The folder stays writable, and a second setup succeeds without duplicates.
-  testing::write_text(dir_ / "later.txt", "x");
+  test_support::write_text(dir_ / "later.txt", "x");
   ASSERT_TRUE(set_folder_icon(dir_.path()));
-  EXPECT_EQ(testing::read_text(dir_ / ".hidden"), "desktop.ini\nfoldericon.ico\n");
+  EXPECT_EQ(test_support::read_text(dir_ / ".hidden"), "desktop.ini\nfoldericon.ico\n");
 }
 
 TEST_F(FolderIconTest, SetFolderIconWithoutTheIconWritesNothing) {

@@ -40,10 +40,10 @@ size_t count(const std::string& text, std::string_view part) {
 
 TEST(ImageFetchRun, PostersOfAllKindsComeThroughTheProxyWhenOnlyItLeadsOut) {
   std::string skip;
-  auto proxy = testing::ProxyProcess::microsocks(USER, PASSWORD, skip, PROXY_SOURCE);
+  auto proxy = test_support::ProxyProcess::microsocks(USER, PASSWORD, skip, PROXY_SOURCE);
   if (!proxy) GTEST_SKIP() << skip;
-  testing::ScopedAppData app;
-  testing::StandinFixture standin({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"});
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"});
   imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
   settings::save_user_settings(Json{{"enable_proxy", true},
                                     {"proxy_type", "socks5"},
@@ -55,7 +55,7 @@ TEST(ImageFetchRun, PostersOfAllKindsComeThroughTheProxyWhenOnlyItLeadsOut) {
 
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    testing::TempDir library;
+    test_support::TempDir library;
     BatchOptions options;  // made anew for every run, as the programs do
     options.links = {SALT_ROADS};
     options.save_path = library.path().string();
@@ -74,7 +74,7 @@ TEST(ImageFetchRun, PostersOfAllKindsComeThroughTheProxyWhenOnlyItLeadsOut) {
       EXPECT_TRUE(fs::exists(folder / season / "foldericon.jpg")) << season;
     EXPECT_TRUE(options.image_route->through_proxy());
     // One direct attempt per run; after it the run goes through the proxy at once.
-    EXPECT_EQ(count(testing::read_text(app / "orvanta.log"), imaging::PROXY_FALLBACK_NOTE),
+    EXPECT_EQ(count(test_support::read_text(app / "orvanta.log"), imaging::PROXY_FALLBACK_NOTE),
               static_cast<size_t>(run));
   }
   imaging::set_poster_retry_sleeper_for_testing({});

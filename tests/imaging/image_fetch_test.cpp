@@ -31,9 +31,9 @@ class ImageRouteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string skip;
-    proxy_ = testing::ProxyProcess::microsocks(USER, PASSWORD, skip, PROXY_SOURCE);
+    proxy_ = test_support::ProxyProcess::microsocks(USER, PASSWORD, skip, PROXY_SOURCE);
     if (!proxy_) GTEST_SKIP() << skip;
-    server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(300, 450, 1)));
+    server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(300, 450, 1)));
   }
 
   void use_proxy(bool on) {
@@ -49,11 +49,11 @@ class ImageRouteTest : public ::testing::Test {
                                       {"proxy_password", PASSWORD}});
   }
   void only_proxy_leads_out() { server_.server().set_fault("*", *standin::parse_fault(std::string("peer=") + PROXY_SOURCE)); }
-  std::string log() const { return testing::read_text(app_ / "orvanta.log"); }
+  std::string log() const { return test_support::read_text(app_ / "orvanta.log"); }
 
-  testing::ScopedAppData app_;
-  testing::ImageServer server_;
-  std::unique_ptr<testing::ProxyProcess> proxy_;
+  test_support::ScopedAppData app_;
+  test_support::ImageServer server_;
+  std::unique_ptr<test_support::ProxyProcess> proxy_;
 };
 
 TEST_F(ImageRouteTest, FallsBackToTheProxyOnlyWhenNoAnswerCame) {
@@ -115,7 +115,7 @@ TEST_F(ImageRouteTest, PosterDownloadFollowsTheRoute) {
   set_poster_retry_sleeper_for_testing([&](std::chrono::milliseconds wait) { waits.push_back(wait); });
   use_proxy(true);
   only_proxy_leads_out();
-  testing::TempDir folder;
+  test_support::TempDir folder;
   PosterExtras extras;
   extras.image_route = std::make_shared<ImageRoute>();
   EXPECT_TRUE(download_poster(server_.url("p.jpg"), folder.path(), "Film_1.jpg",
@@ -131,8 +131,8 @@ TEST_F(ImageRouteTest, PosterDownloadFollowsTheRoute) {
 
 // A server that sends a trickle cannot hold an image fetch past its limit.
 TEST(ImageFetch, TimeOutBoundsTheWholeTransfer) {
-  testing::ScopedAppData app;
-  testing::ImageServer server;
+  test_support::ScopedAppData app;
+  test_support::ImageServer server;
   // 2 bytes every 200 ms: no wait for data comes near the limit, the whole takes 4 s.
   server.put("slow.jpg", std::string(40, 'x'));
   server.server().set_fault("/files/slow.jpg", *standin::parse_fault("trickle=200"));

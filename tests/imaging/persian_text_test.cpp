@@ -70,7 +70,7 @@ TEST(FontTest, BundledFontCoversEveryPresentationFormOfPersianText) {
 }
 
 TEST(FontTest, MissingPreferredAndBundledFontsFallBackToOneFixedSize) {
-  testing::TempDir empty;
+  test_support::TempDir empty;
   common::set_resource_dir_for_testing(empty.path());
   Font small = Font::load(12), large = Font::load(48);
   common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
@@ -81,7 +81,7 @@ TEST(FontTest, MissingPreferredAndBundledFontsFallBackToOneFixedSize) {
 }
 
 TEST(FontTest, PreferredFontWinsWhenPresent) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   std::filesystem::create_directories(dir.path() / "fonts");
   // Any TrueType file under the preferred name is taken first.
   std::filesystem::copy_file(VIDOREL_SOURCE_DIR "/resources/fonts/Vazirmatn-Bold.ttf",
@@ -93,7 +93,7 @@ TEST(FontTest, PreferredFontWinsWhenPresent) {
 }
 
 TEST(FontTest, FontInAPersianFolderStaysUsableAfterItsFileIsGone) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const auto folder = dir / "فونت‌ها";
   std::filesystem::create_directories(folder);
   const auto file = folder / common::utf8_path("وزیرمتن.ttf");
@@ -108,13 +108,13 @@ TEST(FontTest, FontInAPersianFolderStaysUsableAfterItsFileIsGone) {
 }
 
 TEST(FontTest, FileThatIsNoFontGivesNoFont) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const struct {
     const char* name;
     std::string bytes;
   } cases[] = {{"empty.ttf", ""}, {"text.ttf", "not a font\n"}, {"cut.ttf", std::string(12, '\0')}};
   for (const auto& c : cases) {
-    testing::write_text(dir / c.name, c.bytes);
+    test_support::write_text(dir / c.name, c.bytes);
     EXPECT_FALSE(Font::from_file(dir / c.name, 20).valid()) << c.name;
   }
   EXPECT_FALSE(Font::from_file(dir / "missing.ttf", 20).valid());

@@ -27,16 +27,16 @@ class PosterStoreTest : public ::testing::Test {
     set_custom_poster_path(std::nullopt);
     set_poster_retry_sleeper_for_testing({});
   }
-  std::string log() const { return testing::read_text(app_ / "orvanta.log"); }
+  std::string log() const { return test_support::read_text(app_ / "orvanta.log"); }
 
   std::vector<std::chrono::milliseconds> waits_;
-  testing::ScopedAppData app_;
-  testing::ImageServer server_;
-  testing::TempDir folder_;
+  test_support::ScopedAppData app_;
+  test_support::ImageServer server_;
+  test_support::TempDir folder_;
 };
 
 TEST_F(PosterStoreTest, StoresTheDecoratedPosterAt532By782) {
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   ASSERT_TRUE(download_poster(server_.url("p.jpg"), folder_.path(), "Film: One_1.jpg",
                               common::ProxyChoice::direct()));
   const auto stored = load_image(folder_ / "Film One_1.jpg");
@@ -48,7 +48,7 @@ TEST_F(PosterStoreTest, StoresTheDecoratedPosterAt532By782) {
 
 TEST_F(PosterStoreTest, BodiesOf1024BytesOrLessCountAsNoData) {
   // A real JPEG padded to the size asked for.
-  std::string jpeg = testing::jpeg_bytes(testing::solid_image(8, 8, qRgb(1, 2, 3)));
+  std::string jpeg = test_support::jpeg_bytes(test_support::solid_image(8, 8, qRgb(1, 2, 3)));
   ASSERT_LT(jpeg.size(), 1024u);
   server_.put("short.jpg", jpeg + std::string(1024 - jpeg.size(), '\0'));
   server_.put("enough.jpg", jpeg + std::string(1025 - jpeg.size(), '\0'));
@@ -83,13 +83,13 @@ TEST_F(PosterStoreTest, UndecodableBytesOfARealFormatAreStoredUnchanged) {
   server_.put("broken.jpg", broken);
   ASSERT_TRUE(
       download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", common::ProxyChoice::direct()));
-  EXPECT_EQ(testing::read_text(folder_ / "x.jpg"), broken);
+  EXPECT_EQ(test_support::read_text(folder_ / "x.jpg"), broken);
   EXPECT_NE(log().find("خطا در پردازش تصویر x.jpg: "), std::string::npos);
   EXPECT_NE(log().find("پوستر با روش جایگزین ذخیره شد: x.jpg"), std::string::npos);
 }
 
 TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(100, 150, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(100, 150, 1)));
   standin::Fault fault;
   fault.statuses = {503, 502};
   server_.server().set_fault("/files/p.jpg", fault);
@@ -101,9 +101,9 @@ TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
 }
 
 TEST_F(PosterStoreTest, CompositeTrailerAndPosterWithTheirNames) {
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   PosterExtras extras;
-  extras.extra_posters = {testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2))};
+  extras.extra_posters = {test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 2))};
   extras.info_dict = Json{{"عنوان", "بندر آرام"}, {"امتیاز IMDb", 7.8}};
   extras.summary = "خلاصه‌ای کوتاه.";
   extras.trailer_urls = {"https://www.youtube.com/watch?v=abc123", "https://www.youtube.com/watch?v=other"};
@@ -114,7 +114,7 @@ TEST_F(PosterStoreTest, CompositeTrailerAndPosterWithTheirNames) {
   ASSERT_TRUE(composite);
   EXPECT_EQ(composite->size(), QSize(2024, 1524));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "Harbour_1.JPG"));
-  EXPECT_EQ(testing::read_text(folder_ / "بندر آرام - تیزر.url"),
+  EXPECT_EQ(test_support::read_text(folder_ / "بندر آرام - تیزر.url"),
             "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=abc123\r\nIconFile=shell32.dll,13\r\n"
             "IconIndex=13\r\n");
   EXPECT_NE(log().find("اطلاعات موجود: پوستر دوم: True, info_dict: True, summary: True"), std::string::npos);
@@ -133,7 +133,7 @@ TEST_F(PosterStoreTest, CompositeNamesGainJpgUnlessTheyEndInIt) {
 }
 
 TEST_F(PosterStoreTest, BadSecondPosterStopsOnlyTheComposite) {
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   PosterExtras extras;
   extras.extra_posters = {"not an image"};
   extras.info_dict = Json{{"عنوان", "x"}};
@@ -147,9 +147,9 @@ TEST_F(PosterStoreTest, BadSecondPosterStopsOnlyTheComposite) {
 }
 
 TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   server_.put("gone.jpg", "<html>" + std::string(4000, '.') + "</html>", 404, "text/html");
-  const std::string second = testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2));
+  const std::string second = test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 2));
   struct Case {
     const char* name;
     const char* address;
@@ -165,10 +165,10 @@ TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir folder;
+    test_support::TempDir folder;
     if (c.taken) {
       std::filesystem::create_directories(folder / c.taken);
-      testing::write_text(folder / c.taken / "kept.txt", "x");
+      test_support::write_text(folder / c.taken / "kept.txt", "x");
     }
     PosterExtras extras;
     extras.extra_posters = {c.second_poster};
@@ -189,11 +189,11 @@ TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
 }
 
 TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
-  ASSERT_TRUE(save_jpeg(testing::synthetic_poster(3000, 4500, 5), folder_ / "custom.jpg"));
+  ASSERT_TRUE(save_jpeg(test_support::synthetic_poster(3000, 4500, 5), folder_ / "custom.jpg"));
   set_custom_poster_path(folder_ / "custom.jpg");
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(500, 750, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   PosterExtras extras;
-  extras.extra_posters = {testing::jpeg_bytes(testing::synthetic_poster(500, 750, 2))};
+  extras.extra_posters = {test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 2))};
   extras.info_dict = Json{{"عنوان", "x"}};
   extras.summary = "y";
   const auto out = folder_.path() / "title";
@@ -208,7 +208,7 @@ TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
 }
 
 TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
-  testing::write_text(folder_ / "custom.jpg", "not a picture");
+  test_support::write_text(folder_ / "custom.jpg", "not a picture");
   set_custom_poster_path(folder_ / "custom.jpg");
   EXPECT_FALSE(download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg",
                                common::ProxyChoice::direct()));
@@ -218,10 +218,10 @@ TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
 }
 
 TEST_F(PosterStoreTest, OptimizeReducesIntoTheBoxAndFlattensOntoWhite) {
-  EXPECT_EQ(optimize_image(testing::synthetic_poster(3000, 4500, 1)).size(), QSize(720, 1080));
-  EXPECT_EQ(optimize_image(testing::synthetic_poster(4000, 1000, 1)).size(), QSize(1920, 480));
-  EXPECT_EQ(optimize_image(testing::synthetic_poster(300, 200, 1)).size(), QSize(300, 200));
-  const QImage half = testing::solid_image(10, 10, qRgba(0, 0, 0, 128), QImage::Format_ARGB32);
+  EXPECT_EQ(optimize_image(test_support::synthetic_poster(3000, 4500, 1)).size(), QSize(720, 1080));
+  EXPECT_EQ(optimize_image(test_support::synthetic_poster(4000, 1000, 1)).size(), QSize(1920, 480));
+  EXPECT_EQ(optimize_image(test_support::synthetic_poster(300, 200, 1)).size(), QSize(300, 200));
+  const QImage half = test_support::solid_image(10, 10, qRgba(0, 0, 0, 128), QImage::Format_ARGB32);
   const QImage flat = optimize_image(half);
   EXPECT_FALSE(flat.hasAlphaChannel());
   EXPECT_NEAR(qRed(flat.pixel(5, 5)), 127, 1);
@@ -237,7 +237,7 @@ TEST_F(PosterStoreTest, TrailerShortcutOnlyWithAddressesAndRefusesLineBreaks) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "..x - تیزر.url"));
   PosterExtras extras;
   extras.trailer_urls = {"https://www.youtube.com/watch?v=a"};
-  server_.put("p.jpg", testing::jpeg_bytes(testing::synthetic_poster(100, 150, 1)));
+  server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(100, 150, 1)));
   ASSERT_TRUE(
       download_poster(server_.url("p.jpg"), folder_.path(), "p.jpg", common::ProxyChoice::direct(), extras));
   EXPECT_FALSE(std::filesystem::exists(folder_ / " - تیزر.url"));
@@ -263,10 +263,10 @@ TEST_F(PosterStoreTest, TrailerShortcutTakesOnlyWebAddresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    testing::TempDir folder;
+    test_support::TempDir folder;
     if (c.written) {
       save_trailer_urls({c.url}, folder.path(), "T");
-      EXPECT_EQ(testing::read_text(folder / "T - تیزر.url"), trailer_shortcut_text(c.url));
+      EXPECT_EQ(test_support::read_text(folder / "T - تیزر.url"), trailer_shortcut_text(c.url));
     } else {
       EXPECT_THROW(save_trailer_urls({c.url}, folder.path(), "T"), std::invalid_argument);
       EXPECT_TRUE(std::filesystem::is_empty(folder.path()));

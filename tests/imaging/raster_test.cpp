@@ -33,14 +33,14 @@ const ResizeCase RESIZES[] = {{500, 325, 2000, 1500}, {500, 750, 650, 975}, {500
 TEST(LanczosTest, ConstantImageStaysConstant) {
   for (const auto& c : RESIZES) {
     const QImage out =
-        resize_lanczos(testing::solid_image(c.from_w, c.from_h, qRgb(200, 37, 90)), c.to_w, c.to_h);
+        resize_lanczos(test_support::solid_image(c.from_w, c.from_h, qRgb(200, 37, 90)), c.to_w, c.to_h);
     ASSERT_EQ(out.size(), QSize(c.to_w, c.to_h));
     EXPECT_EQ(max_channel_difference(out, qRgb(200, 37, 90)), 0) << c.from_w << "x" << c.from_h;
   }
 }
 
 TEST(LanczosTest, TranslucentConstantKeepsColourAndAlpha) {
-  const QImage source = testing::solid_image(64, 48, qRgba(40, 80, 120, 128), QImage::Format_ARGB32);
+  const QImage source = test_support::solid_image(64, 48, qRgba(40, 80, 120, 128), QImage::Format_ARGB32);
   const QImage out = resize_lanczos(source, 25, 91).convertToFormat(QImage::Format_ARGB32);
   for (QPoint p : {QPoint(0, 0), QPoint(12, 45), QPoint(24, 90)}) {
     const QRgb c = out.pixel(p);
@@ -70,7 +70,7 @@ TEST(LanczosTest, EnlargingKeepsAnEdgeSharpWithSmallRinging) {
 }
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
-  QImage flat = testing::solid_image(40, 30, qRgb(90, 10, 250));
+  QImage flat = test_support::solid_image(40, 30, qRgb(90, 10, 250));
   gaussian_blur(flat, 2.0);
   EXPECT_EQ(max_channel_difference(flat, qRgb(90, 10, 250)), 0);
 
@@ -111,7 +111,7 @@ TEST(ShapesTest, RoundedMaskCutsCornersOnly) {
 }
 
 TEST(ShapesTest, OutlineIsDrawnInwardAndLeavesTheInside) {
-  QImage canvas = testing::solid_image(100, 60, qRgb(0, 0, 0));
+  QImage canvas = test_support::solid_image(100, 60, qRgb(0, 0, 0));
   draw_rounded_rect_outline(canvas, QRect(QPoint(10, 10), QPoint(90, 50)), 20, 3, {255, 0, 0});
   for (int x : {10, 11, 12}) EXPECT_EQ(canvas.pixel(x, 30), qRgb(255, 0, 0)) << x;
   EXPECT_EQ(canvas.pixel(13, 30), qRgb(0, 0, 0));
@@ -123,7 +123,7 @@ TEST(ShapesTest, OutlineIsDrawnInwardAndLeavesTheInside) {
 }
 
 TEST(ShapesTest, CircularCropIsTransparentOutsideTheDisc) {
-  const QImage disc = circular_crop(testing::solid_image(80, 80, qRgb(10, 200, 30)));
+  const QImage disc = circular_crop(test_support::solid_image(80, 80, qRgb(10, 200, 30)));
   EXPECT_EQ(qAlpha(disc.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(disc.pixel(79, 79)), 0);
   EXPECT_EQ(disc.pixel(40, 40), qRgb(10, 200, 30));
@@ -132,21 +132,21 @@ TEST(ShapesTest, CircularCropIsTransparentOutsideTheDisc) {
 }
 
 TEST(PasteTest, MaskBlendsAllChannelsAndAlphaPasteUsesAlpha) {
-  QImage target = testing::solid_image(4, 1, qRgb(0, 0, 0));
+  QImage target = test_support::solid_image(4, 1, qRgb(0, 0, 0));
   QImage mask(4, 1, QImage::Format_Grayscale8);
   for (int x = 0; x < 4; ++x) mask.setPixel(x, 0, qRgb(x * 85, x * 85, x * 85));
-  paste_with_mask(target, testing::solid_image(4, 1, qRgb(255, 255, 255)), {0, 0}, mask);
+  paste_with_mask(target, test_support::solid_image(4, 1, qRgb(255, 255, 255)), {0, 0}, mask);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(qRed(target.pixel(x, 0)), x * 85);
 
-  QImage canvas = testing::solid_image(2, 1, qRgb(100, 100, 100));
-  paste_over(canvas, testing::solid_image(1, 1, qRgba(255, 0, 0, 128), QImage::Format_ARGB32), {1, 0});
+  QImage canvas = test_support::solid_image(2, 1, qRgb(100, 100, 100));
+  paste_over(canvas, test_support::solid_image(1, 1, qRgba(255, 0, 0, 128), QImage::Format_ARGB32), {1, 0});
   EXPECT_EQ(canvas.pixel(0, 0), qRgb(100, 100, 100));
   EXPECT_NEAR(qRed(canvas.pixel(1, 0)), 178, 1);
   EXPECT_NEAR(qGreen(canvas.pixel(1, 0)), 50, 1);
 }
 
 TEST(OverlayTest, BlackAt180LeavesAbout75Of255) {
-  QImage image = testing::solid_image(3, 3, qRgb(255, 102, 0));
+  QImage image = test_support::solid_image(3, 3, qRgb(255, 102, 0));
   overlay_colour(image, {0, 0, 0, 180});
   EXPECT_EQ(image.pixel(1, 1), qRgb(75, 30, 0));
 }
@@ -175,8 +175,8 @@ TEST(CodecTest, SignaturesTellImagesFromPages) {
 }
 
 TEST(CodecTest, JpegAndPngRoundTripThroughFiles) {
-  testing::TempDir dir;
-  const QImage poster = testing::synthetic_poster(120, 80, 3);
+  test_support::TempDir dir;
+  const QImage poster = test_support::synthetic_poster(120, 80, 3);
   ASSERT_TRUE(save_jpeg(poster, dir / "a.jpg"));
   ASSERT_TRUE(save_png(poster, dir / "a.png"));
   const auto jpeg = load_image(dir / "a.jpg");

@@ -22,9 +22,9 @@ const char* const BLANK_TITLES[] = {"\u00a0", "\u2003", " \u00a0\t\u2003 ", "\u3
 
 // The test catalogue with the Persian title of film 101 (tt1000001, part of
 // collection 900) replaced by title.
-fs::path catalogue_with_persian_title(const testing::TempDir& dir, const std::string& title) {
+fs::path catalogue_with_persian_title(const test_support::TempDir& dir, const std::string& title) {
   const fs::path copy = dir.path() / "standin";
-  fs::copy(testing::standin_test_catalogue(), copy, fs::copy_options::recursive);
+  fs::copy(test_support::standin_test_catalogue(), copy, fs::copy_options::recursive);
   const fs::path details = copy / "3" / "movie" / "101.fa.json";
   std::ifstream in(details);
   std::stringstream text;
@@ -37,18 +37,18 @@ fs::path catalogue_with_persian_title(const testing::TempDir& dir, const std::st
 }
 
 TEST(BlankTitles, TranslationNeverAsksForUnicodeWhiteSpace) {
-  testing::StandinFixture standin;
+  test_support::StandinFixture standin;
   for (const char* text : BLANK_TITLES) EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "") << text;
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 
 TEST(BlankTitles, LookupAndCollectionFallBackToTheEnglishTitle) {
   for (const char* blank : BLANK_TITLES) {
-    testing::ScopedAppData app;
-    testing::TempDir dir;
-    testing::StandinFixtureOptions options;
+    test_support::ScopedAppData app;
+    test_support::TempDir dir;
+    test_support::StandinFixtureOptions options;
     options.catalogue = catalogue_with_persian_title(dir, blank);
-    testing::StandinFixture standin(options);
+    test_support::StandinFixture standin(options);
     setup_cache();
 
     const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());

@@ -9,8 +9,8 @@ namespace vidorel::metadata {
 namespace {
 
 TEST(Collections, ListsPartsInTmdbOrderWithEveryFallback) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   const auto movies = get_collection_movies(900, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 3u);
   Json listed = Json::array();
@@ -27,17 +27,17 @@ TEST(Collections, ListsPartsInTmdbOrderWithEveryFallback) {
 }
 
 TEST(Collections, UnreadableCollectionGivesEmptyList) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   // 901 has no Persian document.
   EXPECT_TRUE(get_collection_movies(901, common::ProxyChoice::direct()).empty());
-  EXPECT_NE(testing::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات کالکشن 901"),
+  EXPECT_NE(test_support::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات کالکشن 901"),
             std::string::npos);
 }
 
 TEST(Collections, FilmWhoseDetailsFailIsLeftOut) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   standin.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=404"));
   const auto movies = get_collection_movies(900, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 2u);
@@ -46,13 +46,13 @@ TEST(Collections, FilmWhoseDetailsFailIsLeftOut) {
 }
 
 TEST(Collections, BadFilmIsLoggedAndSkipped) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   // Collection 902: film 108 has a number for a title.
   const auto movies = get_collection_movies(902, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_EQ(movies[0].tmdb_id, 101);
-  EXPECT_NE(testing::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات فیلم 108 از کالکشن: "),
+  EXPECT_NE(test_support::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات فیلم 108 از کالکشن: "),
             std::string::npos);
 }
 

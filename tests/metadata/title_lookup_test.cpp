@@ -9,10 +9,10 @@
 namespace vidorel::metadata {
 namespace {
 
-using testing::ScopedAppData;
-using testing::StandinFixture;
+using test_support::ScopedAppData;
+using test_support::StandinFixture;
 
-std::vector<std::string> log_lines(const ScopedAppData& app) { return testing::log_records(app); }
+std::vector<std::string> log_lines(const ScopedAppData& app) { return test_support::log_records(app); }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -48,7 +48,7 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
     "media_type": "movie", "collection_id": 900, "collection_name": "Test Collection",
     "collection_name_fa": "مجموعه آزمایشی"})";
   Json expected = *common::parse_json(replace_all(expected_text, "{base}", standin_.base_url()));
-  Json credits = *common::parse_json(testing::read_text(testing::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
+  Json credits = *common::parse_json(test_support::read_text(test_support::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
   expected["credits_data"] = credits;
   EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT), common::dump_json(expected, common::COMPACT_LAYOUT));
 

@@ -91,7 +91,7 @@ TEST(TitleRecordTest, NumbersStayAsTmdbGaveThem) {
 }
 
 TEST(TitleRecordTest, CacheFileRoundTripsByteForByte) {
-  const std::string bytes = testing::read_text(FIXTURE);
+  const std::string bytes = test_support::read_text(FIXTURE);
   auto parsed = common::parse_json(bytes);
   ASSERT_TRUE(parsed);
   const TitleRecord record(*parsed);
@@ -141,7 +141,7 @@ TEST(TitleRecordTest, RatingTextHasOneDecimal) {
 }
 
 TEST(TitleRecordTest, InfoDictHasSixteenLabelsInOrder) {
-  auto parsed = common::parse_json(testing::read_text(FIXTURE));
+  auto parsed = common::parse_json(test_support::read_text(FIXTURE));
   ASSERT_TRUE(parsed);
   const Json sheet = info_dict(TitleRecord(*parsed));
   const std::vector<std::string> labels = {

@@ -9,10 +9,10 @@ namespace vidorel::metadata {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ScopedAppData;
-using testing::StandinFixture;
+using test_support::ScopedAppData;
+using test_support::StandinFixture;
 
-std::vector<std::string> log_lines(const ScopedAppData& app) { return testing::log_records(app); }
+std::vector<std::string> log_lines(const ScopedAppData& app) { return test_support::log_records(app); }
 
 const std::string FIND_PATH = "/3/find/tt1000001";
 
@@ -105,21 +105,21 @@ TEST(FetchTmdbJson, ApiKeyNeverReachesTheLog) {
   ScopedAppData app;
   StandinFixture standin;
   const std::string url = tmdb_url(FIND_PATH);
-  ASSERT_NE(url.find(testing::TEST_TMDB_API_KEY), std::string::npos);
+  ASSERT_NE(url.find(test_support::TEST_TMDB_API_KEY), std::string::npos);
   standin.server().set_fault(FIND_PATH, *standin::parse_fault("status=401"));
   // A caller that puts the address into the context, and a transport error.
   EXPECT_FALSE(fetch_tmdb_json(url, common::ProxyChoice::direct(), 5s, 2, "TMDB " + url));
   standin.server().set_fault(FIND_PATH, *standin::parse_fault("drop"));
   EXPECT_FALSE(fetch_tmdb_json(url, common::ProxyChoice::direct(), 5s, 1, "TMDB " + url));
-  const std::string log = testing::read_text(app / "orvanta.log");
-  EXPECT_EQ(log.find(testing::TEST_TMDB_API_KEY), std::string::npos) << log;
+  const std::string log = test_support::read_text(app / "orvanta.log");
+  EXPECT_EQ(log.find(test_support::TEST_TMDB_API_KEY), std::string::npos) << log;
   EXPECT_NE(log.find("api_key=****"), std::string::npos);
 }
 
 TEST(TmdbUrl, KeyFirstThenQueryInOrder) {
   StandinFixture standin;
   EXPECT_EQ(tmdb_url("/3/find/tt1", {{"language", "fa"}, {"external_source", "imdb_id"}}),
-            standin.base_url() + "/3/find/tt1?api_key=" + testing::TEST_TMDB_API_KEY +
+            standin.base_url() + "/3/find/tt1?api_key=" + test_support::TEST_TMDB_API_KEY +
                 "&language=fa&external_source=imdb_id");
 }
 
@@ -130,7 +130,7 @@ class ResponseCache : public ::testing::Test {
     Json entry = Json::object();
     entry["timestamp"] = format_cache_timestamp(when);
     entry["data"] = data;
-    testing::write_text(get_cache_path(key), common::dump_json(entry, common::COMPACT_LAYOUT));
+    test_support::write_text(get_cache_path(key), common::dump_json(entry, common::COMPACT_LAYOUT));
   }
   ScopedAppData app_;
 };
@@ -148,7 +148,7 @@ TEST_F(ResponseCache, FileNameLayoutAndRoundTrip) {
   EXPECT_EQ(file, app_ / "cache" / (md5_hex("movie_info_tt0111161") + ".json"));
   EXPECT_EQ(md5_hex("movie_info_tt0111161").size(), 32u);
   EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-  const std::string text = testing::read_text(file);
+  const std::string text = test_support::read_text(file);
   EXPECT_EQ(text.rfind("{\"timestamp\": \"", 0), 0u) << text;
   EXPECT_NE(text.find("\",\"data\": {\"title_en\": \"Test Film\",\"title_fa\": \"فیلم آزمایشی\""), std::string::npos)
       << text;
@@ -175,7 +175,7 @@ TEST_F(ResponseCache, DamagedEntriesGiveNothingAndAnErrorLine) {
   const char* damaged[] = {"{not json", "{\"data\": {}}", "{\"timestamp\": \"yesterday\",\"data\": {}}", "[]"};
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
-    testing::write_text(get_cache_path("k"), text);
+    test_support::write_text(get_cache_path("k"), text);
     EXPECT_FALSE(get_from_cache("k"));
     EXPECT_TRUE(std::filesystem::exists(get_cache_path("k")));
   }
@@ -197,11 +197,11 @@ TEST_F(ResponseCache, SaveWithoutTheFolderLogsAnError) {
 TEST_F(ResponseCache, ClearOldCacheSweepsByModificationTime) {
   const auto old_time = std::filesystem::file_time_type::clock::now() - 25h;
   const auto dir = cache_dir();
-  testing::write_text(dir / "old-name.txt", "x");
-  testing::write_text(dir / (md5_hex("old") + ".json"), "{}");
-  testing::write_text(dir / "new.json", "{}");
+  test_support::write_text(dir / "old-name.txt", "x");
+  test_support::write_text(dir / (md5_hex("old") + ".json"), "{}");
+  test_support::write_text(dir / "new.json", "{}");
   std::filesystem::create_directory(dir / "sub");
-  testing::write_text(dir / "sub" / "inner.json", "{}");
+  test_support::write_text(dir / "sub" / "inner.json", "{}");
   for (const char* name : {"old-name.txt", "sub/inner.json"}) std::filesystem::last_write_time(dir / name, old_time);
   std::filesystem::last_write_time(dir / (md5_hex("old") + ".json"), old_time);
   std::filesystem::last_write_time(dir / "sub", old_time);

@@ -12,7 +12,7 @@
 namespace vidorel::metadata {
 namespace {
 
-using testing::ProxyProcess;
+using test_support::ProxyProcess;
 
 const char* USER = "vidorel";
 // ":" and "@" must not break anything (tinyproxy's configuration takes letters and digits only).
@@ -43,15 +43,15 @@ TEST_P(ThroughProxy, LookupReachesTheStandin) {
   std::string skip;
   auto proxy = start_proxy(c, skip);
   if (!proxy) GTEST_SKIP() << skip;
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   setup_cache();
   const auto config = c.with_credentials ? proxy->config(c.type, USER, c.password) : proxy->config(c.type);
   const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::user(config));
-  ASSERT_TRUE(record) << testing::read_text(app / "orvanta.log");
+  ASSERT_TRUE(record) << test_support::read_text(app / "orvanta.log");
   EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
   EXPECT_EQ(standin.server().requests_total(), 7u);
-  const std::string log = testing::read_text(app / "orvanta.log");
+  const std::string log = test_support::read_text(app / "orvanta.log");
   if (c.with_credentials) {
     EXPECT_EQ(log.find(c.password), std::string::npos);
   }
@@ -64,7 +64,7 @@ TEST_P(WrongProxyPassword, FailsWithAReadableError) {
   std::string skip;
   auto proxy = start_proxy(c, skip);
   if (!proxy) GTEST_SKIP() << skip;
-  testing::StandinFixture standin;
+  test_support::StandinFixture standin;
   common::HttpRequest request(common::ProxyChoice::user(proxy->config(c.type, USER, "wrong")));
   request.url = tmdb_url("/3/find/tt1000001");
   const auto response = common::http_request(request);
@@ -88,9 +88,9 @@ TEST(ThroughProxyTls, HttpsTargetThroughHttpProxy) {
   std::string skip;
   auto proxy = ProxyProcess::tinyproxy(USER, HTTP_PASSWORD, skip);
   if (!proxy) GTEST_SKIP() << skip;
-  testing::StandinFixtureOptions options;
+  test_support::StandinFixtureOptions options;
   options.tls = true;
-  testing::StandinFixture standin(options);
+  test_support::StandinFixture standin(options);
   common::HttpRequest request(common::ProxyChoice::user(proxy->config("http", USER, HTTP_PASSWORD)));
   request.url = tmdb_url("/3/find/tt1000001");
   const auto response = common::http_request(request);

@@ -11,8 +11,8 @@ namespace {
 const std::string TRANSLATE_PATH = "/translate_a/single";
 
 TEST(TranslateText, AsksTheServiceAndJoinsItsSentences) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin;
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin;
   EXPECT_EQ(translate_text("Silent Harbor", common::ProxyChoice::direct()), "بندر خاموش");
   // The stand-in gives unknown text back as it came, Persian and all.
   EXPECT_EQ(translate_text("سلام & goodbye?", common::ProxyChoice::direct()), "سلام & goodbye?");
@@ -22,7 +22,7 @@ TEST(TranslateText, AsksTheServiceAndJoinsItsSentences) {
 }
 
 TEST(TranslateText, BlankTextNeverAsks) {
-  testing::StandinFixture standin;
+  test_support::StandinFixture standin;
   for (const char* text : {"", "   ", "\t\n "})
     EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "");
   EXPECT_EQ(standin.server().requests_total(), 0u);
@@ -32,21 +32,21 @@ TEST(TranslateText, FailureGivesTheInputBackWithAnErrorLine) {
   const char* faults[] = {"status=500", "drop", "nonjson"};
   for (const char* fault : faults) {
     SCOPED_TRACE(fault);
-    testing::ScopedAppData app;
-    testing::StandinFixture standin;
+    test_support::ScopedAppData app;
+    test_support::StandinFixture standin;
     standin.server().set_fault(TRANSLATE_PATH, *standin::parse_fault(fault));
     EXPECT_EQ(translate_text("Silent Harbor", common::ProxyChoice::direct()), "Silent Harbor");
-    const std::string log = testing::read_text(app / "orvanta.log");
+    const std::string log = test_support::read_text(app / "orvanta.log");
     EXPECT_NE(log.find(" - ERROR - خطا در ترجمه: "), std::string::npos) << log;
     EXPECT_EQ(standin.server().requests(TRANSLATE_PATH), 1u);
   }
 }
 
 TEST(TranslateText, UnreachableServiceGivesTheInputBack) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   int port = 0;
   {
-    testing::StandinFixture standin;
+    test_support::StandinFixture standin;
     port = standin.server().port();
   }
   auto config = common::install_config();
@@ -58,7 +58,7 @@ TEST(TranslateText, UnreachableServiceGivesTheInputBack) {
 }
 
 TEST(TranslateText, TooLongTextIsNotSent) {
-  testing::StandinFixture standin;
+  test_support::StandinFixture standin;
   const std::string text(TRANSLATE_MAX_BYTES + 1, 'a');
   EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), text);
   EXPECT_EQ(standin.server().requests_total(), 0u);

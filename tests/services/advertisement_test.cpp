@@ -8,8 +8,8 @@
 namespace vidorel::services {
 namespace {
 
-using testing::PublisherStandin;
-using testing::ScopedAppData;
+using test_support::PublisherStandin;
+using test_support::ScopedAppData;
 
 class AdvertisementTest : public ::testing::Test {
  protected:

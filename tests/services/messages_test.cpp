@@ -9,8 +9,8 @@
 namespace vidorel::services {
 namespace {
 
-using testing::PublisherStandin;
-using testing::ScopedAppData;
+using test_support::PublisherStandin;
+using test_support::ScopedAppData;
 
 std::vector<Json> ids(const std::vector<Json>& messages) {
   std::vector<Json> out;

@@ -19,7 +19,7 @@ const char* PASSWORD = "proxyPass7";
 class PublisherProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    proxy = testing::ProxyProcess::tinyproxy(USER, PASSWORD, skip);
+    proxy = test_support::ProxyProcess::tinyproxy(USER, PASSWORD, skip);
     if (!proxy) GTEST_SKIP() << skip;
     clear_inbox();
     std::lock_guard lock(standin.state().mutex);
@@ -52,9 +52,9 @@ class PublisherProxyTest : public ::testing::Test {
     return {{"usage", usage_sent}, {"messages", message_added}, {"ad", ad_fetched}, {"update", update_found}};
   }
 
-  testing::ScopedAppData app_data;
-  testing::PublisherStandin standin;
-  std::unique_ptr<testing::ProxyProcess> proxy;
+  test_support::ScopedAppData app_data;
+  test_support::PublisherStandin standin;
+  std::unique_ptr<test_support::ProxyProcess> proxy;
   std::string skip;
 };
 

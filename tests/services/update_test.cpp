@@ -14,8 +14,8 @@
 namespace vidorel::services {
 namespace {
 
-using testing::PublisherStandin;
-using testing::ScopedAppData;
+using test_support::PublisherStandin;
+using test_support::ScopedAppData;
 
 // Answers questions from a list (then "no") and records everything shown.
 class ScriptedInteraction : public UpdateInteraction {
@@ -157,7 +157,7 @@ TEST_F(UpdateTest, AcceptedUpdateIsDownloadedWholeAndKeptUnrunHere) {
   ScriptedInteraction ui({true});
   EXPECT_TRUE(check_for_updates(ui));
   const auto file = app_data / "Vidorel.7.2.0.exe";
-  EXPECT_EQ(testing::read_text(file), installer);
+  EXPECT_EQ(test_support::read_text(file), installer);
   EXPECT_FALSE(ui.progress.empty());
   EXPECT_EQ(ui.progress.back(), "100.0%");
   EXPECT_TRUE(ui.errors.empty());
@@ -197,7 +197,7 @@ TEST_F(UpdateTest, FailedDownloadLeavesNoFileUnderTheFinalName) {
 }
 
 TEST_F(UpdateTest, UnreachableSiteIsReportedOnDemandOnly) {
-  testing::configure_unreachable_publisher();
+  test_support::configure_unreachable_publisher();
   EXPECT_FALSE(check_updates_in_background());
   ScriptedInteraction ui({true});
   EXPECT_FALSE(check_for_updates(ui));

@@ -13,8 +13,8 @@
 namespace vidorel::services {
 namespace {
 
-using testing::PublisherStandin;
-using testing::ScopedAppData;
+using test_support::PublisherStandin;
+using test_support::ScopedAppData;
 
 constexpr const char* REPORT_PATH = "/api/usage_report.php";
 

@@ -8,7 +8,7 @@
 namespace vidorel::settings {
 namespace {
 
-using testing::ScopedAppData;
+using test_support::ScopedAppData;
 
 TEST(ProxySettings, MappingFromTheSettings) {
   struct Case {
@@ -67,7 +67,7 @@ TEST(ProxySettings, SocksWithoutSupportFallsBackToNoProxyWithAWarning) {
   EXPECT_TRUE(shown);
   set_warning_presenter({});
   set_socks_support_for_testing(std::nullopt);
-  EXPECT_NE(testing::read_text(app / "orvanta.log").find("WARNING - "), std::string::npos);
+  EXPECT_NE(test_support::read_text(app / "orvanta.log").find("WARNING - "), std::string::npos);
   EXPECT_TRUE(check_socks_support());
 }
 

@@ -11,9 +11,9 @@ namespace vidorel::settings {
 namespace {
 
 using std::chrono::seconds;
-using testing::read_text;
-using testing::ScopedAppData;
-using testing::write_text;
+using test_support::read_text;
+using test_support::ScopedAppData;
+using test_support::write_text;
 using Clock = std::chrono::system_clock;
 
 // A clock the test moves by hand.

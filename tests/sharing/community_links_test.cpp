@@ -9,8 +9,8 @@
 namespace vidorel::sharing {
 namespace {
 
-using testing::ScopedAppData;
-using testing::write_text;
+using test_support::ScopedAppData;
+using test_support::write_text;
 
 class CommunityLinksTest : public ::testing::Test {
  protected:

@@ -81,8 +81,8 @@ class GeneratedStandinTest : public ::testing::Test {
     throw std::logic_error("no title of that kind");
   }
 
-  testing::ScopedAppData app_;
-  testing::StandinFixture standin_;
+  test_support::ScopedAppData app_;
+  test_support::StandinFixture standin_;
 };
 
 TEST_F(GeneratedStandinTest, EveryTitleLooksUpFullyAndItsPicturesDecode) {
@@ -162,20 +162,20 @@ TEST_F(GeneratedStandinTest, TheLinksListNamesEveryTitle) {
   for (const auto& title : standin_.generated_titles())
     expected += "https://www.imdb.com/title/" + title.imdb_id + "/\n";
   EXPECT_EQ(response.body, expected);
-  EXPECT_EQ(fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + testing::TEST_TMDB_API_KEY).status,
+  EXPECT_EQ(fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + test_support::TEST_TMDB_API_KEY).status,
             404);
 }
 
 TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {
-  testing::ScopedAppData app;
-  testing::StandinFixture standin(
+  test_support::ScopedAppData app;
+  test_support::StandinFixture standin(
       {.catalogue = std::filesystem::path(VIDOREL_SOURCE_DIR) / "resources" / "demo", .generated_titles = 3});
   ASSERT_TRUE(metadata::get_movie_or_tv_info("tt9000001", common::ProxyChoice::direct()))
       << "from the catalogue's files";
   for (const auto& title : standin.generated_titles())
     EXPECT_TRUE(metadata::get_movie_or_tv_info(title.imdb_id, common::ProxyChoice::direct()));
   // Without generated titles the links route has nothing to list.
-  StandinServer plain(testing::test_standin_options());
+  StandinServer plain(test_support::test_standin_options());
   ASSERT_TRUE(plain.start());
   EXPECT_EQ(fetch(plain.base_url() + "/generated/links.txt").status, 404);
 }

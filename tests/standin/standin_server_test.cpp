@@ -30,12 +30,12 @@ common::HttpResponse fetch(const std::string& url) {
 }
 
 TEST(StandinServer, CatalogueKeyFaultsFileAndPathSafety) {
-  testing::TempDir catalogue;
+  test_support::TempDir catalogue;
   std::filesystem::create_directories(catalogue / "3/movie");
-  testing::write_text(catalogue / "standin.json", R"({"api_key": "k1"})");
-  testing::write_text(catalogue / "faults.json", R"({"/3/movie/1": "status=429"})");
-  testing::write_text(catalogue / "3/movie/1.json", R"({"id": 1})");
-  testing::write_text(catalogue / "secret.json", R"({"secret": true})");
+  test_support::write_text(catalogue / "standin.json", R"({"api_key": "k1"})");
+  test_support::write_text(catalogue / "faults.json", R"({"/3/movie/1": "status=429"})");
+  test_support::write_text(catalogue / "3/movie/1.json", R"({"id": 1})");
+  test_support::write_text(catalogue / "secret.json", R"({"secret": true})");
   StandinOptions options;
   options.catalogue = catalogue.path();
   StandinServer server(options);
@@ -68,7 +68,7 @@ TEST(StandinServer, CatalogueKeyFaultsFileAndPathSafety) {
 }
 
 TEST(StandinServer, AddedRoutesGetFaultsToo) {
-  StandinServer server(testing::test_standin_options());
+  StandinServer server(test_support::test_standin_options());
   server.post("/api/echo", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(request.body, "application/json");
   });

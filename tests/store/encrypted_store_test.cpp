@@ -14,8 +14,8 @@ namespace vidorel::store {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::write_text;
+using test_support::read_text;
+using test_support::write_text;
 
 // Owner-only on POSIX; Windows has no modes to check.
 unsigned mode_of([[maybe_unused]] const fs::path& file) {
@@ -33,7 +33,7 @@ std::size_t entries_in(const fs::path& dir) {
 }
 
 TEST(EncryptedStoreTest, DocumentRoundTripsWithPersianText) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   const Json document = {{"title", "فیلم\u200cها 🎬"}, {"n", 7}, {"list", {1.5, nullptr, true}}};
   ASSERT_TRUE(save_encrypted_file("update_info.json", document));
   EXPECT_EQ(load_encrypted_file("update_info.json"), document);
@@ -41,7 +41,7 @@ TEST(EncryptedStoreTest, DocumentRoundTripsWithPersianText) {
 }
 
 TEST(EncryptedStoreTest, FilesHoldOneTokenOfEscapedJsonAndArePrivate) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(save_encrypted_file("doc.json", Json{{"a", "فی"}, {"b", {1, 2}}, {"e", "🎬"}}));
 
   const std::string key = read_text(app / ".key");
@@ -57,7 +57,7 @@ TEST(EncryptedStoreTest, FilesHoldOneTokenOfEscapedJsonAndArePrivate) {
 }
 
 TEST(EncryptedStoreTest, AnInvalidKeyFileIsNeverReplaced) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(save_encrypted_file("doc.json", Json{{"kept", true}}));
   const std::string token = read_text(app / "doc.json");
   const std::string broken_keys[] = {"not a key", "", std::string(44, '=')};
@@ -78,7 +78,7 @@ TEST(EncryptedStoreTest, AnInvalidKeyFileIsNeverReplaced) {
 }
 
 TEST(EncryptedStoreTest, ReadFailuresGiveNothing) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(save_encrypted_file("doc.json", Json{{"x", 1}}));
   write_text(app / "random.json", std::string("\x80\x01\xff garbage \x00\x7f", 14));
   write_text(app / "other_key.json", *fernet_encrypt(generate_fernet_key(), "{\"x\": 1}"));
@@ -101,13 +101,13 @@ TEST(EncryptedStoreTest, ReadFailuresGiveNothing) {
 }
 
 TEST(EncryptedStoreTest, LoadingAMissingFileMakesNoKey) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   EXPECT_FALSE(load_encrypted_file("imdb_index.json"));
   EXPECT_FALSE(fs::exists(app / ".key"));
 }
 
 TEST(EncryptedStoreTest, ANewKeyAfterDeletionOrphansOldFiles) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   ASSERT_TRUE(save_encrypted_file("doc.json", Json{{"old", 1}}));
   const std::string old_key = read_text(app / ".key");
   fs::remove(app / ".key");
@@ -119,7 +119,7 @@ TEST(EncryptedStoreTest, ANewKeyAfterDeletionOrphansOldFiles) {
 }
 
 TEST(EncryptedStoreTest, NamesOutsideTheAppDataFolderAreRefused) {
-  testing::ScopedAppData app;
+  test_support::ScopedAppData app;
   for (const char* name : {"", ".", "..", "../escape.json", "sub/doc.json", "a\\b.json"}) {
     std::string error;
     EXPECT_FALSE(save_encrypted_file(name, Json::object(), &error)) << name;

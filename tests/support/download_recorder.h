@@ -5,7 +5,7 @@
 
 #include "direct_download.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // What a download told the user, in order: log lines, information and error
 // boxes as "title|text".
@@ -23,4 +23,4 @@ struct DownloadRecorder {
   }
 };
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -7,7 +7,7 @@
 #include "raster.h"
 #include "standin_fixture.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 QImage synthetic_poster(int width, int height, std::uint32_t seed) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -76,4 +76,4 @@ std::string ImageServer::url(const std::string& name) const { return server_->ba
 
 std::vector<std::string> ImageServer::requests() const { return server_->request_log(); }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

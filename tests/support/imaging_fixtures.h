@@ -13,7 +13,7 @@
 #include "install_config.h"
 #include "standin_server.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // Smooth bands and discs, different for every seed.
 QImage synthetic_poster(int width, int height, std::uint32_t seed);
@@ -50,4 +50,4 @@ class ImageServer {
   common::InstallConfig previous_;
 };
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

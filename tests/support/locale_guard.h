@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // Switches the whole process to a locale for one test, as the window does
 // with setlocale(LC_ALL, ""), and puts the previous one back.
@@ -27,4 +27,4 @@ class LocaleGuard {
 // A locale whose decimal point is a comma; scripts/setup generates it.
 inline constexpr const char* COMMA_DECIMAL_LOCALE = "de_DE.UTF-8";
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 namespace {
 
 int free_loopback_port() {
@@ -170,4 +170,4 @@ std::unique_ptr<ProxyProcess> ProxyProcess::dante(std::string& skip_reason) {
   throw std::runtime_error("danted did not start: " + read_text(proxy->dir_ / "stderr.txt"));
 }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -7,7 +7,7 @@
 #include "proxy_config.h"
 #include "temp_dir.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // A real proxy server in its own process on a free loopback port, stopped
 // with SIGTERM when the object goes.
@@ -49,4 +49,4 @@ class ProxyProcess {
 // The program's full path when it is on PATH (or in /usr/sbin), else "".
 std::string find_program(const std::string& name);
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

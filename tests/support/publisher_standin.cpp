@@ -1,7 +1,7 @@
 #include "publisher_standin.h"
 
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 namespace {
 
 StandinFixtureOptions options_for(const TempDir& catalogue) {
@@ -40,4 +40,4 @@ void configure_unreachable_publisher() {
   common::set_install_config(config);
 }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

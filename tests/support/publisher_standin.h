@@ -7,7 +7,7 @@
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // The stand-in as publisher service and site, with an empty catalogue: the
 // install configuration points publisher_service and publisher_site at it.
@@ -31,4 +31,4 @@ class PublisherStandin {
 // Points both publisher addresses at a loopback port where nothing listens.
 void configure_unreachable_publisher();
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -6,7 +6,7 @@
 #include "title_lookup.h"
 #include "tmdb_client.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 std::filesystem::path standin_test_catalogue() { return std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "standin"; }
 
@@ -76,4 +76,4 @@ std::vector<std::chrono::seconds> StandinFixture::waits() const {
   return waits_;
 }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -12,7 +12,7 @@
 #include "standin_server.h"
 #include "temp_dir.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 inline constexpr const char* TEST_TMDB_API_KEY = "0123456789abcdef0123456789abcdef";
 
@@ -65,4 +65,4 @@ class StandinFixture {
   std::vector<std::chrono::seconds> waits_;
 };
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

@@ -10,7 +10,7 @@
 #include "log.h"
 #include "settings_store.h"
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 TempDir::TempDir() {
   std::random_device device;
@@ -73,4 +73,4 @@ void write_text(const std::filesystem::path& file, const std::string& text) {
   out << text;
 }
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support

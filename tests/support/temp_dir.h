@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vidorel::testing {
+namespace vidorel::test_support {
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -40,4 +40,4 @@ std::string read_text(const std::filesystem::path& file);
 std::vector<std::string> log_records(const ScopedAppData& app);
 void write_text(const std::filesystem::path& file, const std::string& text);
 
-}  // namespace vidorel::testing
+}  // namespace vidorel::test_support
