@@ -31,7 +31,8 @@ struct QuietInteraction : folders::BatchInteraction {
 
 fs::path fresh_dir(const char* what) {
   std::random_device device;
-  auto dir = fs::temp_directory_path() / ("vidorel-bench-" + std::string(what) + "-" + std::to_string(device()));
+  auto dir =
+      fs::temp_directory_path() / ("vidorel-bench-" + std::string(what) + "-" + std::to_string(device()));
   fs::create_directories(dir);
   return dir;
 }

@@ -24,7 +24,8 @@ using namespace vidorel;
 class LookupStandin {
  public:
   explicit LookupStandin(bool tls) {
-    dir_ = std::filesystem::temp_directory_path() / ("vidorel-bench-" + std::to_string(std::random_device{}()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("vidorel-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
     common::set_app_data_dir_for_testing(dir_);
     standin::StandinOptions options;
@@ -33,10 +34,11 @@ class LookupStandin {
     std::string ca;
     if (tls) {
       options.tls = standin::TlsFiles{dir_ / "cert.pem", dir_ / "key.pem"};
-      const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost"
-                                  " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                  options.tls->private_key.string() + "' -out '" + options.tls->certificate.string() +
-                                  "' >/dev/null 2>&1";
+      const std::string command =
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost"
+          " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+          options.tls->private_key.string() + "' -out '" + options.tls->certificate.string() +
+          "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl failed");
       ca = options.tls->certificate.string();
     }
@@ -101,10 +103,20 @@ void run_cold_lookups(benchmark::State& state, int count) {
 }
 
 void BM_ColdLookup(benchmark::State& state) { run_cold_lookups(state, 1); }
-BENCHMARK(BM_ColdLookup)->ArgNames({"reuse", "tls"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ColdLookup)
+    ->ArgNames({"reuse", "tls"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 // With reuse the connections opened for 20 lookups stay at the pool's size.
 void BM_Batch20ColdLookups(benchmark::State& state) { run_cold_lookups(state, 20); }
-BENCHMARK(BM_Batch20ColdLookups)->ArgNames({"reuse", "tls"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Batch20ColdLookups)
+    ->ArgNames({"reuse", "tls"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QVBoxLayout>
-
 #include <QFont>
 #include <QString>
+#include <QVBoxLayout>
 
 class QCheckBox;
 class QFrame;

@@ -61,9 +61,10 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   name_line->addWidget(entry_custom_title, 1);
   layout->addLayout(name_line);
 
-  auto* hint = make_label(QStringLiteral("💡 نکته: پوستر انتخابی برای همه فیلم‌ها اعمال "
-                                         "می‌شود"),
-                          9, false, "#95a5a6", this);
+  auto* hint = make_label(
+      QStringLiteral("💡 نکته: پوستر انتخابی برای همه فیلم‌ها اعمال "
+                     "می‌شود"),
+      9, false, "#95a5a6", this);
   layout->addWidget(hint, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   auto* rule = new QFrame(this);
   rule->setFixedHeight(1);

@@ -22,8 +22,8 @@
 #include "progress_animation.h"
 #include "progress_bar.h"
 #include "qt_text.h"
-#include "save_path.h"
 #include "save_card.h"
+#include "save_path.h"
 #include "share_dialog.h"
 #include "social_post.h"
 #include "usage_log.h"
@@ -72,7 +72,8 @@ void MainWindow::save_movies() {
     if (const auto refusal = imaging::custom_poster_refusal(*options.custom_poster_path)) {
       poster_card_->reset_display();
       show_message(QMessageBox::Critical, QStringLiteral("خطا"),
-                   custom_poster_refusal_text(qt(common::path_utf8(options.custom_poster_path->filename())), *refusal));
+                   custom_poster_refusal_text(qt(common::path_utf8(options.custom_poster_path->filename())),
+                                              *refusal));
       return;
     }
   }

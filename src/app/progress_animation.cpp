@@ -10,7 +10,8 @@
 namespace vidorel::app {
 namespace {
 
-void run_step(const QPointer<ProgressBar>& bar, int animation, std::vector<double> values, size_t index, int delay) {
+void run_step(const QPointer<ProgressBar>& bar, int animation, std::vector<double> values, size_t index,
+              int delay) {
   if (!bar || bar->animation() != animation) return;
   bar->set(values[index]);
   if (bar->isVisible()) bar->repaint();

@@ -29,7 +29,8 @@ std::vector<std::string> ParsedArgs::positionals() const { return values(""); }
 
 bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-ArgParser::ArgParser(std::string command, std::string usage) : command_(std::move(command)), usage_(std::move(usage)) {}
+ArgParser::ArgParser(std::string command, std::string usage)
+    : command_(std::move(command)), usage_(std::move(usage)) {}
 
 ArgParser& ArgParser::flag(std::string name) {
   options_.push_back({std::move(name), false, false});
@@ -136,7 +137,8 @@ int ArgParser::usage_error(CommandIo& io, const std::string& what) const {
 }
 
 int ArgParser::unknown_subcommand(CommandIo& io, const std::string& arg) const {
-  if (arg.size() > 1 && arg[0] == '-') return usage_error(io, "unknown option " + arg.substr(0, arg.find('=')));
+  if (arg.size() > 1 && arg[0] == '-')
+    return usage_error(io, "unknown option " + arg.substr(0, arg.find('=')));
   return usage_error(io, "unknown subcommand \"" + arg + "\"");
 }
 

@@ -55,7 +55,8 @@ class ArgParser {
 
   // parse() and, unless the arguments are fine, print the usage on stdout for
   // --help or the error and usage on stderr. Returns the exit code then (0 or 2).
-  std::optional<int> parse_or_exit(const std::vector<std::string>& args, CommandIo& io, ParsedArgs& parsed) const;
+  std::optional<int> parse_or_exit(const std::vector<std::string>& args, CommandIo& io,
+                                   ParsedArgs& parsed) const;
 
   int print_help(CommandIo& io) const;
   int usage_error(CommandIo& io, const std::string& what) const;

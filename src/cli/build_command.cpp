@@ -40,14 +40,15 @@ class TerminalInteraction : public folders::BatchInteraction {
     if (!io_.interactive || maximum <= 0) return;
     const int width = 30;
     const int filled = std::min(width, value * width / maximum);
-    io_.out << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << std::min(value, maximum)
-            << "/" << maximum << std::flush;
+    io_.out << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
+            << std::min(value, maximum) << "/" << maximum << std::flush;
     progress_shown_ = true;
   }
 
   folders::Answer ask(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.out << "== " << terminal_safe(title, Lines::one) << " ==\n" << terminal_safe(text, Lines::many) << "\n";
+    io_.out << "== " << terminal_safe(title, Lines::one) << " ==\n"
+            << terminal_safe(text, Lines::many) << "\n";
     if (preset_) {
       io_.out << (*preset_ == folders::Answer::yes ? "(--yes) بله" : "(--no) خیر") << "\n";
       return *preset_;
@@ -60,7 +61,8 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   void error(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.err << "== " << terminal_safe(title, Lines::one) << " ==\n" << terminal_safe(text, Lines::many) << "\n";
+    io_.err << "== " << terminal_safe(title, Lines::one) << " ==\n"
+            << terminal_safe(text, Lines::many) << "\n";
     io_.err.flush();
   }
 
@@ -107,14 +109,19 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   // In the order given: a later --dub/--sub or --yes/--no wins, and links keep their order.
   for (const auto& [arg, v] : parsed.items) {
-    if (arg.empty()) options.links.push_back(v);
-    else if (arg == "--save-path") options.save_path = v;
-    else if (arg == "--custom-poster") options.custom_poster_path = common::utf8_path(v);
+    if (arg.empty())
+      options.links.push_back(v);
+    else if (arg == "--save-path")
+      options.save_path = v;
+    else if (arg == "--custom-poster")
+      options.custom_poster_path = common::utf8_path(v);
     else if (arg == "--custom-name") {
       options.use_custom_name = true;
       options.custom_title = v;
-    } else if (arg == "--direct-url") options.direct_url = v;
-    else if (arg == "--links" && v == "-") read_links(io.in, options.links);
+    } else if (arg == "--direct-url")
+      options.direct_url = v;
+    else if (arg == "--links" && v == "-")
+      read_links(io.in, options.links);
     else if (arg == "--links") {
       std::ifstream file(common::utf8_path(v));
       if (!file) {
@@ -122,13 +129,20 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
         return 2;
       }
       read_links(file, options.links);
-    } else if (arg == "--dub") options.dub = true;
-    else if (arg == "--sub") options.dub = false;
-    else if (arg == "--collection") options.collection = true;
-    else if (arg == "--no-trailer") options.trailer = false;
-    else if (arg == "--no-icon") options.make_icon = false;
-    else if (arg == "--yes") preset = folders::Answer::yes;
-    else if (arg == "--no") preset = folders::Answer::no;
+    } else if (arg == "--dub")
+      options.dub = true;
+    else if (arg == "--sub")
+      options.dub = false;
+    else if (arg == "--collection")
+      options.collection = true;
+    else if (arg == "--no-trailer")
+      options.trailer = false;
+    else if (arg == "--no-icon")
+      options.make_icon = false;
+    else if (arg == "--yes")
+      preset = folders::Answer::yes;
+    else if (arg == "--no")
+      preset = folders::Answer::no;
   }
   if (options.links.empty()) {
     io.err << "vidorel-cli build: no links given\n" << USAGE;
@@ -157,7 +171,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   const auto result = folders::save_movies(options, state, terminal);
   if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
   if (!result.started) return 1;
-  io.out << "\n" << result.folders_created << " folder(s) made; " << result.links_failed << " of "
+  io.out << "\n"
+         << result.folders_created << " folder(s) made; " << result.links_failed << " of "
          << result.links_total << " link(s) failed";
   // The exit code counts refused posters too, so the summary says so.
   if (result.posters_failed > 0) io.out << "; " << result.posters_failed << " title(s) with failed posters";

@@ -1,6 +1,5 @@
-#include "command.h"
-
 #include "build_command.h"
+#include "command.h"
 #include "config_command.h"
 #include "download_command.h"
 #include "history_command.h"

@@ -13,8 +13,9 @@ namespace vidorel::cli {
 
 int ConfigCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   ParsedArgs parsed;
-  const ArgParser parser("config", "Usage: vidorel-cli config\n"
-                                   "Prints the configuration in use, the app data folder and the resource folder.\n");
+  const ArgParser parser("config",
+                         "Usage: vidorel-cli config\n"
+                         "Prints the configuration in use, the app data folder and the resource folder.\n");
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   Json described = common::describe_install_config(common::install_config());
   described["app_data_dir"] = common::path_utf8(common::get_app_data_dir());

@@ -38,8 +38,7 @@ int HistoryCommand::execute(const std::vector<std::string>& args, CommandIo& io)
   if (is_help(args[0])) return parser.print_help(io);
   const std::string& action = args[0];
   const bool takes_id = action == "remove" || action == "requeue";
-  if (!(action == "list" || action == "clear" || takes_id))
-    return parser.unknown_subcommand(io, action);
+  if (!(action == "list" || action == "clear" || takes_id)) return parser.unknown_subcommand(io, action);
   ArgParser sub("history " + action, "Usage: vidorel-cli history " + action + (takes_id ? " ID\n" : "\n"));
   if (takes_id) sub.positional("ID");
   ParsedArgs parsed;
@@ -52,7 +51,8 @@ int HistoryCommand::execute(const std::vector<std::string>& args, CommandIo& io)
       io.out << i18n::t("no_history") << "\n";
       return 0;
     }
-    for (std::size_t i = 0; i < history.size(); ++i) io.out << folders::format_history_row(i + 1, history[i]) << "\n";
+    for (std::size_t i = 0; i < history.size(); ++i)
+      io.out << folders::format_history_row(i + 1, history[i]) << "\n";
     return 0;
   }
   if (action == "clear") {

@@ -16,7 +16,6 @@ constexpr const char* USAGE =
     "Usage: vidorel-cli index list [--json]\n"
     "       vidorel-cli index find ID|LINK [--in SAVE_FOLDER]\n";
 
-
 // The index, or nothing after telling why it cannot be read. Only reads:
 // a damaged index is left where it is for the programs that file titles.
 std::optional<Json> read_index(CommandIo& io) {
@@ -68,9 +67,10 @@ int list(const std::vector<std::string>& args, CommandIo& io) {
 
 int find(const std::vector<std::string>& args, CommandIo& io) {
   ParsedArgs parsed;
-  const ArgParser parser = ArgParser("index find", "Usage: vidorel-cli index find ID|LINK [--in SAVE_FOLDER]\n")
-                               .option("--in")
-                               .positional("ID|LINK");
+  const ArgParser parser =
+      ArgParser("index find", "Usage: vidorel-cli index find ID|LINK [--in SAVE_FOLDER]\n")
+          .option("--in")
+          .positional("ID|LINK");
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   const std::string wanted = parsed.positionals().front();
   const auto save_folder = parsed.value("--in");

@@ -51,7 +51,8 @@ int RenderCompositeCommand::execute(const std::vector<std::string>& args, Comman
   std::vector<std::pair<std::string, std::string>> cast_files;
   for (const auto& value : parsed.values("--cast")) {
     const std::size_t equals = value.find('=');
-    if (equals == std::string::npos) return parser.usage_error(io, "--cast needs NAME=FILE, not \"" + value + "\"");
+    if (equals == std::string::npos)
+      return parser.usage_error(io, "--cast needs NAME=FILE, not \"" + value + "\"");
     cast_files.emplace_back(value.substr(0, equals), value.substr(equals + 1));
   }
 

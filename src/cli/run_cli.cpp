@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <optional>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "app_data.h"

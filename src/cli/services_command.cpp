@@ -24,18 +24,21 @@ int ServicesCommand::execute(const std::vector<std::string>& args, CommandIo& io
   if (is_help(args[0])) return parser.print_help(io);
   if (args[0] != "status") return parser.unknown_subcommand(io, args[0]);
   ParsedArgs parsed;
-  const ArgParser status("services status", "Usage: vidorel-cli services status\n"
-                                            "Prints the machine id, waiting usage events and any update notice.\n");
+  const ArgParser status("services status",
+                         "Usage: vidorel-cli services status\n"
+                         "Prints the machine id, waiting usage events and any update notice.\n");
   if (const auto code = status.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
   const auto& config = common::install_config();
   io.out << "machine_id: " << services::get_cpu_and_motherboard_id() << "\n";
   io.out << "waiting_usage_events: " << services::count_waiting_usage_events();
-  if (config.publisher_service.empty()) io.out << " (no publisher service configured: they are kept, not sent)";
+  if (config.publisher_service.empty())
+    io.out << " (no publisher service configured: they are kept, not sent)";
   io.out << "\n";
   const auto notice = services::load_update_notice();
   if (services::update_notice_available(notice)) {
     io.out << "update_notice: " << member_text(*notice, "new_version") << " available (current "
-           << member_text(*notice, "current_version") << ", checked " << member_text(*notice, "timestamp") << ")\n";
+           << member_text(*notice, "current_version") << ", checked " << member_text(*notice, "timestamp")
+           << ")\n";
   } else {
     io.out << "update_notice: none\n";
   }

@@ -9,7 +9,9 @@ namespace vidorel::cli {
 class ServicesCommand : public Command {
  public:
   std::string name() const override { return "services"; }
-  std::string summary() const override { return "status of the publisher services (identifier, usage queue, update)"; }
+  std::string summary() const override {
+    return "status of the publisher services (identifier, usage queue, update)";
+  }
   int execute(const std::vector<std::string>& args, CommandIo& io) override;
 };
 

@@ -8,7 +8,8 @@ namespace {
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 bool is_bidi_control(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 bool obeyed_by_terminal(char32_t c, Lines lines) {
@@ -26,8 +27,10 @@ std::string terminal_safe(std::string_view text, Lines lines) {
     const char32_t c = common::next_code_point(text, pos);
     // A malformed byte decodes as U+FFFD too; a real U+FFFD is three bytes.
     const bool malformed = c == 0xFFFD && text.substr(start, pos - start) != REPLACEMENT;
-    if (malformed || obeyed_by_terminal(c, lines)) out += REPLACEMENT;
-    else out.append(text.substr(start, pos - start));
+    if (malformed || obeyed_by_terminal(c, lines))
+      out += REPLACEMENT;
+    else
+      out.append(text.substr(start, pos - start));
   }
   return out;
 }

@@ -69,9 +69,10 @@ int UpdateCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
   const std::string& action = args[0];
   if (action != "check" && action != "status") return parser.unknown_subcommand(io, action);
   ParsedArgs parsed;
-  const ArgParser sub = ArgParser("update " + action, "Usage: vidorel-cli update " + action + " [--yes|--no]\n")
-                            .flag("--yes")
-                            .flag("--no");
+  const ArgParser sub =
+      ArgParser("update " + action, "Usage: vidorel-cli update " + action + " [--yes|--no]\n")
+          .flag("--yes")
+          .flag("--no");
   if (const auto code = sub.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
   // The last of --yes/--no wins.
   std::optional<bool> answer;

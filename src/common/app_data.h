@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace vidorel::common {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <string>
 #include <random>
+#include <string>
 #include <system_error>
 
 #ifndef _WIN32
@@ -41,8 +41,8 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
 }
 
 #ifndef _WIN32
-bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                           std::string* error, AtomicWriteOptions options) {
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                           AtomicWriteOptions options) {
   const auto temp = temporary_sibling(target);
   mode_t mode = options.owner_only ? 0600 : 0666;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -77,8 +77,8 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
   return true;
 }
 #else
-bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                           std::string* error, AtomicWriteOptions) {
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                           AtomicWriteOptions) {
   const auto temp = temporary_sibling(target);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

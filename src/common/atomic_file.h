@@ -30,6 +30,7 @@ bool read_file(const std::filesystem::path& file, std::string& bytes, std::strin
 // "NAME.corrupt", or "NAME.corrupt.1", ".2", ... when that name is taken, so
 // an earlier kept copy is never overwritten. The new name, or nothing with
 // the reason in error.
-std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file, std::string* error = nullptr);
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file,
+                                                std::string* error = nullptr);
 
 }  // namespace vidorel::common

@@ -158,10 +158,13 @@ HttpErrorKind classify(CURLcode code, const Transfer& t, bool via_proxy, long co
   if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) return HttpErrorKind::too_large;
   if (via_proxy && connect_code >= 300) return HttpErrorKind::proxy;
   switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return HttpErrorKind::timeout;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpErrorKind::timeout;
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_PROXY: return HttpErrorKind::proxy;
-    case CURLE_COULDNT_CONNECT: return via_proxy ? HttpErrorKind::proxy : HttpErrorKind::refused;
+    case CURLE_PROXY:
+      return HttpErrorKind::proxy;
+    case CURLE_COULDNT_CONNECT:
+      return via_proxy ? HttpErrorKind::proxy : HttpErrorKind::refused;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -172,21 +175,31 @@ HttpErrorKind classify(CURLcode code, const Transfer& t, bool via_proxy, long co
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_ENGINE_INITFAILED: return HttpErrorKind::tls;
-    default: return HttpErrorKind::other;
+    case CURLE_SSL_ENGINE_INITFAILED:
+      return HttpErrorKind::tls;
+    default:
+      return HttpErrorKind::other;
   }
 }
 
 std::string kind_text(HttpErrorKind kind) {
   switch (kind) {
-    case HttpErrorKind::timeout: return "timed out";
-    case HttpErrorKind::refused: return "connection failed";
-    case HttpErrorKind::proxy: return "proxy error";
-    case HttpErrorKind::tls: return "TLS error";
-    case HttpErrorKind::too_large: return "answer too large";
-    case HttpErrorKind::cancelled: return "cancelled";
-    case HttpErrorKind::other: return "transfer failed";
-    case HttpErrorKind::none: break;
+    case HttpErrorKind::timeout:
+      return "timed out";
+    case HttpErrorKind::refused:
+      return "connection failed";
+    case HttpErrorKind::proxy:
+      return "proxy error";
+    case HttpErrorKind::tls:
+      return "TLS error";
+    case HttpErrorKind::too_large:
+      return "answer too large";
+    case HttpErrorKind::cancelled:
+      return "cancelled";
+    case HttpErrorKind::other:
+      return "transfer failed";
+    case HttpErrorKind::none:
+      break;
   }
   return {};
 }
@@ -235,7 +248,8 @@ void set_handle_options(CURL* curl, const HttpRequest& request, const std::strin
   if (!ca_bundle.empty()) {
     // The extra bundle comes on top of the system's certificate folder.
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle.c_str());
-    if (!state.default_capath().empty()) curl_easy_setopt(curl, CURLOPT_CAPATH, state.default_capath().c_str());
+    if (!state.default_capath().empty())
+      curl_easy_setopt(curl, CURLOPT_CAPATH, state.default_capath().c_str());
   }
 
   if (!connection_reuse.load()) {
@@ -296,7 +310,8 @@ struct curl_slist* set_body_options(CURL* curl, const HttpRequest& request, std:
   }
   if (header_list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list);
 
-  if (!file) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+  if (!file)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
   if (progress && *progress) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);

@@ -25,8 +25,8 @@ struct HttpRequest {
   std::string url;             // without the query
   HttpFields query;            // appended, each part URL-encoded
   HttpFields headers;
-  std::string body;            // POST body, sent as it is
-  std::string content_type;    // e.g. "application/json"
+  std::string body;          // POST body, sent as it is
+  std::string content_type;  // e.g. "application/json"
   // Time to connect, and the longest wait for data once connected (counted
   // in whole seconds, rounded up).
   std::chrono::milliseconds connect_timeout{10000};

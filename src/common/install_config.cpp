@@ -102,8 +102,8 @@ InstallConfigResult load_install_config(const std::optional<std::filesystem::pat
       std::string where;
       if (auto at = parse_error.find("at line "); at != std::string::npos)
         where = parse_error.substr(at, parse_error.find(',', at) - at);
-      return {std::nullopt, path->string() + ": malformed JSON" + (where.empty() ? "" : " " + where) +
-                                ": " + parse_error};
+      return {std::nullopt,
+              path->string() + ": malformed JSON" + (where.empty() ? "" : " " + where) + ": " + parse_error};
     }
     if (!parsed->is_object()) return {std::nullopt, path->string() + ": the top level must be an object"};
     for (const auto& key : KEYS) {
@@ -123,7 +123,8 @@ InstallConfigResult load_install_config(const std::optional<std::filesystem::pat
     if (key.is_base && !value.empty()) {
       if (auto problem = check_base(key.name, value); !problem.empty()) return {std::nullopt, problem};
       // Addresses are joined with paths that begin with "/".
-      while (!(config.*key.field).empty() && (config.*key.field).back() == '/') (config.*key.field).pop_back();
+      while (!(config.*key.field).empty() && (config.*key.field).back() == '/')
+        (config.*key.field).pop_back();
     }
   }
   if (!config.tmdb_api_key.empty() && !is_tmdb_key(config.tmdb_api_key))

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace vidorel {
 using Json = nlohmann::ordered_json;
@@ -18,7 +17,7 @@ struct JsonLayout {
   int indent = -1;                  // < 0: one line
   std::string_view item_separator;  // between members on one line (ignored when indented)
   std::string_view key_separator = ": ";
-  bool ensure_ascii = false;        // non-ASCII as \uXXXX (surrogate pairs beyond the BMP)
+  bool ensure_ascii = false;  // non-ASCII as \uXXXX (surrogate pairs beyond the BMP)
 };
 
 // Indented by 2, ": " after keys, non-ASCII as itself (settings, history).

@@ -10,8 +10,8 @@ std::string format_decimal(double value, int places) {
   // Room for the 308 digits of the largest double plus the places asked for.
   std::array<char, 400> buffer{};
   const int precision = places < 0 ? 0 : places > 60 ? 60 : places;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed, precision);
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
   if (error != std::errc()) return {};
   return std::string(buffer.data(), end);
 }

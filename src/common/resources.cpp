@@ -18,7 +18,8 @@ std::filesystem::path find_resource_dir() {
   const auto exe_dir = platform::executable_dir();
   if (!exe_dir.empty()) {
     for (const auto& candidate : {exe_dir / "resources", exe_dir / ".." / "share" / "vidorel"}) {
-      if (std::filesystem::is_directory(candidate, ec)) return std::filesystem::weakly_canonical(candidate, ec);
+      if (std::filesystem::is_directory(candidate, ec))
+        return std::filesystem::weakly_canonical(candidate, ec);
     }
   }
   return std::filesystem::current_path(ec);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <regex>
 #include <stdexcept>
@@ -54,13 +54,16 @@ std::string percent_decode(const std::string& text) {
 // Direction controls would show a name other than the real one ("exe.mp4"
 // read backwards); with C1 controls they go from names. ZWNJ stays.
 bool hidden_control(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u; };
+  const auto byte = [&](std::size_t k) {
+    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+  };
   if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return length = 2, true;  // U+0080..U+009F
   if (byte(0) == 0xD8 && byte(1) == 0x9C) return length = 2, true;                     // U+061C
   if (byte(0) == 0xE2 && byte(1) == 0x80 &&
       (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE)))  // U+200E/F, U+202A..E
     return length = 3, true;
-  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return length = 3, true;  // U+2066..9
+  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9)
+    return length = 3, true;  // U+2066..9
   return false;
 }
 
@@ -157,7 +160,6 @@ void box(const std::function<void(const std::string&, const std::string&)>& to, 
          const std::string& text) {
   if (to) to(title, text);
 }
-
 
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -294,7 +296,8 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
   say(reporter.log, "شروع دانلود: " + link);
 
   if (const int removed = remove_stale_temporaries(destination); removed > 0)
-    common::log_info("فایل‌های موقت دانلودهای نیمه‌تمام پاک شد: " + std::to_string(removed));
+    common::log_info("فایل‌های موقت دانلودهای نیمه‌تمام پاک شد: " +
+                     std::to_string(removed));
   const auto temporary = common::temporary_sibling(destination / "download");
   std::error_code ec;
   try {

@@ -76,8 +76,9 @@ std::string url_for_request(const std::string& link);
 // download's own temporary names, written to STALE_TEMPORARY_AGE ago or
 // earlier and not locked by a download still writing. How many went.
 inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{1};
-int remove_stale_temporaries(const std::filesystem::path& folder,
-                             std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+int remove_stale_temporaries(
+    const std::filesystem::path& folder,
+    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // The two input checks of both ways (an empty link, a destination that is
 // not a folder): false after the error box has been shown.
@@ -85,10 +86,9 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
                           const DownloadReporter& reporter, DownloadOutcome& outcome);
 
 // Fetches the link into the folder under download_file_name, replacing a file
-// of that name, after remove_stale_temporaries. The body is streamed to a temporary name beside it and renamed
-// only when complete, so a failed download leaves no file behind.
+// of that name, after remove_stale_temporaries. The body is streamed to a temporary name beside it and
+// renamed only when complete, so a failed download leaves no file behind.
 DownloadOutcome download_file_internal(const std::string& link, const std::filesystem::path& destination,
                                        const DownloadReporter& reporter);
-
 
 }  // namespace vidorel::downloads

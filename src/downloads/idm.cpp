@@ -16,7 +16,9 @@ std::vector<std::filesystem::path> idm_install_candidates() {
 #endif
 }
 
-std::optional<std::filesystem::path> find_idm() { return platform::find_program("IDMan.exe", idm_install_candidates()); }
+std::optional<std::filesystem::path> find_idm() {
+  return platform::find_program("IDMan.exe", idm_install_candidates());
+}
 
 std::vector<std::string> idm_arguments(const std::string& link, const std::filesystem::path& folder,
                                        const std::string& file_name) {

@@ -11,7 +11,7 @@ enum class Answer { yes, no, cancel };
 // its interface thread, the CLI writes to the terminal.
 struct BatchInteraction {
   virtual ~BatchInteraction() = default;
-  virtual void log(std::string_view line) = 0;               // log panel / stdout
+  virtual void log(std::string_view line) = 0;  // log panel / stdout
   virtual void progress(int value, int maximum) = 0;
   virtual Answer ask(std::string_view title, std::string_view text) = 0;  // yes / no / cancel
   virtual void error(std::string_view title, std::string_view text) = 0;  // returns once closed

@@ -16,14 +16,14 @@ namespace vidorel::folders {
 struct BatchOptions {
   std::vector<std::string> links;  // one per link row, in row order
   std::string save_path;
-  bool dub = false;                // "dub" when on, "sub" otherwise
-  bool collection = false;         // pull in the other films of a collection
+  bool dub = false;         // "dub" when on, "sub" otherwise
+  bool collection = false;  // pull in the other films of a collection
   bool use_custom_name = false;
   std::string custom_title;
   bool make_icon = true;
   bool trailer = true;
   bool farsi_title = true;
-  std::string direct_url;          // direct-download link, may be empty
+  std::string direct_url;  // direct-download link, may be empty
   std::optional<std::filesystem::path> custom_poster_path;
   // Called once at the end of a run with the main title of the last link that got
   // as far as its title list; the programs record the "movie_saved" usage event.
@@ -45,11 +45,11 @@ struct BatchState {
 
 // The outcome of one run, for the CLI's exit code and summary.
 struct BatchResult {
-  bool started = false;          // false: the links or the save path were refused
+  bool started = false;  // false: the links or the save path were refused
   int links_total = 0;
   int links_failed = 0;
-  int folders_created = 0;        // made, marked and in the index
-  int posters_failed = 0;         // titles left without a poster, or with a poster or icon file unwritten
+  int folders_created = 0;  // made, marked and in the index
+  int posters_failed = 0;   // titles left without a poster, or with a poster or icon file unwritten
   std::vector<std::filesystem::path> folders;
 };
 

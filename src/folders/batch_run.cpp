@@ -13,10 +13,10 @@
 #include "markers.h"
 #include "poster_store.h"
 #include "proxy_settings.h"
+#include "text.h"
 #include "title_lookup.h"
 #include "title_record.h"
 #include "tmdb_client.h"
-#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 // A failure that ends one link; `where` says at which step it arose.
 class LinkFailure : public std::runtime_error {
  public:
-  LinkFailure(const std::string& message, std::string where) : std::runtime_error(message), where_(std::move(where)) {}
+  LinkFailure(const std::string& message, std::string where)
+      : std::runtime_error(message), where_(std::move(where)) {}
   const std::string& where() const { return where_; }
 
  private:
@@ -69,7 +70,8 @@ std::string entry_lines(const std::vector<ImdbItem>& items) {
   std::string lines;
   for (size_t i = 0; i < items.size() && i < 6; ++i) {
     if (i) lines += "\n";
-    lines += items[i].path.value_or("") + "  —  (" + (items[i].mode ? get_dubsub_human(*items[i].mode) : "نامشخص") + ")";
+    lines += items[i].path.value_or("") + "  —  (" +
+             (items[i].mode ? get_dubsub_human(*items[i].mode) : "نامشخص") + ")";
   }
   return lines;
 }
@@ -88,7 +90,8 @@ class Run {
   void record_history(const TitleRecord& record, const std::string& id);
   std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
   void build_title(const Title& title, const std::string& link);
-  void file_folder(const fs::path& folder, const Title& title, const std::string& mode, const std::string& where);
+  void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
+                   const std::string& where);
   Json load_index();
   void show_index_notice();
   void report_usage();
@@ -113,7 +116,9 @@ BatchResult Run::execute() {
   const std::string save_path = common::strip_white_space(options_.save_path);
   std::error_code ec;
   if (save_path.empty() || !fs::exists(common::utf8_path(save_path), ec)) {
-    ui_.error("خطا", "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
+    ui_.error(
+        "خطا",
+        "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
     return result_;
   }
   result_.started = true;
@@ -171,7 +176,8 @@ BatchResult Run::execute() {
 void Run::process_link(const std::string& link) {
   ui_.log("در حال پردازش لینک: " + link);
   const auto id = extract_imdb_id_from_url(link);
-  if (!id) throw LinkFailure("کد IMDb از لینک " + link + " استخراج نشد.", "save_movies > extract_imdb_id_from_url");
+  if (!id)
+    throw LinkFailure("کد IMDb از لینک " + link + " استخراج نشد.", "save_movies > extract_imdb_id_from_url");
   if (state_.processed(*id)) {
     ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + *id);
     return;
@@ -186,7 +192,8 @@ void Run::process_link(const std::string& link) {
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
   auto record = metadata::get_movie_or_tv_info(*id, settings::user_proxy());
   if (!record)
-    throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
+    throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id +
+                          " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
                       "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
   const auto field = [&](std::string_view name) { return record->text_or(name, ""); };
   ui_.log("اطلاعات فیلم دریافت شد: " + field("title_en") + " / " + field("title_fa"));
@@ -202,23 +209,27 @@ bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& 
   if (items.empty()) return true;
   const auto lines = entry_lines(items);
   ui_.log("⛔ فیلم تکراری (IMDb): " + id + " -> " + lines);
-  const auto answer = ui_.ask("فیلم تکراری", "این IMDb قبلاً ذخیره شده است:\n" + id + "\n\nموارد یافت‌شده:\n" + lines +
-                                                 "\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+  const auto answer =
+      ui_.ask("فیلم تکراری", "این IMDb قبلاً ذخیره شده است:\n" + id + "\n\nموارد یافت‌شده:\n" +
+                                 lines + "\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
   return answer == Answer::yes;
 }
 
 // A folder made outside the index (or one the index lost) is listed; the
 // link goes on whether or not that write succeeds, but the user hears of it.
 void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items) {
-  const auto on_disk = find_existing_folder_by_imdb(common::utf8_path(common::strip_white_space(options_.save_path)), id);
+  const auto on_disk =
+      find_existing_folder_by_imdb(common::utf8_path(common::strip_white_space(options_.save_path)), id);
   if (!on_disk) return;
   const auto on_disk_text = common::path_utf8(*on_disk);
-  if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; })) return;
+  if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; }))
+    return;
   std::string error;
   const bool listed = list_folder_on_disk(id, *on_disk, &error);
   show_index_notice();
   if (listed) return;
-  const auto line = "⚠️ پوشهٔ موجود " + on_disk_text + " برای " + id + " در فهرست IMDb ثبت نشد: " + error;
+  const auto line =
+      "⚠️ پوشهٔ موجود " + on_disk_text + " برای " + id + " در فهرست IMDb ثبت نشد: " + error;
   common::log_error(line);
   ui_.log(line);
 }
@@ -260,7 +271,9 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
   ui_.log("در حال دریافت لیست فیلم‌های کالکشن '" + name + "'...");
   const auto films = metadata::get_collection_movies(*collection_id, settings::user_proxy());
   if (films.empty()) {
-    ui_.log("خطا در دریافت لیست فیلم‌های کالکشن یا کالکشن خالی است.");
+    ui_.log(
+        "خطا در دریافت لیست فیلم‌های کالکشن یا کالکشن خالی "
+        "است.");
     return titles;
   }
   ui_.log("تعداد " + std::to_string(films.size()) + " فیلم در کالکشن یافت شد.");
@@ -314,8 +327,8 @@ void Run::build_title(const Title& title, const std::string& link) {
   // the look belongs to someone else.
   const bool made = fs::create_directory(folder, ec);
   if (ec || !made)
-    throw LinkFailure("ساخت پوشه " + common::path_utf8(folder) + " ناموفق بود: " +
-                          (ec ? ec.message() : std::string("the name was taken meanwhile")),
+    throw LinkFailure("ساخت پوشه " + common::path_utf8(folder) +
+                          " ناموفق بود: " + (ec ? ec.message() : std::string("the name was taken meanwhile")),
                       where + " > create_directory");
   file_folder(folder, title, mode, where);
   ++result_.folders_created;
@@ -327,16 +340,19 @@ void Run::build_title(const Title& title, const std::string& link) {
     ++progress_count_;
     ui_.progress(progress_count_, maximum_);
   });
-  if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0) ++result_.posters_failed;
+  if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0)
+    ++result_.posters_failed;
 }
 
 // Markers and the index entry make the folder this title's; without either a
 // later run could not find it, so the link fails and the folder goes again.
-void Run::file_folder(const fs::path& folder, const Title& title, const std::string& mode, const std::string& where) {
+void Run::file_folder(const fs::path& folder, const Title& title, const std::string& mode,
+                      const std::string& where) {
   std::string error;
   if (!write_folder_markers(folder, title.imdb_id, mode, &error)) {
     remove_new_folder(folder);
-    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + common::path_utf8(folder) + " ناموفق بود: " + error,
+    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + common::path_utf8(folder) +
+                          " ناموفق بود: " + error,
                       where + " > write_folder_markers");
   }
   const bool indexed = add_imdb_to_index(title.imdb_id, common::path_utf8(folder), mode, &error);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QImage>
-
 #include <future>
 #include <system_error>
 
@@ -139,7 +138,9 @@ void Filler::direct_download() {
       downloads::download_file_internal(link, job_.folder, reporter);
     }
   } catch (const std::exception& e) {
-    common::log_warning(std::string("خطا در ارسال به IDM؛ دانلود داخلی تلاش می‌شود: ") + e.what());
+    common::log_warning(
+        std::string("خطا در ارسال به IDM؛ دانلود داخلی تلاش می‌شود: ") +
+        e.what());
     downloads::download_file_internal(link, job_.folder, reporter);
   }
 }
@@ -149,13 +150,15 @@ void Filler::season_folders() {
   try {
     const auto seasons = *record_.number_of_seasons();
     for (std::int64_t s = 1; s <= seasons; ++s) {
-      const auto season_folder = job_.folder / common::utf8_path(get_season_folder_name(record_.title_en(), job_.mode, static_cast<int>(s)));
+      const auto season_folder = job_.folder / common::utf8_path(get_season_folder_name(
+                                                   record_.title_en(), job_.mode, static_cast<int>(s)));
       std::error_code ec;
       fs::create_directories(season_folder, ec);
       if (ec) throw std::runtime_error(common::path_utf8(season_folder) + ": " + ec.message());
       if (!options_.make_icon || urls.empty()) continue;
       try {
-        const auto bytes = fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)), *options_.image_route);
+        const auto bytes =
+            fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)), *options_.image_route);
         if (bytes.empty()) continue;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
@@ -165,7 +168,8 @@ void Filler::season_folders() {
         const QByteArray encoded = imaging::encode_jpeg(image, SEASON_POSTER_QUALITY);
         if (encoded.isEmpty()) throw std::runtime_error("foldericon.jpg: cannot encode");
         std::string error;
-        if (!common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()), &error)) {
+        if (!common::write_file_atomically(jpg, std::string_view(encoded.constData(), encoded.size()),
+                                           &error)) {
           common::log_error("خطا در ساخت آیکون پوشه فصل: foldericon.jpg: " + error);
           report_write_failure(season_folder, "ساخت آیکون پوشه فصل " + std::to_string(s), error);
           continue;
@@ -209,7 +213,8 @@ void Filler::second_poster() {
         !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
       throw std::runtime_error("the answer is not an image");
     second_poster_bytes_ = std::move(bytes);
-    ui_.log(single ? "پوستر تکی برای پوستر ترکیبی استفاده شد" : "پوستر دوم برای پوستر ترکیبی دانلود و تایید شد");
+    ui_.log(single ? "پوستر تکی برای پوستر ترکیبی استفاده شد"
+                   : "پوستر دوم برای پوستر ترکیبی دانلود و تایید شد");
   } catch (const std::exception& e) {
     common::log_error(std::string(single ? "پوستر تکی خراب است یا قابل باز شدن نیست: "
                                          : "پوستر دوم خراب است یا قابل باز شدن نیست: ") +
@@ -240,7 +245,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   std::vector<std::string> filenames;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
-    const std::string filename = common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
+    const std::string filename =
+        common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
     imaging::PosterExtras extras;
     extras.image_route = options_.image_route;
     const bool first = i == 0;
@@ -269,7 +275,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     // The pool has min(poster jobs, 3) threads: one, with one job per title.
     results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
       PosterOutcome outcome;
-      outcome.first = imaging::download_poster(url, folder, filename, common::ProxyChoice::direct(), extras, &outcome.second);
+      outcome.first = imaging::download_poster(url, folder, filename, common::ProxyChoice::direct(), extras,
+                                               &outcome.second);
       return outcome;
     }));
   }
@@ -283,12 +290,13 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
         ui_.log("پوستر شماره " + std::to_string(number) + " با موفقیت دانلود شد.");
         if (i == 0) finish_first_poster(filenames[i], written.composite_error);
       } else if (written.poster_error) {
-        report_write_failure(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number), *written.poster_error);
+        report_write_failure(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number),
+                             *written.poster_error);
       }
     } catch (const std::exception& e) {
       const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
-                                     "save_movies > fill_title_folder > poster job " + std::to_string(number) + " for " +
-                                         common::path_utf8(job_.folder));
+                                     "save_movies > fill_title_folder > poster job " +
+                                         std::to_string(number) + " for " + common::path_utf8(job_.folder));
       common::log_error(text);
       ui_.log(text);
       ui_.error("خطا در دانلود پوستر", text);
@@ -306,7 +314,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   }
 }
 
-void Filler::finish_first_poster(const std::string& filename, const std::optional<std::string>& composite_error) {
+void Filler::finish_first_poster(const std::string& filename,
+                                 const std::optional<std::string>& composite_error) {
   const auto poster = job_.folder / common::utf8_path(filename);
   if (composite_error) report_write_failure(job_.folder, "ساخت پوستر ترکیبی", *composite_error);
   if (!job_.collection_title && state_.last_movie_info) {

@@ -104,7 +104,8 @@ FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_
   const auto first_taken = name_taken(first);
   if (!first_taken || !*first_taken) return {first, {}};
   for (int k = 2; k < MAX_NUMBERED_NAMES; ++k) {
-    const std::string numbered = common::sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
+    const std::string numbered =
+        common::sanitize_filename(std::string(base_name) + " (" + std::to_string(k) + ")");
     const fs::path candidate = parent_dir / common::utf8_path(numbered);
     const auto taken = name_taken(candidate);
     // A numbered name the system cannot check (too long for it, say) is no

@@ -191,7 +191,7 @@ std::optional<std::string> requeue_link(const Json& entry) {
 
 std::string added_to_list_message(const Json& entry) {
   const std::string title = entry.is_object() && entry.contains("title_fa") ? member_text(entry, "title_fa")
-                                                                             : member_text(entry, "title_en");
+                                                                            : member_text(entry, "title_en");
   std::string text = i18n::t("added_to_list");
   const std::string word = "Movie";
   for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + title.size())) {

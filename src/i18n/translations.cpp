@@ -1,6 +1,5 @@
 #include "translations.h"
 
-
 namespace vidorel::i18n {
 namespace {
 
@@ -56,7 +55,10 @@ const TranslationTable FA = {
     {"proxy_password", "رمز عبور (اختیاری)"},
     {"save_proxy", "ذخیره تنظیمات پروکسی"},
     {"proxy_saved", "تنظیمات پروکسی با موفقیت ذخیره شد!"},
-    {"socks_required", "برای استفاده از پروکسی SOCKS یک مؤلفه شبکه (libcurl با پشتیبانی SOCKS) لازم است که روی این سیستم نصب نیست.\n\nلطفاً آن را نصب کنید و برنامه را دوباره اجرا کنید.\n\nدستور نصب: sudo apt-get install libcurl4"},
+    {"socks_required",
+     "برای استفاده از پروکسی SOCKS یک مؤلفه شبکه (libcurl با پشتیبانی SOCKS) لازم است که روی این سیستم نصب "
+     "نیست.\n\nلطفاً آن را نصب کنید و برنامه را دوباره اجرا کنید.\n\nدستور نصب: sudo apt-get install "
+     "libcurl4"},
     {"confirm", "تأیید"},
 };
 
@@ -112,7 +114,10 @@ const TranslationTable EN = {
     {"proxy_password", "Password (Optional)"},
     {"save_proxy", "Save Proxy Settings"},
     {"proxy_saved", "Proxy settings saved successfully!"},
-    {"socks_required", "SOCKS proxies need a networking component (libcurl with SOCKS support) that is not installed on this system.\n\nPlease install it and start the program again.\n\nInstall command: sudo apt-get install libcurl4"},
+    {"socks_required",
+     "SOCKS proxies need a networking component (libcurl with SOCKS support) that is not installed on this "
+     "system.\n\nPlease install it and start the program again.\n\nInstall command: sudo apt-get install "
+     "libcurl4"},
     {"confirm", "Confirm"},
 };
 

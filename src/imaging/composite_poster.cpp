@@ -304,7 +304,8 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   const QByteArray encoded = encode_jpeg(image);
   if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");
   std::string error;
-  if (!common::write_file_atomically(output_path, std::string_view(encoded.constData(), encoded.size()), &error)) {
+  if (!common::write_file_atomically(output_path, std::string_view(encoded.constData(), encoded.size()),
+                                     &error)) {
     common::log_error("خطا در ذخیره پوستر ترکیبی: " + error + " | مسیر: " + common::path_utf8(output_path) +
                       " | حالت تصویر: RGB");
     throw WriteError(error);

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-
 #include <fstream>
 #include <iterator>
 #include <string_view>

@@ -125,7 +125,8 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
 
     const QByteArray encoded = encode_ico(resize_lanczos(icon, 256, 256));
     if (encoded.isEmpty()) throw std::runtime_error("the icon could not be encoded");
-    if (!common::write_file_atomically(icon_path, std::string_view(encoded.constData(), encoded.size()), &reason)) {
+    if (!common::write_file_atomically(icon_path, std::string_view(encoded.constData(), encoded.size()),
+                                       &reason)) {
       if (error) *error = reason;
       throw std::runtime_error(reason);
     }

@@ -44,8 +44,10 @@ bool failed_on_the_way(const common::HttpResponse& response) {
     case common::HttpErrorKind::refused:
     case common::HttpErrorKind::timeout:
     case common::HttpErrorKind::tls:
-    case common::HttpErrorKind::other: return true;
-    default: return false;
+    case common::HttpErrorKind::other:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -61,11 +61,16 @@ std::u32string decomposition(char32_t c) {
 
 std::optional<Position> form_position(char32_t c) {
   switch (QChar::decompositionTag(c)) {
-    case QChar::Isolated: return Position::isolated;
-    case QChar::Initial: return Position::initial;
-    case QChar::Medial: return Position::medial;
-    case QChar::Final: return Position::final;
-    default: return std::nullopt;
+    case QChar::Isolated:
+      return Position::isolated;
+    case QChar::Initial:
+      return Position::initial;
+    case QChar::Medial:
+      return Position::medial;
+    case QChar::Final:
+      return Position::final;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -79,7 +84,8 @@ const std::unordered_map<std::uint32_t, char32_t>& presentation_forms() {
         const auto position = form_position(c);
         if (!position) continue;
         const std::u32string d = decomposition(c);
-        if (d.size() == 1) forms.emplace(static_cast<std::uint32_t>(d[0]) << 2 | static_cast<int>(*position), c);
+        if (d.size() == 1)
+          forms.emplace(static_cast<std::uint32_t>(d[0]) << 2 | static_cast<int>(*position), c);
       }
     };
     scan(0xFB50, 0xFDFF);
@@ -124,7 +130,8 @@ struct Cluster {
     for (std::uint8_t k = 0; k < other.count; ++k) add(other.parts[k].glyph, other.parts[k].kind);
   }
   bool drawable() const {
-    return count > 0 && std::all_of(parts.begin(), parts.begin() + count, [](Part p) { return p.glyph != 0; });
+    return count > 0 &&
+           std::all_of(parts.begin(), parts.begin() + count, [](Part p) { return p.glyph != 0; });
   }
 };
 
@@ -186,10 +193,10 @@ struct Font::Impl {
           letters.back().append(resolve(parts[k], depth + 1));
           continue;
         }
-        const bool joins_before = !letters.empty() || *position == Position::final ||
-                                  *position == Position::medial;
-        const bool joins_after = k < last_letter || *position == Position::initial ||
-                                 *position == Position::medial;
+        const bool joins_before =
+            !letters.empty() || *position == Position::final || *position == Position::medial;
+        const bool joins_after =
+            k < last_letter || *position == Position::initial || *position == Position::medial;
         const Position own = joins_before ? (joins_after ? Position::medial : Position::final)
                                           : (joins_after ? Position::initial : Position::isolated);
         letters.push_back(letter(parts[k], own, depth + 1));
@@ -435,7 +442,8 @@ std::u32string display_form(std::string_view text) {
     while (end < str.size() && is_mark(str[end])) ++end;
     if (end == i + 1 || end == str.size()) continue;
     visual.push_back(static_cast<char32_t>(str[end]));
-    visual.append(str.begin() + static_cast<std::ptrdiff_t>(i) + 1, str.begin() + static_cast<std::ptrdiff_t>(end));
+    visual.append(str.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  str.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
   }
   // Shadda sits on the letter and the vowel over it, whatever order they came in.
@@ -443,7 +451,8 @@ std::u32string display_form(std::string_view text) {
     if (visual[i] != 0x0651) continue;
     size_t first = i;
     while (first > 0 && is_mark(visual[first - 1]) && visual[first - 1] != 0x0651) --first;
-    std::rotate(visual.begin() + static_cast<std::ptrdiff_t>(first), visual.begin() + static_cast<std::ptrdiff_t>(i),
+    std::rotate(visual.begin() + static_cast<std::ptrdiff_t>(first),
+                visual.begin() + static_cast<std::ptrdiff_t>(i),
                 visual.begin() + static_cast<std::ptrdiff_t>(i) + 1);
   }
   return visual;

@@ -195,7 +195,7 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
     return false;
   }
   const auto response = extras.image_route ? fetch_image(poster_url, POSTER_TIMEOUT, *extras.image_route)
-                                            : fetch_url(poster_url, POSTER_TIMEOUT, proxy);
+                                           : fetch_url(poster_url, POSTER_TIMEOUT, proxy);
   if (!response.answered()) {
     if (response.error_kind == common::HttpErrorKind::timeout)
       common::log_warning("زمان دانلود پوستر به پایان رسید: " + poster_url);

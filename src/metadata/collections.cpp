@@ -37,11 +37,11 @@ std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
   try {
     const std::string path = "/3/collection/" + collection;
     const auto collection_fa =
-        fetch_tmdb_json(tmdb_url(path, {{"language", "fa"}}), proxy, TMDB_REQUEST_TIMEOUT, TMDB_REQUEST_RETRIES,
-                        "TMDB collection fa " + collection);
+        fetch_tmdb_json(tmdb_url(path, {{"language", "fa"}}), proxy, TMDB_REQUEST_TIMEOUT,
+                        TMDB_REQUEST_RETRIES, "TMDB collection fa " + collection);
     const auto collection_en =
-        fetch_tmdb_json(tmdb_url(path, {{"language", "en"}}), proxy, TMDB_REQUEST_TIMEOUT, TMDB_REQUEST_RETRIES,
-                        "TMDB collection en " + collection);
+        fetch_tmdb_json(tmdb_url(path, {{"language", "en"}}), proxy, TMDB_REQUEST_TIMEOUT,
+                        TMDB_REQUEST_RETRIES, "TMDB collection en " + collection);
     if (!usable(collection_fa) || !usable(collection_en)) {
       common::log_error("خطا در دریافت اطلاعات کالکشن " + collection);
       return {};
@@ -57,10 +57,12 @@ std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
       const std::string id_text = std::to_string(tmdb_id);
       try {
         const std::string movie_path = "/3/movie/" + id_text;
-        const auto fa = fetch_tmdb_json(tmdb_url(movie_path, {{"language", "fa"}}), proxy, TMDB_REQUEST_TIMEOUT,
-                                        TMDB_REQUEST_RETRIES, "TMDB collection movie fa " + id_text);
-        const auto en = fetch_tmdb_json(tmdb_url(movie_path, {{"language", "en"}}), proxy, TMDB_REQUEST_TIMEOUT,
-                                        TMDB_REQUEST_RETRIES, "TMDB collection movie en " + id_text);
+        const auto fa =
+            fetch_tmdb_json(tmdb_url(movie_path, {{"language", "fa"}}), proxy, TMDB_REQUEST_TIMEOUT,
+                            TMDB_REQUEST_RETRIES, "TMDB collection movie fa " + id_text);
+        const auto en =
+            fetch_tmdb_json(tmdb_url(movie_path, {{"language", "en"}}), proxy, TMDB_REQUEST_TIMEOUT,
+                            TMDB_REQUEST_RETRIES, "TMDB collection movie en " + id_text);
         if (!usable(fa) || !usable(en)) continue;
 
         CollectionMovie movie;
@@ -68,13 +70,16 @@ std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
         movie.imdb_id = imdb_id_of(*en);
         if (!movie.imdb_id) movie.imdb_id = imdb_id_of(*fa);
         if (!movie.imdb_id) {
-          const auto external = fetch_tmdb_json(tmdb_url(movie_path + "/external_ids"), proxy, TMDB_REQUEST_TIMEOUT,
-                                                TMDB_REQUEST_RETRIES, "TMDB external ids " + id_text);
+          const auto external =
+              fetch_tmdb_json(tmdb_url(movie_path + "/external_ids"), proxy, TMDB_REQUEST_TIMEOUT,
+                              TMDB_REQUEST_RETRIES, "TMDB external ids " + id_text);
           if (external && external->is_object()) movie.imdb_id = imdb_id_of(*external);
         }
-        movie.title_en = en->contains("title") && !en->at("title").is_null() ? en->at("title").get<std::string>()
-                                                                           : std::string(UNKNOWN_TITLE);
-        movie.title_fa = fa->contains("title") && !fa->at("title").is_null() ? fa->at("title").get<std::string>() : "";
+        movie.title_en = en->contains("title") && !en->at("title").is_null()
+                             ? en->at("title").get<std::string>()
+                             : std::string(UNKNOWN_TITLE);
+        movie.title_fa =
+            fa->contains("title") && !fa->at("title").is_null() ? fa->at("title").get<std::string>() : "";
         if (common::is_blank(movie.title_fa)) movie.title_fa = movie.title_en;
         const auto date = en->value("release_date", Json());
         movie.release_year = date.is_null() ? "" : date.get<std::string>().substr(0, 4);
@@ -87,7 +92,8 @@ std::vector<CollectionMovie> get_collection_movies(std::int64_t collection_id,
     }
     return movies;
   } catch (const std::exception& error) {
-    common::log_error("خطا در دریافت فیلم‌های کالکشن " + collection + ": " + error.what());
+    common::log_error("خطا در دریافت فیلم‌های کالکشن " + collection + ": " +
+                      error.what());
     return {};
   }
 }

@@ -14,10 +14,10 @@ namespace vidorel::metadata {
 struct CollectionMovie {
   std::optional<std::string> imdb_id;  // nothing when TMDB has none: the batch run skips it
   std::int64_t tmdb_id = 0;
-  std::string title_en;                // "Unknown" when TMDB lacks it
-  std::string title_fa;                // title_en when blank
-  std::string release_year;            // "" when unknown
-  Json rating = 0;                     // TMDB's vote_average as given
+  std::string title_en;      // "Unknown" when TMDB lacks it
+  std::string title_fa;      // title_en when blank
+  std::string release_year;  // "" when unknown
+  Json rating = 0;           // TMDB's vote_average as given
 
   Json to_json() const;  // the entry as a map: imdb_id (text or null), tmdb_id, titles, year, rating
 };

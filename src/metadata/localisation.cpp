@@ -45,44 +45,16 @@ constexpr TextPair GENRES[] = {
     {"Documentary & History", "مستند و تاریخی"},
 };
 constexpr TextPair LANGUAGES[] = {
-    {"en", "انگلیسی"},
-    {"fa", "فارسی"},
-    {"ar", "عربی"},
-    {"es", "اسپانیایی"},
-    {"fr", "فرانسوی"},
-    {"de", "آلمانی"},
-    {"it", "ایتالیایی"},
-    {"pt", "پرتغالی"},
-    {"ru", "روسی"},
-    {"zh", "چینی"},
-    {"ja", "ژاپنی"},
-    {"ko", "کره‌ای"},
-    {"hi", "هندی"},
-    {"tr", "ترکی"},
-    {"nl", "هلندی"},
-    {"sv", "سوئدی"},
-    {"no", "نروژی"},
-    {"da", "دانمارکی"},
-    {"fi", "فنلاندی"},
-    {"pl", "لهستانی"},
-    {"cs", "چکی"},
-    {"hu", "مجاری"},
-    {"ro", "رومانیایی"},
-    {"el", "یونانی"},
-    {"he", "عبری"},
-    {"th", "تایلندی"},
-    {"vi", "ویتنامی"},
-    {"id", "اندونزیایی"},
-    {"ms", "مالایی"},
-    {"uk", "اوکراینی"},
-    {"bg", "بلغاری"},
-    {"hr", "کرواتی"},
-    {"sr", "صربی"},
-    {"sk", "اسلواکی"},
-    {"sl", "اسلوونیایی"},
-    {"et", "استونیایی"},
-    {"lv", "لتونیایی"},
-    {"lt", "لیتوانیایی"},
+    {"en", "انگلیسی"},  {"fa", "فارسی"},      {"ar", "عربی"},       {"es", "اسپانیایی"},
+    {"fr", "فرانسوی"},  {"de", "آلمانی"},     {"it", "ایتالیایی"},  {"pt", "پرتغالی"},
+    {"ru", "روسی"},     {"zh", "چینی"},       {"ja", "ژاپنی"},      {"ko", "کره‌ای"},
+    {"hi", "هندی"},     {"tr", "ترکی"},       {"nl", "هلندی"},      {"sv", "سوئدی"},
+    {"no", "نروژی"},    {"da", "دانمارکی"},   {"fi", "فنلاندی"},    {"pl", "لهستانی"},
+    {"cs", "چکی"},      {"hu", "مجاری"},      {"ro", "رومانیایی"},  {"el", "یونانی"},
+    {"he", "عبری"},     {"th", "تایلندی"},    {"vi", "ویتنامی"},    {"id", "اندونزیایی"},
+    {"ms", "مالایی"},   {"uk", "اوکراینی"},   {"bg", "بلغاری"},     {"hr", "کرواتی"},
+    {"sr", "صربی"},     {"sk", "اسلواکی"},    {"sl", "اسلوونیایی"}, {"et", "استونیایی"},
+    {"lv", "لتونیایی"}, {"lt", "لیتوانیایی"},
 };
 constexpr TextPair COUNTRIES[] = {
     {"United States of America", "ایالات متحده آمریکا"},
@@ -249,8 +221,8 @@ std::string get_country_name(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = trimmed.find(',', start);
-    const std::string part = common::strip_white_space(
-        std::string_view(trimmed).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    const std::string part = common::strip_white_space(std::string_view(trimmed).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!joined.empty() || start > 0) joined += ", ";
     auto found = index.find(part);
     joined += found != index.end() ? std::string(found->second) : part;

@@ -119,14 +119,15 @@ void fill_overview(TitleRecordParts& parts, const Json& fa, const Json& en, cons
 // the first backdrops.
 void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const std::string& media_type,
                    const std::string& id_text, Documents& docs, const common::ProxyChoice& proxy) {
-  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images", {{"language", "fa"}}), proxy,
-                              20s, "TMDB images fa " + id_text);
+  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images", {{"language", "fa"}}),
+                              proxy, 20s, "TMDB images fa " + id_text);
   std::vector<std::string> posters;
   try {
     posters = poster_addresses(docs.images_fa, "posters");
   } catch (const std::exception& error) {
     posters.clear();
-    common::log_error(std::string("خطا در دریافت پوستر‌های فارسی: ") + error.what());
+    common::log_error(std::string("خطا در دریافت پوستر‌های فارسی: ") +
+                      error.what());
   }
   for (const auto& address : poster_addresses(docs.images_en, "posters"))
     if (std::find(posters.begin(), posters.end(), address) == posters.end()) posters.push_back(address);
@@ -136,7 +137,8 @@ void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const st
       posters.push_back(tmdb_poster_url(backdrops[i].at("file_path").get<std::string>()));
   }
   if (posters.empty())
-    common::log_warning("هیچ پوستری برای " + imdb_id + " یافت نشد، از پوستر پیش‌فرض استفاده می‌شود");
+    common::log_warning("هیچ پوستری برای " + imdb_id +
+                        " یافت نشد، از پوستر پیش‌فرض استفاده می‌شود");
   parts.poster_urls = posters;
 }
 
@@ -167,7 +169,8 @@ void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa) {
   if (!directors.empty()) parts.director = join(directors);
   std::vector<std::string> actors;
   const Json& cast = list_member(credits_fa, "cast");
-  for (std::size_t i = 0; i < cast.size() && i < 5; ++i) actors.push_back(cast[i].at("name").get<std::string>());
+  for (std::size_t i = 0; i < cast.size() && i < 5; ++i)
+    actors.push_back(cast[i].at("name").get<std::string>());
   if (!actors.empty()) parts.actors = join(actors);
 }
 
@@ -176,10 +179,13 @@ void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa) {
 void fill_titles(TitleRecordParts& parts, const Json& fa, const Json& en, const std::string& imdb_id,
                  const std::string& media_type) {
   const char* title_key = media_type == "tv" ? "name" : "title";
-  if (en.contains(title_key) && !en.at(title_key).is_null()) parts.title_en = en.at(title_key).get<std::string>();
+  if (en.contains(title_key) && !en.at(title_key).is_null())
+    parts.title_en = en.at(title_key).get<std::string>();
   parts.title_fa = text_member(fa, title_key);
   if (common::is_blank(parts.title_fa)) {
-    common::log_info("نام فارسی برای " + imdb_id + " یافت نشد، از نام انگلیسی استفاده می‌شود: " + parts.title_en);
+    common::log_info(
+        "نام فارسی برای " + imdb_id +
+        " یافت نشد، از نام انگلیسی استفاده می‌شود: " + parts.title_en);
     parts.title_fa = parts.title_en;
     if (!has_arabic_block(parts.title_en)) {
       const std::string translated = translate_text(parts.title_en, common::ProxyChoice::direct());
@@ -194,7 +200,8 @@ void fill_titles(TitleRecordParts& parts, const Json& fa, const Json& en, const 
 void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::string& media_type) {
   const Json& fa = docs.details_fa;
   const Json& en = docs.details_en;
-  for (const auto& genre : list_member(en, "genres")) parts.genres.push_back(genre_translate(genre.at("name").get<std::string>()));
+  for (const auto& genre : list_member(en, "genres"))
+    parts.genres.push_back(genre_translate(genre.at("name").get<std::string>()));
   for (const auto& video : list_member(docs.videos, "results"))
     if (text_member(video, "site") == "YouTube")
       parts.trailer_urls.push_back("https://www.youtube.com/watch?v=" + video.at("key").get<std::string>());
@@ -264,9 +271,9 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
     }
 
     try {
-      const auto found = fetch_tmdb_json(
-          tmdb_url("/3/find/" + common::url_encode(imdb_id), {{"language", "fa"}, {"external_source", "imdb_id"}}),
-          proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
+      const auto found = fetch_tmdb_json(tmdb_url("/3/find/" + common::url_encode(imdb_id),
+                                                  {{"language", "fa"}, {"external_source", "imdb_id"}}),
+                                         proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
       if (!found || !found->is_object() || found->empty()) {
         common::log_error("دریافت اطلاعات اولیه TMDB برای " + imdb_id + " ناموفق بود");
         return std::nullopt;
@@ -314,14 +321,17 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
         common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
         return std::nullopt;
       }
-      docs.videos = docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
+      docs.videos =
+          docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
 
       auto record = fetch_title_record(imdb_id, media_type, id_text, docs, proxy);
       if (!record) return std::nullopt;
       if (!docs.failed.empty()) {
         // Kept, it would serve the gaps for a day; the next run asks again.
-        common::log_warning("اطلاعات فیلم " + imdb_id + " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
-                            join(docs.failed));
+        common::log_warning(
+            "اطلاعات فیلم " + imdb_id +
+            " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
+            join(docs.failed));
         return record;
       }
       save_to_cache(cache_key, record->doc);

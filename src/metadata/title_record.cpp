@@ -56,7 +56,8 @@ std::optional<std::int64_t> whole_number(const Json& doc, std::string_view field
   if (found->is_number_integer()) return found->get<std::int64_t>();
   if (found->is_number_float()) {
     const double value = found->get<double>();
-    if (value == static_cast<double>(static_cast<std::int64_t>(value))) return static_cast<std::int64_t>(value);
+    if (value == static_cast<double>(static_cast<std::int64_t>(value)))
+      return static_cast<std::int64_t>(value);
   }
   return std::nullopt;
 }
@@ -69,9 +70,7 @@ Json json_texts(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Json number_or_dash(const Json& tmdb_value) {
-  return tmdb_value.is_number() ? tmdb_value : Json("-");
-}
+Json number_or_dash(const Json& tmdb_value) { return tmdb_value.is_number() ? tmdb_value : Json("-"); }
 
 Json make_title_record(const TitleRecordParts& parts) {
   Json doc = Json::object();

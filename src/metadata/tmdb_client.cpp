@@ -56,7 +56,8 @@ std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::str
 void set_tmdb_sleeper(common::Sleeper replacement) { attempt_sleep().replace(std::move(replacement)); }
 
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
-                                    std::chrono::milliseconds timeout, int retries, std::string_view context_view) {
+                                    std::chrono::milliseconds timeout, int retries,
+                                    std::string_view context_view) {
   const std::string context(context_view);
   const int attempts = std::max(retries + 1, 1);
   const std::string of = "/" + std::to_string(attempts);
@@ -76,8 +77,8 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
       } else if (response.answered()) {
         const std::string status = std::to_string(response.status);
         if (is_retryable(response.status) && n < attempts) {
-          common::log_warning(context + ": TMDB پاسخ موقت " + status + " داد (attempt=" + std::to_string(n) + of +
-                              ") - تلاش مجدد...");
+          common::log_warning(context + ": TMDB پاسخ موقت " + status + " داد (attempt=" + std::to_string(n) +
+                              of + ") - تلاش مجدد...");
           wait_between_attempts(std::chrono::seconds(std::min(3, n)));
           continue;
         }
@@ -193,7 +194,8 @@ void save_to_cache(std::string_view key, const Json& value) {
     entry["timestamp"] = format_cache_timestamp(std::chrono::system_clock::now());
     entry["data"] = value;
     std::string error;
-    if (!common::write_file_atomically(get_cache_path(key), common::dump_json(entry, common::COMPACT_LAYOUT), &error))
+    if (!common::write_file_atomically(get_cache_path(key), common::dump_json(entry, common::COMPACT_LAYOUT),
+                                       &error))
       common::log_error("خطا در ذخیره کش: " + error);
   } catch (const std::exception& error) {
     common::log_error(std::string("خطا در ذخیره کش: ") + error.what());
@@ -213,7 +215,8 @@ std::optional<Json> get_from_cache(std::string_view key) {
     if (!entry->is_object() || !entry->contains("timestamp") || !entry->contains("data"))
       throw std::runtime_error("the entry lacks timestamp or data");
     const auto written = parse_cache_timestamp(entry->at("timestamp").get<std::string>());
-    if (!written) throw std::runtime_error("bad timestamp \"" + entry->at("timestamp").get<std::string>() + "\"");
+    if (!written)
+      throw std::runtime_error("bad timestamp \"" + entry->at("timestamp").get<std::string>() + "\"");
     if (std::chrono::system_clock::now() - *written > CACHE_EXPIRY) {
       std::error_code ec;
       std::filesystem::remove(file, ec);

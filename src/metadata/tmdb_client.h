@@ -23,7 +23,8 @@ inline constexpr std::chrono::hours CACHE_EXPIRY{CACHE_EXPIRY_HOURS};
 
 // The address of a TMDB API path: base + path + "?api_key=" + key, then
 // "&name=value" for each further query key in order.
-std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::string, std::string>>& query = {});
+std::string tmdb_url(std::string_view path,
+                     const std::vector<std::pair<std::string, std::string>>& query = {});
 
 // One GET with retries: the parsed answer of status 200, or nothing. Never
 // throws; writes its progress to the log, each line starting with context.

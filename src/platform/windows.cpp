@@ -1,11 +1,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <rpc.h>
 #include <softpub.h>
 #include <wincrypt.h>
+#include <windows.h>
 #include <wintrust.h>
 
 #include <chrono>
@@ -32,10 +31,11 @@ std::wstring widen(std::string_view text) {
 
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -114,7 +114,8 @@ CommandResult run_hidden(const std::wstring& program, const std::wstring& argume
     DWORD available = 0;
     if (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
       DWORD got = 0;
-      if (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
+      if (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
       continue;
     }
     if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
@@ -150,7 +151,8 @@ std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const w
   if (RegGetValueW(root, key, value, flags, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
     return std::nullopt;
   std::wstring text(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(root, key, value, flags, nullptr, text.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+  if (RegGetValueW(root, key, value, flags, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    return std::nullopt;
   text.resize(wcsnlen(text.c_str(), text.size()));
   return text;
 }
@@ -202,11 +204,16 @@ std::string system_name() {
                            : nullptr;
   if (!get_version || get_version(&version) != 0) return "Windows";
   std::string release;
-  if (version.dwMajorVersion == 10) release = version.dwBuildNumber >= 22000 ? "11" : "10";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 3) release = "8.1";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 2) release = "8";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 1) release = "7";
-  else release = std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
+  if (version.dwMajorVersion == 10)
+    release = version.dwBuildNumber >= 22000 ? "11" : "10";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 3)
+    release = "8.1";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 2)
+    release = "8";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 1)
+    release = "7";
+  else
+    release = std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
   return "Windows" + release;
 }
 
@@ -214,7 +221,8 @@ std::string signer_name(HANDLE state_data) {
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state_data);
   if (!provider) return {};
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert) return {};
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
+    return {};
   PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
   const DWORD size = CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
   if (size <= 1) return {};
@@ -269,7 +277,8 @@ MachineIdentitySources machine_identity_sources() {
   return sources;
 }
 
-SignatureCheck verify_installer_signature(const std::filesystem::path& file, std::string_view expected_signer) {
+SignatureCheck verify_installer_signature(const std::filesystem::path& file,
+                                          std::string_view expected_signer) {
   if (expected_signer.empty())
     return {false, "no update signer is configured for this installation, so no installer can be trusted"};
   const std::wstring path = file.wstring();
@@ -293,7 +302,8 @@ SignatureCheck verify_installer_signature(const std::filesystem::path& file, std
     if (signer == expected_signer) {
       check.trusted = true;
     } else {
-      check.reason = "the installer is signed by \"" + signer + "\", not by \"" + std::string(expected_signer) + "\"";
+      check.reason =
+          "the installer is signed by \"" + signer + "\", not by \"" + std::string(expected_signer) + "\"";
     }
   } else if (status == TRUST_E_NOSIGNATURE) {
     check.reason = "the installer carries no signature";

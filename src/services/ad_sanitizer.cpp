@@ -1,7 +1,5 @@
 #include "ad_sanitizer.h"
 
-#include "text.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,13 +7,16 @@
 #include <optional>
 #include <vector>
 
+#include "text.h"
+
 namespace vidorel::services {
 namespace {
 
 constexpr std::array<std::string_view, 7> KEPT_TAGS{"p", "b", "strong", "i", "em", "br", "a"};
 // Elements whose content is not text to show.
-constexpr std::array<std::string_view, 12> DROPPED_WITH_CONTENT{
-    "script", "style", "iframe", "object", "embed", "template", "noscript", "textarea", "title", "svg", "math", "head"};
+constexpr std::array<std::string_view, 12> DROPPED_WITH_CONTENT{"script", "style",    "iframe",   "object",
+                                                                "embed",  "template", "noscript", "textarea",
+                                                                "title",  "svg",      "math",     "head"};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -98,12 +99,23 @@ std::string escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -125,7 +137,9 @@ std::optional<Tag> parse_tag(std::string_view html, size_t pos, size_t& end) {
     ++i;
   }
   const size_t name_start = i;
-  while (i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-' || html[i] == ':')) ++i;
+  while (i < html.size() &&
+         (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-' || html[i] == ':'))
+    ++i;
   if (i == name_start || !std::isalpha(static_cast<unsigned char>(html[name_start]))) return std::nullopt;
   tag.name = common::ascii_lower(html.substr(name_start, i - name_start));
   while (i < html.size()) {

@@ -17,11 +17,16 @@ constexpr auto AD_TIMEOUT = std::chrono::seconds(5);
 std::string escape_text(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -30,9 +35,12 @@ std::string escape_text(const std::string& text) {
 bool has_visible_text(const std::string& html) {
   bool in_tag = false;
   for (char c : html) {
-    if (c == '<') in_tag = true;
-    else if (c == '>') in_tag = false;
-    else if (!in_tag && c != ' ' && c != '\n' && c != '\r' && c != '\t') return true;
+    if (c == '<')
+      in_tag = true;
+    else if (c == '>')
+      in_tag = false;
+    else if (!in_tag && c != ' ' && c != '\n' && c != '\r' && c != '\t')
+      return true;
   }
   return false;
 }

@@ -9,9 +9,7 @@
 namespace vidorel::services {
 namespace {
 
-std::string first_chars(std::string_view text, size_t count) {
-  return std::string(text.substr(0, count));
-}
+std::string first_chars(std::string_view text, size_t count) { return std::string(text.substr(0, count)); }
 
 // Cut by code points, not bytes, so a multi-byte letter is never split.
 std::string first_code_points(std::string_view text, size_t count) {
@@ -57,7 +55,8 @@ std::string machine_id_from_sources(const platform::MachineIdentitySources& sour
   const std::string firmware = "BIOS:" + (serial.empty() ? std::string("UNKNOWN") : serial);
 
   std::string joined = processor + "-" + board + "-" + firmware;
-  if (!sources.installation_guid.empty()) joined += "-GUID:" + first_code_points(sources.installation_guid, 16);
+  if (!sources.installation_guid.empty())
+    joined += "-GUID:" + first_code_points(sources.installation_guid, 16);
   return with_address_suffix(clean_machine_id_text(joined), sources.hardware_address);
 }
 

@@ -238,7 +238,8 @@ std::vector<std::string> extract_urls(std::string_view text) {
 }
 
 std::string messages_menu_label(int count) {
-  return count > 0 ? "🔔 پیام‌ها (" + std::to_string(count) + ")" : std::string("📬 پیام‌ها");
+  return count > 0 ? "🔔 پیام‌ها (" + std::to_string(count) + ")"
+                   : std::string("📬 پیام‌ها");
 }
 
 std::string messages_blink_label(bool first_phase, int count) {

@@ -28,7 +28,8 @@ std::string publisher_site_url(std::string_view path) {
   return join_url(common::install_config().publisher_site, path);
 }
 
-common::HttpRequest publisher_request(std::string method, std::string url, std::chrono::milliseconds timeout) {
+common::HttpRequest publisher_request(std::string method, std::string url,
+                                      std::chrono::milliseconds timeout) {
   common::HttpRequest request(settings::user_proxy());
   request.method = std::move(method);
   request.url = std::move(url);
@@ -43,7 +44,7 @@ std::optional<Json> confirmed_answer(const common::HttpResponse& response) {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const auto success = parsed->find("success");
   if (success == parsed->end()) return std::nullopt;
-  const bool confirmed = success->is_boolean() ? success->get<bool>()
+  const bool confirmed = success->is_boolean()  ? success->get<bool>()
                          : success->is_number() ? success->get<double>() != 0
                                                 : false;
   if (!confirmed) return std::nullopt;

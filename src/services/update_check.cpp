@@ -33,7 +33,9 @@ void offer_site(UpdateInteraction& interaction, const std::string& title, const 
 
 }  // namespace
 
-std::string installer_file_name(std::string_view version) { return "Vidorel." + std::string(version) + ".exe"; }
+std::string installer_file_name(std::string_view version) {
+  return "Vidorel." + std::string(version) + ".exe";
+}
 
 std::string installer_url(std::string_view version) {
   return publisher_site_url("/dl/" + installer_file_name(version));
@@ -92,18 +94,21 @@ bool check_for_updates(UpdateInteraction& interaction) {
     const auto site = fetch_site_version(ON_DEMAND_TIMEOUT);
     if (!site.answered) {
       common::log_error("خطا در بررسی آپدیت: " + site.error);
-      interaction.log(site.timed_out || mentions_timeout(site.error) ? std::string("خطا در اتصال به سرور آپدیت")
-                                                                     : "خطا در بررسی آپدیت: " + site.error);
+      interaction.log(site.timed_out || mentions_timeout(site.error)
+                          ? std::string("خطا در اتصال به سرور آپدیت")
+                          : "خطا در بررسی آپدیت: " + site.error);
       return false;
     }
     if (site.status != 200 || site.version.empty() || !is_newer_version(site.version, VERSION)) return false;
     const std::string& v = site.version;
 
-    const std::string question = "نسخه جدید " + v + " در دسترس است.\n\nنسخه فعلی: " + VERSION +
-                                 "\nنسخه جدید: " + v + "\n\nآیا می‌خواهید آپدیت را دانلود و نصب کنید؟";
+    const std::string question =
+        "نسخه جدید " + v + " در دسترس است.\n\nنسخه فعلی: " + VERSION + "\nنسخه جدید: " + v +
+        "\n\nآیا می‌خواهید آپدیت را دانلود و نصب کنید؟";
     if (!interaction.ask("آپدیت جدید 🔄", question)) {
       offer_site(interaction, "باز کردن سایت",
-                 "آیا می‌خواهید به سایت " + common::install_config().publisher_site_host() + " بروید؟");
+                 "آیا می‌خواهید به سایت " +
+                     common::install_config().publisher_site_host() + " بروید؟");
       return true;
     }
 
@@ -111,7 +116,8 @@ bool check_for_updates(UpdateInteraction& interaction) {
     const auto file = installer_path(v);
     if (!download_update(installer_url(v), file, interaction)) {
       interaction.error("خطا", "خطا در دانلود آپدیت");
-      offer_site(interaction, "دانلود دستی", "آیا می‌خواهید به سایت بروید و دستی دانلود کنید؟");
+      offer_site(interaction, "دانلود دستی",
+                 "آیا می‌خواهید به سایت بروید و دستی دانلود کنید؟");
       return true;
     }
     interaction.log("دانلود آپدیت کامل شد");
@@ -128,14 +134,16 @@ bool check_for_updates(UpdateInteraction& interaction) {
         interaction.log("فایل آپدیت ذخیره شد: " + common::path_utf8(file));
         break;
       case InstallOutcome::refused:
-        interaction.error("خطا", reason.empty() ? std::string("خطا در نصب آپدیت") : "خطا در نصب آپدیت\n" + reason);
+        interaction.error("خطا",
+                          reason.empty() ? std::string("خطا در نصب آپدیت") : "خطا در نصب آپدیت\n" + reason);
         break;
     }
     return true;
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     common::log_error("خطا در بررسی آپدیت: " + reason);
-    interaction.log(mentions_timeout(reason) ? "خطا در اتصال به سرور آپدیت" : "خطا در بررسی آپدیت: " + reason);
+    interaction.log(mentions_timeout(reason) ? "خطا در اتصال به سرور آپدیت"
+                                             : "خطا در بررسی آپدیت: " + reason);
     return false;
   }
 }
@@ -148,8 +156,9 @@ void check_update_status(UpdateInteraction& interaction) {
       return it != notice->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     const std::string new_version = text_of("new_version");
-    const std::string text = "نسخه جدید " + new_version + " در دسترس است!\n\nنسخه فعلی: " +
-                             text_of("current_version") + "\nنسخه جدید: " + new_version +
+    const std::string text = "نسخه جدید " + new_version +
+                             " در دسترس است!\n\nنسخه فعلی: " + text_of("current_version") +
+                             "\nنسخه جدید: " + new_version +
                              "\n\nآیا می‌خواهید آپدیت را دانلود کنید؟";
     if (interaction.ask("آپدیت جدید 🔄", text)) check_for_updates(interaction);
     return;

@@ -61,7 +61,8 @@ std::string download_speed_text(std::uint64_t received, double seconds) {
   return "سرعت: " + one_decimal(speed) + " KB/s";
 }
 
-bool download_update(const std::string& url, const std::filesystem::path& file, UpdateInteraction& interaction) {
+bool download_update(const std::string& url, const std::filesystem::path& file,
+                     UpdateInteraction& interaction) {
   if (url.empty()) return false;
   const auto partial = common::temporary_sibling(file);
   bool window_open = false;
@@ -77,15 +78,18 @@ bool download_update(const std::string& url, const std::filesystem::path& file, 
     interaction.download_started();
     window_open = true;
     std::uint64_t announced_total = 0;
-    const auto response = common::http_download(request, partial, [&](std::uint64_t received, std::uint64_t total) {
-      announced_total = total;
-      if (total > 0 && received > 0) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        interaction.download_progress(static_cast<double>(received) / static_cast<double>(total) * 100.0,
-                                      download_percent_text(received, total), download_speed_text(received, seconds));
-      }
-      return true;
-    });
+    const auto response =
+        common::http_download(request, partial, [&](std::uint64_t received, std::uint64_t total) {
+          announced_total = total;
+          if (total > 0 && received > 0) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            interaction.download_progress(static_cast<double>(received) / static_cast<double>(total) * 100.0,
+                                          download_percent_text(received, total),
+                                          download_speed_text(received, seconds));
+          }
+          return true;
+        });
     if (!response.answered()) return fail(response.error.empty() ? "no answer" : response.error);
     if (response.status >= 400) return fail("HTTP " + std::to_string(response.status));
     std::error_code ec;
@@ -111,7 +115,8 @@ bool download_update(const std::string& url, const std::filesystem::path& file, 
   }
 }
 
-InstallOutcome install_update(const std::filesystem::path& file, UpdateInteraction& interaction, std::string* reason) {
+InstallOutcome install_update(const std::filesystem::path& file, UpdateInteraction& interaction,
+                              std::string* reason) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     if (reason) *reason = "فایل آپدیت پیدا نشد: " + common::path_utf8(file);
@@ -119,7 +124,8 @@ InstallOutcome install_update(const std::filesystem::path& file, UpdateInteracti
   }
   if (!SYSTEM_RUNS_INSTALLERS) {
     interaction.info("آپدیت", "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::path_utf8(file) +
-                                  "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود بگیرید:\n" +
+                                  "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود "
+                                  "بگیرید:\n" +
                                   download_page_url());
     return InstallOutcome::kept;
   }

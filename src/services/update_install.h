@@ -10,7 +10,8 @@ namespace vidorel::services {
 
 // Streams the installer into a temporary file beside file and renames it to
 // file only when the whole body came, so file never holds a partial installer.
-bool download_update(const std::string& url, const std::filesystem::path& file, UpdateInteraction& interaction);
+bool download_update(const std::string& url, const std::filesystem::path& file,
+                     UpdateInteraction& interaction);
 
 enum class InstallOutcome {
   started,   // the verified installer runs

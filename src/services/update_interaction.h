@@ -16,7 +16,8 @@ class UpdateInteraction {
   virtual void open_download_page(const std::string& url) = 0;
   // The download's progress window: opened, moved after each chunk, closed.
   virtual void download_started() {}
-  virtual void download_progress(double percent, const std::string& percent_text, const std::string& speed_text) {
+  virtual void download_progress(double percent, const std::string& percent_text,
+                                 const std::string& speed_text) {
     (void)percent, (void)percent_text, (void)speed_text;
   }
   virtual void download_finished() {}

@@ -1,8 +1,8 @@
 #include "update_version.h"
 
-#include "text.h"
-
 #include <vector>
+
+#include "text.h"
 
 namespace vidorel::services {
 namespace {

@@ -144,7 +144,8 @@ void prepare_schema(Database& db) {
 }
 
 bool empty_details(const Json& details) {
-  return details.is_null() || ((details.is_object() || details.is_array() || details.is_string()) && details.empty());
+  return details.is_null() ||
+         ((details.is_object() || details.is_array() || details.is_string()) && details.empty());
 }
 
 std::optional<std::string> non_empty_env(const char* name) {
@@ -153,8 +154,7 @@ std::optional<std::string> non_empty_env(const char* name) {
   return std::nullopt;
 }
 
-constexpr const char* WAITING_CONDITION =
-    "sent_to_server = 0 AND created_at >= date('now', '-30 days')";
+constexpr const char* WAITING_CONDITION = "sent_to_server = 0 AND created_at >= date('now', '-30 days')";
 
 struct WaitingRow {
   std::int64_t id = 0;
@@ -209,7 +209,8 @@ void save_usage_log(std::string_view action_type, const std::optional<Json>& act
     Database db(usage_db_path());
     prepare_schema(db);
     std::optional<std::string> details;
-    if (action_details && !empty_details(*action_details)) details = common::dump_json(*action_details, DETAILS_LAYOUT);
+    if (action_details && !empty_details(*action_details))
+      details = common::dump_json(*action_details, DETAILS_LAYOUT);
     Statement insert(db,
                      "INSERT INTO usage_logs (machine_id, action_type, action_details, imdb_id, version, "
                      "windows_username, created_at, sent_to_server) VALUES (?, ?, ?, ?, ?, ?, ?, 0)");
@@ -237,10 +238,11 @@ void send_logs_to_server() {
     prepare_schema(db);
     std::vector<WaitingRow> rows;
     {
-      Statement select(db, (std::string("SELECT id, machine_id, action_type, action_details, imdb_id, version, "
-                                        "windows_username, created_at FROM usage_logs WHERE ") +
-                            WAITING_CONDITION + " ORDER BY id LIMIT ?")
-                               .c_str());
+      Statement select(db,
+                       (std::string("SELECT id, machine_id, action_type, action_details, imdb_id, version, "
+                                    "windows_username, created_at FROM usage_logs WHERE ") +
+                        WAITING_CONDITION + " ORDER BY id LIMIT ?")
+                           .c_str());
       select.bind(1, static_cast<std::int64_t>(USAGE_BATCH_SIZE));
       while (select.step()) {
         WaitingRow row;

@@ -73,4 +73,3 @@ void set_warning_presenter(std::function<bool(const std::string&, const std::str
 }
 
 }  // namespace vidorel::settings
-

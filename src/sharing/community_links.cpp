@@ -24,10 +24,14 @@ void store_setting(const char* key, const Value& value) {
 void load_community_links() {
   const Json settings = settings::load_user_settings();
   CommunityLinks loaded;
-  loaded.telegram_channel_link = settings::setting_text(settings, "telegram_channel_link", DEFAULT_TELEGRAM_CHANNEL_LINK);
-  loaded.whatsapp_group_link = settings::setting_text(settings, "whatsapp_group_link", DEFAULT_WHATSAPP_GROUP_LINK);
-  if (settings.contains("show_telegram_link")) loaded.show_telegram_link = settings::truthy(settings["show_telegram_link"]);
-  if (settings.contains("show_whatsapp_link")) loaded.show_whatsapp_link = settings::truthy(settings["show_whatsapp_link"]);
+  loaded.telegram_channel_link =
+      settings::setting_text(settings, "telegram_channel_link", DEFAULT_TELEGRAM_CHANNEL_LINK);
+  loaded.whatsapp_group_link =
+      settings::setting_text(settings, "whatsapp_group_link", DEFAULT_WHATSAPP_GROUP_LINK);
+  if (settings.contains("show_telegram_link"))
+    loaded.show_telegram_link = settings::truthy(settings["show_telegram_link"]);
+  if (settings.contains("show_whatsapp_link"))
+    loaded.show_whatsapp_link = settings::truthy(settings["show_whatsapp_link"]);
   std::lock_guard lock(links_mutex);
   links = loaded;
 }

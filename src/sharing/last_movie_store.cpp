@@ -14,8 +14,8 @@ std::filesystem::path LAST_MOVIE_INFO_FILE() { return common::get_app_data_dir()
 bool save_last_movie_info(const Json& last_movie_info) {
   try {
     std::string error;
-    if (common::write_file_atomically(LAST_MOVIE_INFO_FILE(), common::dump_json(last_movie_info, common::INDENTED_LAYOUT),
-                                      &error))
+    if (common::write_file_atomically(LAST_MOVIE_INFO_FILE(),
+                                      common::dump_json(last_movie_info, common::INDENTED_LAYOUT), &error))
       return true;
     common::log_error("خطا در ذخیره اطلاعات آخرین فیلم: " + error);
   } catch (const std::exception& e) {

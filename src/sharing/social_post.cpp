@@ -98,7 +98,8 @@ Json director_of(const Json& info_dict, const Json& credits_data) {
   const Json crew = member(credits_data, "crew");
   if (crew.is_array())
     for (const auto& entry : crew)
-      if (member(entry, "job") == "Director") return member(entry, "name").is_null() ? Json("") : member(entry, "name");
+      if (member(entry, "job") == "Director")
+        return member(entry, "name").is_null() ? Json("") : member(entry, "name");
   return fact(info_dict, metadata::INFO_DIRECTOR);
 }
 
@@ -118,7 +119,8 @@ std::string format_movie_info_for_social(const Json& info_dict, const Json& summ
                                          const Json& last_movie_info, const CommunityLinks& links) {
   if (!info_dict.is_object() || info_dict.empty()) return "❌ اطلاعات فیلم در دسترس نیست";
 
-  const std::string title = info_dict.contains(metadata::INFO_TITLE) ? value_text(info_dict[metadata::INFO_TITLE]) : "نامشخص";
+  const std::string title =
+      info_dict.contains(metadata::INFO_TITLE) ? value_text(info_dict[metadata::INFO_TITLE]) : "نامشخص";
   const Json genres = fact(info_dict, metadata::INFO_GENRES);
   const Json year = fact(info_dict, metadata::INFO_YEAR);
   const Json language = fact(info_dict, metadata::INFO_LANGUAGE);
@@ -183,7 +185,8 @@ std::string format_movie_info_for_social(const Json& info_dict, const Json& summ
     std::size_t start = 0;
     for (int taken = 0; taken < 3 && start <= all.size(); ++taken) {
       const auto comma = all.find(',', start);
-      const std::string genre = common::trim(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      const std::string genre =
+          common::trim(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
       if (!genre.empty()) tags.push_back("#" + genre);
       if (comma == std::string::npos) break;
       start = comma + 1;
@@ -203,9 +206,9 @@ std::string format_post_for_last_movie(const Json& last_movie_info, const std::s
                                        const CommunityLinks& links) {
   const Json media = member(last_movie_info, "media_type");
   const std::string media_type = media.is_string() ? media.get<std::string>() : "movie";
-  return format_movie_info_for_social(member(last_movie_info, "info_dict"), member(last_movie_info, "summary"),
-                                      member(last_movie_info, "credits_data"), media_type, status_message,
-                                      last_movie_info, links);
+  return format_movie_info_for_social(
+      member(last_movie_info, "info_dict"), member(last_movie_info, "summary"),
+      member(last_movie_info, "credits_data"), media_type, status_message, last_movie_info, links);
 }
 
 }  // namespace vidorel::sharing

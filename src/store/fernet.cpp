@@ -51,7 +51,9 @@ int base64_value(char c) {
   return -1;
 }
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Padded Base64 in either alphabet; ASCII white space is skipped.
 std::optional<std::string> base64_decode(std::string_view text) {

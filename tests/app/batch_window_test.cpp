@@ -112,7 +112,8 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   auto window = make_window();
   window->show();
   set_links(*window, {PAPER_HARBOR});
-  test_support::write_text(pictures_ / "poster.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 2)));
+  test_support::write_text(pictures_ / "poster.jpg",
+                           test_support::jpeg_bytes(test_support::synthetic_poster(60, 90, 2)));
   window->poster_card()->choose_custom_poster(QString::fromStdString((pictures_ / "poster.jpg").string()));
   ASSERT_TRUE(window->poster_card()->custom_poster_path());
   build(*window);
@@ -191,7 +192,8 @@ TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
   fs::current_path(previous);
   ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
   const std::string absolute = common::path_utf8(fs::weakly_canonical(library_ / "films"));
-  EXPECT_EQ(window->save_card()->folder_path_label->text(), QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(absolute));
+  EXPECT_EQ(window->save_card()->folder_path_label->text(),
+            QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(absolute));
   const auto& made = window->batch_state().last_movie_folder;
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->is_absolute()) << *made;
@@ -203,7 +205,8 @@ TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
 TEST_F(BatchWindowTest, NumbersKeepTheirPointUnderTheUsersLocale) {
   auto window = make_window();
   if (std::getenv("VIDOREL_EXPECT_COMMA_LOCALE")) {
-    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "de_DE.UTF-8 is missing; scripts/setup generates it";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+        << "de_DE.UTF-8 is missing; scripts/setup generates it";
   }
   set_links(*window, {PAPER_HARBOR});
   build(*window);
@@ -283,9 +286,9 @@ TEST_F(BatchWindowTest, DirectDownloadReportsThroughTheWindow) {
 TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder) {
   auto window = make_window();
   const auto picture = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo" / "images" / "lantern_cast1.jpg";
-  window->download_card()->entry_custom_url->setText(
-      QStringLiteral(" ") + QString::fromStdString(standin_.base_url()) +
-      QStringLiteral("/t/p/original/lantern_cast1.jpg "));
+  window->download_card()->entry_custom_url->setText(QStringLiteral(" ") +
+                                                     QString::fromStdString(standin_.base_url()) +
+                                                     QStringLiteral("/t/p/original/lantern_cast1.jpg "));
   auto download = [&] {
     QSignalSpy finished(window.get(), &MainWindow::download_finished);
     QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);

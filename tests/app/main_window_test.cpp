@@ -147,7 +147,8 @@ TEST_F(MainWindowTest, TheModeRadiosSetTheCurrentMode) {
 
 TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
   window_.log_message(QStringLiteral("x"));
-  QTest::mouseClick(window_.log_card()->findChild<QPushButton*>(QStringLiteral("clear_log_button")), Qt::LeftButton);
+  QTest::mouseClick(window_.log_card()->findChild<QPushButton*>(QStringLiteral("clear_log_button")),
+                    Qt::LeftButton);
   ASSERT_EQ(log_lines().size(), 1);
   EXPECT_TRUE(log_lines().front().endsWith(QStringLiteral("] لاگ پاک شد")));
 }
@@ -200,7 +201,8 @@ TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
 TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   auto* card = window_.poster_card();
   test_support::TempDir pictures;
-  QImage(test_support::synthetic_poster(40, 60, 1)).save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
+  QImage(test_support::synthetic_poster(40, 60, 1))
+      .save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
@@ -224,7 +226,8 @@ TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
     messages.push_back(title + QStringLiteral(": ") + text);
   });
   test_support::TempDir pictures;
-  test_support::write_text(pictures / "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+  test_support::write_text(pictures / "drawing.png",
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
   auto* card = window_.poster_card();
   const QStringList lines_before = log_lines();
   for (const char* name : {"drawing.png", "absent.jpg"}) {

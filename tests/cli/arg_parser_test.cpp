@@ -19,8 +19,8 @@ ArgParser sample() {
 }
 
 TEST(ArgParser, ValueFormsRepeatsAndPositionalsKeepTheirOrder) {
-  const auto result = sample().parse({"--tag", "a", "first", "--out=x.jpg", "--tag=b=c", "--quiet", "--out", "y.jpg",
-                                      "--", "--second"});
+  const auto result = sample().parse(
+      {"--tag", "a", "first", "--out=x.jpg", "--tag=b=c", "--quiet", "--out", "y.jpg", "--", "--second"});
   ASSERT_EQ(result.outcome, Outcome::ok) << result.error;
   const ParsedArgs& args = result.args;
   EXPECT_EQ(args.value("--out"), "y.jpg");  // the last one wins

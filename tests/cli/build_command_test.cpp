@@ -1,22 +1,20 @@
 #include "build_command.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
-
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app_data.h"
 #include "atomic_file.h"
 #include "folder_naming.h"
 #include "history_store.h"
-#include "imdb_index.h"
 #include "imaging_fixtures.h"
+#include "imdb_index.h"
 #include "last_movie_store.h"
 #include "locale_guard.h"
 #include "poster_store.h"
@@ -66,7 +64,9 @@ TEST_F(BuildCommandTest, ExitCodeSaysWhetherEveryTitleWasFiled) {
       {"unknown option", {"--save-path", save, "--frobnicate", "tt9000001"}, 2},
       {"missing save folder", {"--save-path", save + "/missing", "tt9000001"}, 1},
       {"a link without an id", {"--save-path", save, "tt9000001", "not a link"}, 1},
-      {"custom poster that is no image", {"--save-path", save, "--custom-poster", save + "/links.txt", "tt9000004"}, 2},
+      {"custom poster that is no image",
+       {"--save-path", save, "--custom-poster", save + "/links.txt", "tt9000004"},
+       2},
       {"custom poster missing", {"--save-path", save, "--custom-poster", save + "/none.jpg", "tt9000004"}, 2},
       {"all filed", {"--save-path", save, "tt9000004"}, 0},
   };
@@ -79,9 +79,11 @@ TEST_F(BuildCommandTest, ExitCodeSaysWhetherEveryTitleWasFiled) {
 TEST_F(BuildCommandTest, LinksComeFromAFileOrStandardInput) {
   test_support::write_text(library_ / "links.txt", "# demo\nhttps://www.imdb.com/title/tt9000001/\r\n\n  \n");
   fs::create_directory(library_ / "out");
-  EXPECT_EQ(build({"--save-path", (library_ / "out").string(), "--links", (library_ / "links.txt").string()}), 0)
+  EXPECT_EQ(build({"--save-path", (library_ / "out").string(), "--links", (library_ / "links.txt").string()}),
+            0)
       << err_.str();
-  EXPECT_EQ(build({"--save-path", (library_ / "out").string(), "--dub", "--links", "-"}, "tt9000004\n"), 0) << err_.str();
+  EXPECT_EQ(build({"--save-path", (library_ / "out").string(), "--dub", "--links", "-"}, "tt9000004\n"), 0)
+      << err_.str();
   int made = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(library_ / "out")) ++made;
   EXPECT_EQ(made, 2);
@@ -135,8 +137,8 @@ TEST_F(BuildCommandTest, CustomPosterMustDecodeCompletely) {
     SCOPED_TRACE(c.file);
     test_support::write_text(posters / c.file, c.bytes);
     const int before = folder_count();
-    EXPECT_EQ(build({"--save-path", library_.path().string(), "--yes", "--custom-poster", (posters / c.file).string(),
-                     "tt9000004"}),
+    EXPECT_EQ(build({"--save-path", library_.path().string(), "--yes", "--custom-poster",
+                     (posters / c.file).string(), "tt9000004"}),
               c.code)
         << err_.str();
     if (c.code == 2) {
@@ -171,8 +173,11 @@ TEST_F(BuildCommandTest, ControlsFromALinkAreNotEchoed) {
   const std::string save = library_.path().string();
   const std::string links[] = {
       "\x1b[31mnot a link\x1b[0m",
-      "\x1b]0;title\x07no id\x9b" "2J",
-      "\xe2\x80\xae" "evil\xc2\x9b" "1m\x7f\r",
+      "\x1b]0;title\x07no id\x9b"
+      "2J",
+      "\xe2\x80\xae"
+      "evil\xc2\x9b"
+      "1m\x7f\r",
   };
   for (const auto& link : links) {
     SCOPED_TRACE(link);
@@ -186,14 +191,16 @@ TEST_F(BuildCommandTest, ControlsFromALinkAreNotEchoed) {
 
 // An id typed with Persian digits reaches TMDB, the marker and the index as ASCII.
 TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
-  ASSERT_EQ(build({"--save-path", library_.path().string(), "https://www.imdb.com/title/tt۹۰۰۰۰۰۴/"}), 0) << err_.str();
+  ASSERT_EQ(build({"--save-path", library_.path().string(), "https://www.imdb.com/title/tt۹۰۰۰۰۰۴/"}), 0)
+      << err_.str();
   ASSERT_EQ(folder_count(), 1);
   const auto folder = *fs::directory_iterator(library_.path());
   EXPECT_EQ(test_support::read_text(folder.path() / ".imdb_id"), "tt9000004");
   EXPECT_EQ(folders::get_imdb_items(folders::load_imdb_index(), "tt9000004").size(), 1u);
   const auto log = standin_.server().request_log();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                          [](const std::string& line) { return line.find("/3/find/tt9000004?") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("/3/find/tt9000004?") != std::string::npos;
+  }));
   for (const auto& line : log) {
     EXPECT_EQ(line.find("\xdb"), std::string::npos) << line;
     EXPECT_EQ(line.find("%DB"), std::string::npos) << line;
@@ -203,10 +210,12 @@ TEST_F(BuildCommandTest, PersianDigitsInALinkBecomeAsciiEverywhere) {
 // The window runs under the user's locale; a run there names the folder with ".".
 TEST_F(BuildCommandTest, FolderNameUnderACommaDecimalLocale) {
   test_support::LocaleGuard locale(test_support::COMMA_DECIMAL_LOCALE);
-  ASSERT_TRUE(locale.active()) << test_support::COMMA_DECIMAL_LOCALE << " is missing; scripts/setup generates it";
+  ASSERT_TRUE(locale.active()) << test_support::COMMA_DECIMAL_LOCALE
+                               << " is missing; scripts/setup generates it";
   ASSERT_EQ(build({"--save-path", library_.path().string(), "tt9000004"}), 0) << err_.str();
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(common::path_utf8(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(library_.path()))
+    names.push_back(common::path_utf8(entry.path().filename()));
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("⭐7.0 - "), std::string::npos) << names[0];
 }
@@ -250,7 +259,8 @@ TEST_F(BuildCommandTest, AKilledRunLeavesOnlyCompleteFiles) {
   }
   // The program keeps its data in ".orvanta" under APPDATA.
   const fs::path data = app_.path() / ".orvanta";
-  ASSERT_TRUE(fs::exists(data / "film_history.json")) << "the first title is filed well before the first kill";
+  ASSERT_TRUE(fs::exists(data / "film_history.json"))
+      << "the first title is filed well before the first kill";
   std::string text;
   ASSERT_TRUE(common::read_file(data / "film_history.json", text));
   EXPECT_TRUE(common::parse_json(text)) << "history must stay valid JSON";

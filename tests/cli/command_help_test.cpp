@@ -73,8 +73,10 @@ TEST(CommandHelp, EveryLevelPrintsItsUsageOnHelpAndRejectsAnUnknownOption) {
     EXPECT_EQ(wrong.code, 2) << name;
     EXPECT_EQ(wrong.out, "") << name;
     EXPECT_EQ(wrong.err.rfind("vidorel-cli " + name + ": unknown option --frobnicate\n", 0), 0u)
-        << name << "\n" << wrong.err;
-    EXPECT_NE(wrong.err.find("Usage: vidorel-cli " + path[0]), std::string::npos) << name << "\n" << wrong.err;
+        << name << "\n"
+        << wrong.err;
+    EXPECT_NE(wrong.err.find("Usage: vidorel-cli " + path[0]), std::string::npos) << name << "\n"
+                                                                                  << wrong.err;
   }
   EXPECT_EQ(top_levels, all_commands().size()) << "a command is missing from the table";
 }
@@ -85,13 +87,15 @@ TEST(CommandHelp, TheProgramListsItsCommandsAndRejectsAnUnknownOption) {
   CommandIo io{in, out, err};
   EXPECT_EQ(run_cli({"--help"}, io), 0);
   EXPECT_EQ(out.str().rfind("Usage: vidorel-cli", 0), 0u);
-  for (const auto& command : all_commands()) EXPECT_NE(out.str().find("  " + command->name() + " "), std::string::npos);
+  for (const auto& command : all_commands())
+    EXPECT_NE(out.str().find("  " + command->name() + " "), std::string::npos);
   EXPECT_EQ(err.str(), "");
 
   out.str("");
   EXPECT_EQ(run_cli({"--frobnicate"}, io), 2);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str().rfind("vidorel-cli: unknown option --frobnicate\nUsage: vidorel-cli", 0), 0u) << err.str();
+  EXPECT_EQ(err.str().rfind("vidorel-cli: unknown option --frobnicate\nUsage: vidorel-cli", 0), 0u)
+      << err.str();
 
   err.str("");
   EXPECT_EQ(run_cli({"--config"}, io), 2);

@@ -15,7 +15,8 @@ struct CommandRun {
 
 // Runs one subcommand in-process with string streams for its terminal.
 template <class CommandType>
-CommandRun run_command(const std::vector<std::string>& args, const std::string& input = "", bool interactive = false) {
+CommandRun run_command(const std::vector<std::string>& args, const std::string& input = "",
+                       bool interactive = false) {
   std::istringstream in(input);
   std::ostringstream out, err;
   CommandIo io{in, out, err, interactive};

@@ -122,7 +122,8 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
     ASSERT_GT(children.back(), 0) << "vidorel-cli did not start";
   }
   for (std::size_t run = 0; run < RUNS; ++run)
-    EXPECT_EQ(exit_code_of(children[run]), 0) << "run " << run << ":\n" << test_support::read_text(err_files[run]);
+    EXPECT_EQ(exit_code_of(children[run]), 0) << "run " << run << ":\n"
+                                              << test_support::read_text(err_files[run]);
 
   // Every run made its folders, whatever the shared files say.
   std::size_t folders = 0;
@@ -136,7 +137,8 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   EXPECT_EQ(exit_code_of(lister), 0) << test_support::read_text(work / "index.err");
   const auto index = common::parse_json(test_support::read_text(work / "index.json"));
   ASSERT_TRUE(index && index->is_object()) << test_support::read_text(work / "index.json");
-  const auto history = common::parse_json(test_support::read_text(appdata / ".orvanta" / "film_history.json"));
+  const auto history =
+      common::parse_json(test_support::read_text(appdata / ".orvanta" / "film_history.json"));
   ASSERT_TRUE(history && history->is_array());
 
   std::set<std::string> in_history;

@@ -1,11 +1,10 @@
 #include "download_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include <sstream>
 
+#include "command_runner.h"
 #include "standin_server.h"
 #include "temp_dir.h"
 
@@ -43,7 +42,8 @@ TEST_F(DownloadCommandTest, ProgressLineOnlyOnATerminal) {
   const std::string link = server_->base_url() + "/files/film.mkv";
   const CommandRun terminal = run({link, "--dir", folder_.path().string()}, true);
   EXPECT_EQ(terminal.code, 0) << terminal.err;
-  EXPECT_NE(terminal.out.find("\rدانلود داخلی: 64.0%\rدانلود داخلی: 100.0%\n"), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("\rدانلود داخلی: 64.0%\rدانلود داخلی: 100.0%\n"), std::string::npos)
+      << terminal.out;
   EXPECT_EQ(std::filesystem::file_size(folder_ / "film.mkv"), 100u * 1024);
 
   const CommandRun kept = run({link, "--dir", folder_.path().string()}, false);
@@ -53,12 +53,14 @@ TEST_F(DownloadCommandTest, ProgressLineOnlyOnATerminal) {
 }
 
 TEST_F(DownloadCommandTest, FailuresAndUsage) {
-  const CommandRun missing = run({server_->base_url() + "/files/missing.bin", "--dir", folder_.path().string()}, false);
+  const CommandRun missing =
+      run({server_->base_url() + "/files/missing.bin", "--dir", folder_.path().string()}, false);
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err.rfind("خطا: دانلود ناموفق بود:\n404 Client Error", 0), 0u) << missing.err;
   EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
 
-  EXPECT_EQ(run({server_->base_url() + "/files/a.bin", "--dir", (folder_ / "nowhere").string()}, false).code, 1);
+  EXPECT_EQ(run({server_->base_url() + "/files/a.bin", "--dir", (folder_ / "nowhere").string()}, false).code,
+            1);
   EXPECT_EQ(run({}, false).code, 2);
   EXPECT_EQ(run({"a", "b"}, false).code, 2);
   EXPECT_EQ(run({"a", "--what"}, false).code, 2);

@@ -1,11 +1,10 @@
 #include "history_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include <sstream>
 
+#include "command_runner.h"
 #include "history_store.h"
 #include "temp_dir.h"
 
@@ -47,8 +46,13 @@ TEST_F(HistoryCommandTest, BadArgumentsAndUnknownEntries) {
     std::vector<std::string> args;
     int code;
   } cases[] = {
-      {{}, 2}, {{"show"}, 2}, {{"remove"}, 2}, {{"list", "extra"}, 2},
-      {{"requeue", "tt9999999"}, 1}, {{"requeue", "0"}, 1}, {{"remove", "3"}, 1},
+      {{}, 2},
+      {{"show"}, 2},
+      {{"remove"}, 2},
+      {{"list", "extra"}, 2},
+      {{"requeue", "tt9999999"}, 1},
+      {{"requeue", "0"}, 1},
+      {{"remove", "3"}, 1},
   };
   for (const auto& c : cases) {
     const CommandRun result = run(c.args);

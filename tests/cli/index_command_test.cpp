@@ -1,9 +1,6 @@
 #include "index_command.h"
 
 #include <gtest/gtest.h>
-
-#include "command_runner.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include <sstream>
 
 #include "app_data.h"
+#include "command_runner.h"
 #include "encrypted_store.h"
 #include "imdb_index.h"
 #include "temp_dir.h"
@@ -35,10 +33,10 @@ TEST(IndexCommandTest, ListAndFind) {
     std::string out;
   };
   const Case cases[] = {
-      {{"list"}, 0,
-       "tt0111161\tdub\t/lib/رستگاری\ntt0111161\t-\t/lib/bare\ntt0068646\t-\t/lib/Godfather\n"},
+      {{"list"}, 0, "tt0111161\tdub\t/lib/رستگاری\ntt0111161\t-\t/lib/bare\ntt0068646\t-\t/lib/Godfather\n"},
       {{"find", "tt0068646"}, 0, "tt0068646\t-\t/lib/Godfather\n"},
-      {{"find", "https://www.imdb.com/title/tt0111161/?ref_=tt_ov"}, 0,
+      {{"find", "https://www.imdb.com/title/tt0111161/?ref_=tt_ov"},
+       0,
        "tt0111161\tdub\t/lib/رستگاری\ntt0111161\t-\t/lib/bare\n"},
       {{"find", "tt9999999"}, 1, ""},
       {{"find", "no id here"}, 2, ""},
@@ -99,7 +97,8 @@ TEST(IndexCommandTest, FoldersInPlaceOfStoreFilesAreNamedNotFatal) {
     ASSERT_TRUE(folders::add_imdb_to_index("tt1", "/lib/A", "sub"));
     fs::remove(app / c.folder);
     fs::create_directory(app / c.folder);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"list", "--json"}, {"find", "tt1"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"list", "--json"}, {"find", "tt1"}}) {
       const auto result = run(args);
       EXPECT_EQ(result.code, 3) << args[0];
       EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
@@ -137,7 +136,8 @@ TEST(IndexCommandTest, TheProgramExitsCleanlyWithAFolderAsKey) {
   ::close(err_pipe[1]);
   std::string err;
   char buffer[512];
-  for (ssize_t got; (got = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<size_t>(got));
   ::close(err_pipe[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
-
 #include <sstream>
 
+#include "command_runner.h"
 #include "json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -30,7 +29,8 @@ TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
   const auto lines = run({"https://www.imdb.com/title/tt1000001/"});
   ASSERT_EQ(lines.code, 0) << lines.err;
   EXPECT_NE(lines.out.find("title_en: Test Film\n"), std::string::npos) << lines.out;
-  EXPECT_NE(lines.out.find("genres: اکشن, علمی‌تخیلی, Kids\n"), std::string::npos) << lines.out;
+  EXPECT_NE(lines.out.find("genres: اکشن, علمی‌تخیلی, Kids\n"), std::string::npos)
+      << lines.out;
   EXPECT_EQ(lines.out.find("credits_data"), std::string::npos);
   EXPECT_EQ(standin.server().requests_total(), 7u);
 
@@ -50,7 +50,8 @@ TEST(LookupCommand, FailuresAndBadArguments) {
     std::vector<std::string> args;
     int code;
   };
-  const Case cases[] = {{{"tt1000006"}, 1}, {{}, 2}, {{"nonsense"}, 2}, {{"tt1", "tt2"}, 2}, {{"tt1", "--xml"}, 2}};
+  const Case cases[] = {
+      {{"tt1000006"}, 1}, {{}, 2}, {{"nonsense"}, 2}, {{"tt1", "tt2"}, 2}, {{"tt1", "--xml"}, 2}};
   for (const auto& c : cases) {
     const auto result = run(c.args);
     EXPECT_EQ(result.code, c.code) << (c.args.empty() ? "" : c.args[0]);

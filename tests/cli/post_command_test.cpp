@@ -1,11 +1,10 @@
 #include "post_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include <sstream>
 
+#include "command_runner.h"
 #include "last_movie_store.h"
 #include "settings_store.h"
 #include "social_post.h"
@@ -18,7 +17,8 @@ CommandRun run(const std::vector<std::string>& args) { return run_command<PostCo
 
 TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
   test_support::ScopedAppData app_data;
-  settings::save_user_settings(Json{{"show_whatsapp_link", false}, {"telegram_channel_link", "https://t.me/Mine"}});
+  settings::save_user_settings(
+      Json{{"show_whatsapp_link", false}, {"telegram_channel_link", "https://t.me/Mine"}});
   const Json last = {{"info_dict", {{"عنوان", "تلقین"}, {"سال", "2010"}}},
                      {"summary", "خلاصه"},
                      {"credits_data", nullptr},
@@ -33,7 +33,8 @@ TEST(PostCommandTest, PrintsThePostOfTheStoredTitle) {
   EXPECT_EQ(result.code, 0) << result.err;
   sharing::load_community_links();
   EXPECT_EQ(result.out, sharing::format_post_for_last_movie(last, "🎙️ دوبله شد") + "\n");
-  EXPECT_EQ(result.out.rfind("🎙️ دوبله شد\n\nفیلم *تلقین*\n🇬🇧 Inception\n", 0), 0u);
+  EXPECT_EQ(result.out.rfind("🎙️ دوبله شد\n\nفیلم *تلقین*\n🇬🇧 Inception\n", 0),
+            0u);
   EXPECT_NE(result.out.find("https://t.me/Mine"), std::string::npos);
   EXPECT_EQ(result.out.find("واتساپ"), std::string::npos);
 }

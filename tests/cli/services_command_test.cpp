@@ -1,11 +1,10 @@
 #include "services_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include <sstream>
 
+#include "command_runner.h"
 #include "machine_id.h"
 #include "publisher_standin.h"
 #include "temp_dir.h"
@@ -26,7 +25,8 @@ TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
 
   auto result = run({"status"});
   EXPECT_EQ(result.code, 0);
-  EXPECT_NE(result.out.find("machine_id: " + services::get_cpu_and_motherboard_id() + "\n"), std::string::npos);
+  EXPECT_NE(result.out.find("machine_id: " + services::get_cpu_and_motherboard_id() + "\n"),
+            std::string::npos);
   EXPECT_NE(result.out.find("waiting_usage_events: 2 "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("update_notice: none\n"), std::string::npos);
 

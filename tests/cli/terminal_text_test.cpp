@@ -20,9 +20,18 @@ TEST(TerminalTextTest, ControlsBecomeTheReplacementCharacter) {
       {"carriage return, tab, backspace, NUL", std::string("a\rb\tc\bd\0e", 9), Lines::one,
        std::string("a") + R + "b" + R + "c" + R + "d" + R + "e"},
       {"DEL", "a\x7f", Lines::one, std::string("a") + R},
-      {"C1 CSI as a character", "a\xc2\x9b" "2J", Lines::one, std::string("a") + R + "2J"},
-      {"C1 CSI as a lone byte", "a\x9b" "2J", Lines::one, std::string("a") + R + "2J"},
-      {"next line U+0085", "a\xc2\x85" "b", Lines::one, std::string("a") + R + "b"},
+      {"C1 CSI as a character",
+       "a\xc2\x9b"
+       "2J",
+       Lines::one, std::string("a") + R + "2J"},
+      {"C1 CSI as a lone byte",
+       "a\x9b"
+       "2J",
+       Lines::one, std::string("a") + R + "2J"},
+      {"next line U+0085",
+       "a\xc2\x85"
+       "b",
+       Lines::one, std::string("a") + R + "b"},
       {"right-to-left override", "\u202Etxt.exe", Lines::one, std::string(R) + "txt.exe"},
       {"isolates and marks", "\u2066a\u2069\u200Fb\u200E\u061C", Lines::one,
        std::string(R) + "a" + R + R + "b" + R + R},

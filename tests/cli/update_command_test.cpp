@@ -1,11 +1,10 @@
 #include "update_command.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include <sstream>
 
+#include "command_runner.h"
 #include "publisher_standin.h"
 #include "temp_dir.h"
 #include "update_notice.h"

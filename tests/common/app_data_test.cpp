@@ -1,8 +1,8 @@
 #include "app_data.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "platform.h"
 #include "temp_dir.h"

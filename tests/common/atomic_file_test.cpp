@@ -1,9 +1,8 @@
 #include "atomic_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "temp_dir.h"
 
@@ -30,7 +29,8 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
   TempDir dir;
   const auto file = dir / "data.json";
   write_text(file, "old");
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::string error;
   EXPECT_FALSE(write_file_atomically(file, "new", &error));
   EXPECT_NE(error.find("data.json"), std::string::npos);

@@ -148,7 +148,8 @@ TEST(HttpClient, DownloadStreamsToFileWithProgressAndCanBeCancelled) {
   EXPECT_EQ(size, std::filesystem::file_size(test_support::standin_test_catalogue() / "images" / "fa1.jpg"));
   EXPECT_EQ(last_received, size);
 
-  response = http_download(request, dir / "cancelled.jpg", [](std::uint64_t, std::uint64_t) { return false; });
+  response =
+      http_download(request, dir / "cancelled.jpg", [](std::uint64_t, std::uint64_t) { return false; });
   EXPECT_EQ(response.error_kind, HttpErrorKind::cancelled);
 }
 

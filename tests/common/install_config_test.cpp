@@ -1,8 +1,8 @@
 #include "install_config.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "temp_dir.h"
 
@@ -45,7 +45,8 @@ TEST(InstallConfig, ValidationNamesTheKey) {
 
 TEST(InstallConfig, EnvironmentOverridesTheFileAndTrailingSlashesGo) {
   TempDir dir;
-  write_text(dir / "vidorel.json", R"({"tmdb_api_base": "https://a.example/", "publisher_site": "https://site.example"})");
+  write_text(dir / "vidorel.json",
+             R"({"tmdb_api_base": "https://a.example/", "publisher_site": "https://site.example"})");
   ::setenv("VIDOREL_TMDB_API_BASE", "http://127.0.0.1:1234/", 1);
   auto result = load_install_config(dir / "vidorel.json");
   ::unsetenv("VIDOREL_TMDB_API_BASE");

@@ -5,7 +5,8 @@
 namespace vidorel::common {
 namespace {
 
-const char* const SAMPLE = R"({"title": "فیلم", "emoji": "🎬", "n": 7.5, "list": [1, "a\"b\n"], "empty": {}, "none": []})";
+const char* const SAMPLE =
+    R"({"title": "فیلم", "emoji": "🎬", "n": 7.5, "list": [1, "a\"b\n"], "empty": {}, "none": []})";
 
 TEST(JsonIo, LayoutsMatchTheStoredFiles) {
   const Json value = *parse_json(SAMPLE);
@@ -15,10 +16,12 @@ TEST(JsonIo, LayoutsMatchTheStoredFiles) {
     std::string expected;
   } cases[] = {
       {"indented", INDENTED_LAYOUT,
-       "{\n  \"title\": \"فیلم\",\n  \"emoji\": \"🎬\",\n  \"n\": 7.5,\n  \"list\": [\n    1,\n    \"a\\\"b\\n\"\n  ],\n"
+       "{\n  \"title\": \"فیلم\",\n  \"emoji\": \"🎬\",\n  \"n\": 7.5,\n  \"list\": [\n    1,\n    "
+       "\"a\\\"b\\n\"\n  ],\n"
        "  \"empty\": {},\n  \"none\": []\n}"},
       {"compact", COMPACT_LAYOUT,
-       "{\"title\": \"فیلم\",\"emoji\": \"🎬\",\"n\": 7.5,\"list\": [1,\"a\\\"b\\n\"],\"empty\": {},\"none\": []}"},
+       "{\"title\": \"فیلم\",\"emoji\": \"🎬\",\"n\": 7.5,\"list\": [1,\"a\\\"b\\n\"],\"empty\": {},\"none\": "
+       "[]}"},
       {"spaced ascii", SPACED_ASCII_LAYOUT,
        "{\"title\": \"\\u0641\\u06cc\\u0644\\u0645\", \"emoji\": \"\\ud83c\\udfac\", \"n\": 7.5, "
        "\"list\": [1, \"a\\\"b\\n\"], \"empty\": {}, \"none\": []}"},
@@ -53,7 +56,10 @@ TEST(JsonIo, MalformedUtf8BecomesReplacementCharacters) {
   };
   const std::string fffd = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {"overlong slash", "a\xC0\xAF" "b", "\"a" + fffd + fffd + "b\"", "\"a\\ufffd\\ufffdb\""},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "\"a" + fffd + fffd + "b\"", "\"a\\ufffd\\ufffdb\""},
       {"three-byte overlong", "\xE0\x80\xAF", "\"" + fffd + fffd + fffd + "\"", "\"\\ufffd\\ufffd\\ufffd\""},
       {"lone surrogate", "\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\"", "\"\\ufffd\\ufffd\\ufffd\""},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\"",

@@ -1,10 +1,10 @@
 #include "log.h"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "install_config.h"
 #include "temp_dir.h"

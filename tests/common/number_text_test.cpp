@@ -25,8 +25,9 @@ struct FormatCase {
 };
 
 const FormatCase FORMAT_CASES[] = {
-    {7.0, 1, "7.0"},     {7.853, 1, "7.9"}, {6.95, 1, "7.0"},   {0.0, 1, "0.0"}, {8, 0, "8"},
-    {-3.25, 2, "-3.25"}, {99.99, 1, "100.0"}, {1234567.5, 1, "1234567.5"}, {0.05, 1, "0.1"},
+    {7.0, 1, "7.0"},  {7.853, 1, "7.9"},   {6.95, 1, "7.0"},    {0.0, 1, "0.0"},
+    {8, 0, "8"},      {-3.25, 2, "-3.25"}, {99.99, 1, "100.0"}, {1234567.5, 1, "1234567.5"},
+    {0.05, 1, "0.1"},
 };
 
 // Each case also against printf in the C locale: the same digits, only the
@@ -42,9 +43,18 @@ TEST(NumberTextTest, FormatDecimalMatchesPrintfInTheCLocale) {
 
 TEST(NumberTextTest, ParseDecimalReadsTheWholeTextOrNothing) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"7.5", 7.5}, {"-3", -3.0}, {"+2.25", 2.25}, {"1e3", 1000.0}, {"0", 0.0},
-      {"7,5", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt},
-      {"7.5x", std::nullopt}, {"N/A", std::nullopt}, {" 7.5", std::nullopt},
+      {"7.5", 7.5},
+      {"-3", -3.0},
+      {"+2.25", 2.25},
+      {"1e3", 1000.0},
+      {"0", 0.0},
+      {"7,5", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"+-1", std::nullopt},
+      {"7.5x", std::nullopt},
+      {"N/A", std::nullopt},
+      {" 7.5", std::nullopt},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_decimal(text), value) << text;
 }
@@ -69,9 +79,11 @@ TEST_F(CommaDecimalLocaleTest, HelpersIgnoreTheLocale) {
 }
 
 TEST_F(CommaDecimalLocaleTest, FolderNameAndRatingText) {
-  const metadata::TitleRecord record(Json{{"title_en", "Heat"}, {"title_fa", "مخمصه"},
-                                                    {"release_year", "1995"}, {"rating", 7.0},
-                                                    {"genres", {"جنایی"}}});
+  const metadata::TitleRecord record(Json{{"title_en", "Heat"},
+                                          {"title_fa", "مخمصه"},
+                                          {"release_year", "1995"},
+                                          {"rating", 7.0},
+                                          {"genres", {"جنایی"}}});
   EXPECT_EQ(record.rating_text(), "7.0");
   EXPECT_EQ(folders::get_title_folder_name(record, "sub"), "Heat - مخمصه (1995) ⭐7.0 - [جنایی] - زیرنویس");
 }
@@ -83,8 +95,8 @@ TEST_F(CommaDecimalLocaleTest, SocialPostRating) {
       {"6.95", "⭐ امتیاز IMDb: 7.0/10"},  // a rating stored as text is read with "." too
   };
   for (const auto& [rating, line] : cases) {
-    const std::string post = sharing::format_movie_info_for_social(Json{{"عنوان", "مخمصه"},
-                                                                                  {"امتیاز IMDb", rating}});
+    const std::string post =
+        sharing::format_movie_info_for_social(Json{{"عنوان", "مخمصه"}, {"امتیاز IMDb", rating}});
     EXPECT_NE(post.find(line), std::string::npos) << post;
   }
 }

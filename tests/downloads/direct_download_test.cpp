@@ -8,12 +8,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
-#include <vector>
-
 #include <gtest/gtest.h>
 
-#include "download_recorder.h"
+#include <vector>
 
+#include "download_recorder.h"
 #include "folder_icon.h"
 #include "folder_naming.h"
 #include "markers.h"
@@ -28,13 +27,15 @@
 namespace vidorel::downloads {
 namespace {
 
+using test_support::read_text;
 using test_support::ScopedAppData;
 using test_support::TempDir;
-using test_support::read_text;
 
 const char* const DATED = "<dated>";
 
-bool is_dated(const std::string& name) { return std::regex_match(name, std::regex("download_\\d{8}_\\d{6}")); }
+bool is_dated(const std::string& name) {
+  return std::regex_match(name, std::regex("download_\\d{8}_\\d{6}"));
+}
 
 TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
   struct Case {
@@ -67,8 +68,8 @@ TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
       {"http://h/%FF.bin", nullptr, "\xEF\xBF\xBD.bin"},
       // Direction and other hidden controls go; the ZWNJ of Persian stays.
       {"http://h/get", "attachment; filename*=UTF-8''photo%E2%80%AEgpj.exe", "photogpj.exe"},
-      {"http://h/a%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD%E2%80%AE%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9b.txt", nullptr,
-       "ab.txt"},
+      {"http://h/a%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD%E2%80%AE%E2%81%A6%E2%81%A7%E2%81%A8%E2%81%A9b.txt",
+       nullptr, "ab.txt"},
       {"http://h/%E2%80%8Eleft%E2%80%8F%D8%9C.txt", nullptr, "left.txt"},
       {"http://h/c1%C2%85%C2%9F%7Fdel.txt", nullptr, "c1del.txt"},
       {"http://h/%D9%85%DB%8C%E2%80%8C%D8%B1%D9%88%D9%85.mkv", nullptr, "می\u200Cروم.mkv"},
@@ -107,7 +108,8 @@ TEST(GuessFilenameTest, LongNamesAreCutKeepingTheExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     common::HttpResponse response;
-    response.headers.emplace_back("content-disposition", "attachment; filename*=UTF-8''" + common::url_encode(c.name));
+    response.headers.emplace_back("content-disposition",
+                                  "attachment; filename*=UTF-8''" + common::url_encode(c.name));
     for (const auto& link : {"http://h/files/" + common::url_encode(c.name), std::string("http://h/get")}) {
       const std::string name = _guess_filename_from_url(link, &response);
       EXPECT_EQ(name, c.expected) << link;
@@ -172,9 +174,13 @@ TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
   TempDir title;
   test_support::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
   const std::string poster = common::sanitize_filename("Silent: Harbor_1.jpg");
-  const std::vector<std::string> own = {
-      std::string(folders::IMDB_ID_MARKER), std::string(folders::MODE_MARKER), std::string(imaging::FOLDER_ICON_NAME),
-      "foldericon.jpg", "desktop.ini", poster, imaging::composite_file_name(poster)};
+  const std::vector<std::string> own = {std::string(folders::IMDB_ID_MARKER),
+                                        std::string(folders::MODE_MARKER),
+                                        std::string(imaging::FOLDER_ICON_NAME),
+                                        "foldericon.jpg",
+                                        "desktop.ini",
+                                        poster,
+                                        imaging::composite_file_name(poster)};
   for (const auto& name : own) EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
   imaging::save_trailer_urls({"https://www.youtube.com/watch?v=a"}, title.path(), "بندر خاموش");
   bool shortcut_seen = false;
@@ -198,7 +204,8 @@ using Recorder = test_support::DownloadRecorder;
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(common::path_utf8(entry.path().filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(common::path_utf8(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -216,8 +223,10 @@ class DirectDownloadTest : public ::testing::Test {
       } else if (request.path == "/files/stream") {
         response.set_chunked_content_provider("application/octet-stream",
                                               [this](std::size_t offset, httplib::DataSink& sink) {
-                                                if (offset < body_.size()) sink.write(body_.data(), body_.size());
-                                                else sink.done();
+                                                if (offset < body_.size())
+                                                  sink.write(body_.data(), body_.size());
+                                                else
+                                                  sink.done();
                                                 return true;
                                               });
       } else {
@@ -454,10 +463,12 @@ TEST(DirectDownloadTlsTest, CertificateIsVerified) {
     test_support::StandinFixture standin(options);
     TempDir folder;
     Recorder seen;
-    const auto outcome = download_file_internal(standin.base_url() + "/t/p/w500/fa1.jpg", folder.path(), seen.reporter());
+    const auto outcome =
+        download_file_internal(standin.base_url() + "/t/p/w500/fa1.jpg", folder.path(), seen.reporter());
     EXPECT_EQ(outcome.ok, trusted) << outcome.error;
     if (trusted) {
-      EXPECT_EQ(read_text(folder / "fa1.jpg"), read_text(test_support::standin_test_catalogue() / "images" / "fa1.jpg"));
+      EXPECT_EQ(read_text(folder / "fa1.jpg"),
+                read_text(test_support::standin_test_catalogue() / "images" / "fa1.jpg"));
     } else {
       EXPECT_TRUE(folder_names(folder.path()).empty());
     }

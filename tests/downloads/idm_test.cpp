@@ -1,11 +1,11 @@
 #include "idm.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "download_recorder.h"
 #include "paths.h"
@@ -25,9 +25,9 @@ namespace {
 TEST(IdmTest, StandInNeedsPosix) { GTEST_SKIP(); }
 #else
 
+using test_support::read_text;
 using test_support::ScopedAppData;
 using test_support::TempDir;
-using test_support::read_text;
 using test_support::write_text;
 
 using Recorder = test_support::DownloadRecorder;
@@ -76,7 +76,8 @@ TEST_F(IdmTest, StartsTheProgramWithTheExactArguments) {
   ASSERT_TRUE(outcome.ok) << outcome.error;
   const std::string folder = common::path_utf8(folder_);
   EXPECT_EQ(wait_for_arguments(), "/d\n" + link + "\n/p\n" + folder + "\n/f\nmovie one.mkv\n/n\n/q\n");
-  EXPECT_EQ(seen.lines, (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + folder, "درخواست به IDM ارسال شد: " + link}));
+  EXPECT_EQ(seen.lines,
+            (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + folder, "درخواست به IDM ارسال شد: " + link}));
   EXPECT_EQ(seen.infos, std::vector<std::string>{"ارسال شد|لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder});
   EXPECT_TRUE(seen.errors.empty());
 }
@@ -96,8 +97,9 @@ TEST_F(IdmTest, MissingOrBrokenProgram) {
   Recorder missing;
   EXPECT_EQ(find_idm(), std::nullopt);
   EXPECT_FALSE(download_with_idm("http://127.0.0.1:9/a.mkv", folder_, missing.reporter()).ok);
-  EXPECT_EQ(missing.errors,
-            std::vector<std::string>{"IDM پیدا نشد|لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید."});
+  EXPECT_EQ(
+      missing.errors,
+      std::vector<std::string>{"IDM پیدا نشد|لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید."});
   EXPECT_TRUE(missing.lines.empty());
 
   // Executable but not a program: the start fails and is reported.
@@ -116,7 +118,8 @@ TEST_F(IdmTest, InputErrorsStartNothing) {
   Recorder seen;
   EXPECT_FALSE(download_with_idm("", folder_, seen.reporter()).ok);
   EXPECT_FALSE(download_with_idm("http://127.0.0.1:9/a.mkv", folder_ / "missing", seen.reporter()).ok);
-  EXPECT_EQ(seen.errors, (std::vector<std::string>{"خطا|لطفاً آدرس دانلود را وارد کنید.", "خطا|مسیر ذخیره معتبر نیست."}));
+  EXPECT_EQ(seen.errors,
+            (std::vector<std::string>{"خطا|لطفاً آدرس دانلود را وارد کنید.", "خطا|مسیر ذخیره معتبر نیست."}));
   EXPECT_TRUE(seen.lines.empty());
   EXPECT_FALSE(std::filesystem::exists(bin_ / "args.txt"));
 }

@@ -1,7 +1,6 @@
 #include "batch_run.h"
 
 #include <QImage>
-
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -35,7 +34,8 @@ const std::string SALT_ROADS = "https://www.imdb.com/title/tt9000002/";
 const std::string NORTHERN_STAR = "https://www.imdb.com/title/tt9000011/";
 const std::string NORTHERN_STAR_2 = "https://www.imdb.com/title/tt9000012/";
 const std::string PAPER_HARBOR = "https://www.imdb.com/title/tt9000004/";
-const std::string LANTERN_FOLDER = "The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس";
+const std::string LANTERN_FOLDER =
+    "The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس";
 const std::string SUCCESS_LINE = "✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!";
 const std::string DONE_LINE = "عملیات با موفقیت انجام شد.";
 const std::string NOTHING_MADE_LINE = "❌ هیچ پوشه‌ای ساخته نشد.";
@@ -62,11 +62,14 @@ struct RecordingInteraction : BatchInteraction {
   }
   void error(std::string_view title, std::string_view text) override { errors.emplace_back(title, text); }
 
-  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool logged(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
   // The first log line holding every part; "" when none does.
   std::string line_with(std::initializer_list<std::string_view> parts) const {
     for (const auto& line : lines)
-      if (std::all_of(parts.begin(), parts.end(), [&](auto part) { return line.find(part) != std::string::npos; }))
+      if (std::all_of(parts.begin(), parts.end(),
+                      [&](auto part) { return line.find(part) != std::string::npos; }))
         return line;
     return {};
   }
@@ -74,8 +77,7 @@ struct RecordingInteraction : BatchInteraction {
 
 class BatchRunTest : public ::testing::Test {
  protected:
-  BatchRunTest()
-      : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
+  BatchRunTest() : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
     imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
     options_.save_path = library_.path().string();
     options_.movie_saved = [this](const Json& record, const std::string& id) {
@@ -90,7 +92,8 @@ class BatchRunTest : public ::testing::Test {
 
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(library_.path())) names.push_back(common::path_utf8(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(library_.path()))
+      names.push_back(common::path_utf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -126,10 +129,12 @@ TEST_F(BatchRunTest, AFilmFolderHoldsEverythingTheTitleNeeds) {
   const std::string ico = read_text(folder / "foldericon.ico");
   ASSERT_GE(ico.size(), 6u);
   EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\7\0", 6));
-  EXPECT_EQ(read_text(folder / "desktop.ini"), "[.ShellClassInfo]\r\nIconResource=foldericon.ico,0\r\nConfirmFileOp=0\r\n");
-  EXPECT_EQ(read_text(folder / common::utf8_path("نگهبان فانوس - تیزر.url")),
-            "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=vdrLantern1\r\nIconFile=shell32.dll,13\r\n"
-            "IconIndex=13\r\n");
+  EXPECT_EQ(read_text(folder / "desktop.ini"),
+            "[.ShellClassInfo]\r\nIconResource=foldericon.ico,0\r\nConfirmFileOp=0\r\n");
+  EXPECT_EQ(
+      read_text(folder / common::utf8_path("نگهبان فانوس - تیزر.url")),
+      "[InternetShortcut]\r\nURL=https://www.youtube.com/watch?v=vdrLantern1\r\nIconFile=shell32.dll,13\r\n"
+      "IconIndex=13\r\n");
 
   EXPECT_TRUE(ui_.logged("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!"));
   EXPECT_TRUE(ui_.logged("1 پوستر با موفقیت دانلود شد"));
@@ -174,7 +179,8 @@ TEST_F(BatchRunTest, ACollectionFilesEachFilmOnce) {
   EXPECT_TRUE(ui_.logged("تعداد 2 فیلم جدید برای پردازش در کالکشن یافت شد."));
   // The second link's film came in with the collection: handled already.
   EXPECT_TRUE(ui_.logged("⛔ مورد تکراری رد شد (همان اجرا): tt9000012"));
-  for (const char* id : {"tt9000011", "tt9000012", "tt9000013"}) EXPECT_EQ(get_imdb_items(load_imdb_index(), id).size(), 1u);
+  for (const char* id : {"tt9000011", "tt9000012", "tt9000013"})
+    EXPECT_EQ(get_imdb_items(load_imdb_index(), id).size(), 1u);
   // Collection titles get no composite poster and no trailer shortcut.
   int composites = 0;
   for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
@@ -204,8 +210,9 @@ TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
   save_movies(options_, second_program_run, ui_);
   ASSERT_EQ(ui_.questions.size(), 1u);
   EXPECT_EQ(ui_.questions[0].first, "فیلم تکراری");
-  EXPECT_EQ(ui_.questions[0].second, "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" + common::path_utf8(first) +
-                                         "  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+  EXPECT_EQ(ui_.questions[0].second,
+            "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" +
+                common::path_utf8(first) + "  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
   EXPECT_EQ(folder_names().size(), 1u);
   // Declined, the id still counts as handled in this program run.
   save_movies(options_, second_program_run, ui_);
@@ -240,12 +247,31 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
     std::string error_part;
     int folders;
   } cases[] = {
-      {"empty row", {LANTERN, "  ", SALT_ROADS}, "", "خطا", "لطفاً لینک‌های فیلم را وارد کنید.", 0},
-      {"missing save path", {LANTERN}, "/no/such/folder", "خطا", "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.", 0},
-      {"no id", {"https://www.imdb.com/chart/top"}, "", "خطا در پردازش فیلم",
-       "کد IMDb از لینک https://www.imdb.com/chart/top استخراج نشد.", 0},
-      {"unknown id", {"tt0000042", LANTERN}, "", "خطا در پردازش فیلم",
-       "دریافت اطلاعات از TMDB برای tt0000042 ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.", 1},
+      {"empty row",
+       {LANTERN, "  ", SALT_ROADS},
+       "",
+       "خطا",
+       "لطفاً لینک‌های فیلم را وارد کنید.",
+       0},
+      {"missing save path",
+       {LANTERN},
+       "/no/such/folder",
+       "خطا",
+       "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.",
+       0},
+      {"no id",
+       {"https://www.imdb.com/chart/top"},
+       "",
+       "خطا در پردازش فیلم",
+       "کد IMDb از لینک https://www.imdb.com/chart/top استخراج نشد.",
+       0},
+      {"unknown id",
+       {"tt0000042", LANTERN},
+       "",
+       "خطا در پردازش فیلم",
+       "دریافت اطلاعات از TMDB برای tt0000042 ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش "
+       "کنید.",
+       1},
   };
   for (const auto& c : cases) {
     test_support::TempDir library;
@@ -256,7 +282,8 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
     save_movies(options_, state, ui);
     ASSERT_FALSE(ui.errors.empty()) << c.name;
     EXPECT_EQ(ui.errors[0].first, c.error_title) << c.name;
-    EXPECT_NE(ui.errors[0].second.find(c.error_part), std::string::npos) << c.name << ": " << ui.errors[0].second;
+    EXPECT_NE(ui.errors[0].second.find(c.error_part), std::string::npos)
+        << c.name << ": " << ui.errors[0].second;
     if (c.error_title == "خطا در پردازش فیلم") {
       EXPECT_NE(ui.errors[0].second.find("\n\nجزئیات خطا:\n"), std::string::npos) << c.name;
       // The closing lines say whether anything was made.
@@ -314,7 +341,8 @@ TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
   options_.direct_url = "  " + standin_.base_url() + "/t/p/w500/star2.jpg  ";
   run({NORTHERN_STAR, LANTERN});
   int copies = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(library_.path())) copies += entry.path().filename() == "star2.jpg";
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
+    copies += entry.path().filename() == "star2.jpg";
   EXPECT_EQ(copies, 2) << "the two main titles, not the collection's other films";
   EXPECT_TRUE(fs::exists(library_.path() / common::utf8_path(LANTERN_FOLDER) / "star2.jpg"));
 
@@ -341,7 +369,8 @@ TEST_F(BatchRunTest, TwoTitlesNeverShareAFolder) {
   EXPECT_EQ(result.folders_created, 1);
   EXPECT_EQ(result.links_failed, 1);
   EXPECT_EQ(folder_names(), std::vector<std::string>{options_.custom_title});
-  EXPECT_EQ(read_text(library_.path() / options_.custom_title / ".imdb_id"), "tt9000001") << "the first title keeps its folder";
+  EXPECT_EQ(read_text(library_.path() / options_.custom_title / ".imdb_id"), "tt9000001")
+      << "the first title keeps its folder";
   EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000004").empty());
   ASSERT_EQ(ui_.errors.size(), 1u);
   EXPECT_NE(ui_.errors[0].second.find("از قبل وجود دارد"), std::string::npos) << ui_.errors[0].second;
@@ -359,11 +388,13 @@ TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
   for (const auto& [number, count] : cases) {
     const auto tv = std::to_string(6000 + number);
     const auto id = "tt90000" + std::to_string(number);
-    test_support::write_text(catalogue.path() / "3" / "find" / (id + ".json"),
-                        R"({"movie_results": [], "tv_results": [{"id": )" + tv + R"(}], "tv_episode_results": []})");
+    test_support::write_text(
+        catalogue.path() / "3" / "find" / (id + ".json"),
+        R"({"movie_results": [], "tv_results": [{"id": )" + tv + R"(}], "tv_episode_results": []})");
     fs::copy(demo / "3" / "tv" / "6001", catalogue.path() / "3" / "tv" / tv, fs::copy_options::recursive);
     for (const char* language : {"en", "fa"}) {
-      auto doc = *common::parse_json(read_text(demo / "3" / "tv" / ("6001." + std::string(language) + ".json")));
+      auto doc =
+          *common::parse_json(read_text(demo / "3" / "tv" / ("6001." + std::string(language) + ".json")));
       doc["id"] = 6000 + number;
       doc["number_of_seasons"] = count;
       if (std::string(language) == "en") doc["name"] = "Count " + std::to_string(number);
@@ -380,7 +411,8 @@ TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {
     EXPECT_NE(ui_.line_with({"❌", "تعداد فصل", title}), "") << title;
   }
   for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
-    EXPECT_EQ(common::path_utf8(entry.path().filename()).find(" S0"), std::string::npos) << "no season folders: " << entry.path();
+    EXPECT_EQ(common::path_utf8(entry.path().filename()).find(" S0"), std::string::npos)
+        << "no season folders: " << entry.path();
 }
 
 TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
@@ -392,11 +424,13 @@ TEST_F(BatchRunTest, AnUnusableKeyFailsTheLinkAndIsReported) {
   const auto result = run({LANTERN});
   EXPECT_EQ(result.links_failed, 1);
   EXPECT_EQ(result.folders_created, 0);
-  EXPECT_NE(ui_.line_with({"⚠️", common::path_utf8(outside), "tt9000001", ".key"}), "") << "the listing of the folder on disk";
+  EXPECT_NE(ui_.line_with({"⚠️", common::path_utf8(outside), "tt9000001", ".key"}), "")
+      << "the listing of the folder on disk";
   ASSERT_EQ(ui_.errors.size(), 1u);
   EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
   EXPECT_NE(ui_.errors[0].second.find(".key"), std::string::npos) << ui_.errors[0].second;
-  EXPECT_EQ(folder_names(), std::vector<std::string>{"Lantern made by hand"}) << "the unfiled folder is taken back";
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"Lantern made by hand"})
+      << "the unfiled folder is taken back";
   EXPECT_EQ(read_text(app_ / ".key"), "not a key") << "the key file is left as it was";
   EXPECT_TRUE(ui_.logged(NOTHING_MADE_LINE));
 }
@@ -538,7 +572,8 @@ TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlyAppDataFolderIsReportedForTheTitl
     const auto result = run({LANTERN});
     EXPECT_EQ(result.links_failed, 1);
     EXPECT_EQ(result.folders_created, 0);
-    EXPECT_NE(ui_.line_with({"⚠️", "تاریخچه", "The Lantern Keeper (tt9000001)", c.reason}), "") << output();
+    EXPECT_NE(ui_.line_with({"⚠️", "تاریخچه", "The Lantern Keeper (tt9000001)", c.reason}), "")
+        << output();
     ASSERT_EQ(ui_.errors.size(), 1u) << output();
     EXPECT_NE(ui_.errors[0].second.find("فهرست IMDb"), std::string::npos) << ui_.errors[0].second;
     EXPECT_NE(ui_.errors[0].second.find(c.reason), std::string::npos) << ui_.errors[0].second;
@@ -576,8 +611,10 @@ TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
     EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
     EXPECT_EQ(fs::exists(folder / "The Lantern Keeper_1.jpg"), c.poster);
     for (const auto& what : c.refused)
-      EXPECT_NE(ui_.line_with({"❌", what, common::path_utf8(folder), "ناموفق بود: No space left on device"}), "")
-          << what << "\n" << output();
+      EXPECT_NE(ui_.line_with({"❌", what, common::path_utf8(folder), "ناموفق بود: No space left on device"}),
+                "")
+          << what << "\n"
+          << output();
     EXPECT_EQ(files_named(disk, ".write_check"), 0) << "nothing but the title's own files is written";
     EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
   }

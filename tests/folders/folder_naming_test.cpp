@@ -25,10 +25,10 @@ TEST(FolderNamingTest, ExtractImdbId) {
       {"att99", "tt99"},
       {"https://m.imdb.com/title/tt۰۱۱۱۱۶۱/", "tt0111161"},  // Persian digits become ASCII
       {"tt٣٤x", "tt34"},                                     // Arabic-Indic
-      {"tt０１１１１６１", "tt0111161"},                    // full-width
+      {"tt０１１１１６１", "tt0111161"},                     // full-width
       {"tt۰1٢３", "tt0123"},                                 // mixed scripts
-      {"tt\xe0\xa5\xa7\xe0\xa5\xa8", "tt12"},            // Devanagari
-      {"tt\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x97", "tt09"},  // mathematical bold digits
+      {"tt\xe0\xa5\xa7\xe0\xa5\xa8", "tt12"},                // Devanagari
+      {"tt\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x97", "tt09"},        // mathematical bold digits
       {"tt", std::nullopt},
       {"", std::nullopt},
       {"فیلم بدون شناسه", std::nullopt},
@@ -46,16 +46,29 @@ TEST(FolderNamingTest, TitleFolderName) {
     const char* name;
   };
   const Case cases[] = {
-      {{{"title_en", "Heat"}, {"title_fa", "مخمصه"}, {"release_year", "1995"}, {"rating", 7.9},
+      {{{"title_en", "Heat"},
+        {"title_fa", "مخمصه"},
+        {"release_year", "1995"},
+        {"rating", 7.9},
         {"genres", {"اکشن", "جنایی"}}},
-       "sub", "Heat - مخمصه (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس"},
-      {{{"title_en", "Nameless"}, {"title_fa", "بی\u200cنام"}, {"release_year", ""}, {"rating", 0},
+       "sub",
+       "Heat - مخمصه (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس"},
+      {{{"title_en", "Nameless"},
+        {"title_fa", "بی\u200cنام"},
+        {"release_year", ""},
+        {"rating", 0},
         {"genres", Json::array()}},
-       "dub", "Nameless - بی\u200cنام () ⭐0.0 - [] - دوبله"},
-      {{{"title_en", "Mission: Impossible"}, {"title_fa", "ماموریت: غیرممکن"}, {"release_year", "1996"},
-        {"rating", 6.456}, {"genres", {"علمی\u200cتخیلی"}}},
-       "DUB", "Mission Impossible - ماموریت غیرممکن (1996) ⭐6.5 - [علمی\u200cتخیلی] - دوبله"},
-      {{{"title_en", "AC/DC: Live?"}, {"title_fa", "*"}, {"rating", 8}}, "sub",
+       "dub",
+       "Nameless - بی\u200cنام () ⭐0.0 - [] - دوبله"},
+      {{{"title_en", "Mission: Impossible"},
+        {"title_fa", "ماموریت: غیرممکن"},
+        {"release_year", "1996"},
+        {"rating", 6.456},
+        {"genres", {"علمی\u200cتخیلی"}}},
+       "DUB",
+       "Mission Impossible - ماموریت غیرممکن (1996) ⭐6.5 - [علمی\u200cتخیلی] - دوبله"},
+      {{{"title_en", "AC/DC: Live?"}, {"title_fa", "*"}, {"rating", 8}},
+       "sub",
        "ACDC Live -  () ⭐8.0 - [] - زیرنویس"},
   };
   for (const auto& c : cases) EXPECT_EQ(get_title_folder_name(TitleRecord(c.record), c.mode), c.name);
@@ -76,10 +89,14 @@ TEST(FolderNamingTest, SeasonFolderName) {
     const char* name;
   };
   const Case cases[] = {
-      {"Dark", "sub", 1, "Dark Sub S01"},  {"Dark", "dub", 7, "Dark Dub S07"},
-      {"Dark", "sub", 12, "Dark Sub S12"}, {"Dark", "sub", 123, "Dark Sub S123"},
-      {"Dark", "DUB", 1, "Dark  S01"},     {"Dark", "", 2, "Dark  S02"},
-      {"AC/DC", "sub", 3, "ACDC Sub S03"}, {"تاریکی", "dub", 10, "تاریکی Dub S10"},
+      {"Dark", "sub", 1, "Dark Sub S01"},
+      {"Dark", "dub", 7, "Dark Dub S07"},
+      {"Dark", "sub", 12, "Dark Sub S12"},
+      {"Dark", "sub", 123, "Dark Sub S123"},
+      {"Dark", "DUB", 1, "Dark  S01"},
+      {"Dark", "", 2, "Dark  S02"},
+      {"AC/DC", "sub", 3, "ACDC Sub S03"},
+      {"تاریکی", "dub", 10, "تاریکی Dub S10"},
       {"Tab\tNew\nLine", "dub", 1, "TabNewLine Dub S01"},  // control characters go too
   };
   for (const auto& c : cases) EXPECT_EQ(get_season_folder_name(c.title, c.mode, c.season), c.name);
@@ -87,7 +104,7 @@ TEST(FolderNamingTest, SeasonFolderName) {
 
 TEST(FolderNamingTest, DubSubHumanName) {
   const std::pair<std::optional<std::string_view>, const char*> cases[] = {
-      {"dub", "دوبله"}, {"DUB", "دوبله"}, {"Dub", "دوبله"}, {"sub", "زیرنویس"},
+      {"dub", "دوبله"}, {"DUB", "دوبله"},          {"Dub", "دوبله"},    {"sub", "زیرنویس"},
       {"", "زیرنویس"},  {std::nullopt, "زیرنویس"}, {" dub", "زیرنویس"}, {"dubbed", "زیرنویس"},
   };
   for (const auto& [value, human] : cases) EXPECT_EQ(get_dubsub_human(value), human);
@@ -144,21 +161,22 @@ TEST(FolderNamingTest, DanglingLinkCountsAsTakenAndMissingParentIsFree) {
 TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
   struct Case {
     std::size_t length;
-    int numbers_taken;       // "name (2)" ... "name (n)" exist too
-    std::string expected;    // the numbered suffix, or "" for a refusal
+    int numbers_taken;     // "name (2)" ... "name (n)" exist too
+    std::string expected;  // the numbered suffix, or "" for a refusal
   };
   const Case cases[] = {
-      {253, 0, ""},         // "(2)" makes 257 bytes
-      {249, 0, " (2)"},     // 253 bytes: fits
-      {251, 9, ""},         // "(10)" makes 256 bytes
-      {250, 9, " (10)"},    // 255 bytes: fits
+      {253, 0, ""},       // "(2)" makes 257 bytes
+      {249, 0, " (2)"},   // 253 bytes: fits
+      {251, 9, ""},       // "(10)" makes 256 bytes
+      {250, 9, " (10)"},  // 255 bytes: fits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     test_support::TempDir save;
     const std::string name(c.length, 'n');
     ASSERT_TRUE(fs::create_directory(save / name));
-    for (int k = 2; k <= c.numbers_taken; ++k) ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
+    for (int k = 2; k <= c.numbers_taken; ++k)
+      ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
     const auto result = get_unique_folder_path(save.path(), name);
     if (c.expected.empty()) {
       EXPECT_FALSE(result.ok()) << common::path_utf8(result.path);
@@ -174,9 +192,19 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
 
 TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
   test_support::TempDir save;
-  const std::string refused[] = {
-      "", ".", "..", "...", ". .", ".. ", " ", common::sanitize_filename("/.."), common::sanitize_filename("\\..\\"),
-      *get_custom_folder_name("  ..  "), "a/b", "..\\up", std::string("nul\0byte", 8)};
+  const std::string refused[] = {"",
+                                 ".",
+                                 "..",
+                                 "...",
+                                 ". .",
+                                 ".. ",
+                                 " ",
+                                 common::sanitize_filename("/.."),
+                                 common::sanitize_filename("\\..\\"),
+                                 *get_custom_folder_name("  ..  "),
+                                 "a/b",
+                                 "..\\up",
+                                 std::string("nul\0byte", 8)};
   for (const auto& name : refused) {
     const auto result = get_unique_folder_path(save.path(), name);
     EXPECT_FALSE(result.ok()) << name;

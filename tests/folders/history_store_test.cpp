@@ -8,8 +8,8 @@
 namespace vidorel::folders {
 namespace {
 
-using test_support::ScopedAppData;
 using test_support::read_text;
+using test_support::ScopedAppData;
 using test_support::write_text;
 
 class HistoryStoreTest : public ::testing::Test {
@@ -29,14 +29,18 @@ TEST_F(HistoryStoreTest, FileLayoutIsIndentedUnescapedWithoutFinalNewline) {
       "    \"title_en\": \"\",\n"
       "    \"imdb_code\": \"tt0000001\",\n"
       "    \"year\": null,\n"
-      "    \"date\": \"" + history[0]["date"].get<std::string>() + "\"\n"
+      "    \"date\": \"" +
+      history[0]["date"].get<std::string>() +
+      "\"\n"
       "  },\n"
       "  {\n"
       "    \"title_fa\": \"تلقین\",\n"
       "    \"title_en\": \"Inception\",\n"
       "    \"imdb_code\": \"tt1375666\",\n"
       "    \"year\": \"2010\",\n"
-      "    \"date\": \"" + history[1]["date"].get<std::string>() + "\"\n"
+      "    \"date\": \"" +
+      history[1]["date"].get<std::string>() +
+      "\"\n"
       "  }\n"
       "]";
   EXPECT_EQ(read_text(HISTORY_FILE()), expected);
@@ -44,13 +48,16 @@ TEST_F(HistoryStoreTest, FileLayoutIsIndentedUnescapedWithoutFinalNewline) {
 }
 
 TEST_F(HistoryStoreTest, KeepsTheNewestHundredWithOneEntryPerId) {
-  for (int i = 0; i <= 100; ++i) save_to_history("", "Title " + std::to_string(i), "tt" + std::to_string(1000 + i), "");
+  for (int i = 0; i <= 100; ++i)
+    save_to_history("", "Title " + std::to_string(i), "tt" + std::to_string(1000 + i), "");
   Json history = load_history();
   ASSERT_EQ(history.size(), HISTORY_LIMIT);
   EXPECT_EQ(history.front()["imdb_code"], "tt1100");
   EXPECT_EQ(history.back()["imdb_code"], "tt1001");  // tt1000, the first recorded, is gone
 
-  write_text(HISTORY_FILE(), R"([{"title_fa": "", "title_en": "Old", "imdb_code": "tt1050", "year": "", "date": "2000-01-01 00:00:00"}, {"imdb_code": "tt7"}])");
+  write_text(
+      HISTORY_FILE(),
+      R"([{"title_fa": "", "title_en": "Old", "imdb_code": "tt1050", "year": "", "date": "2000-01-01 00:00:00"}, {"imdb_code": "tt7"}])");
   save_to_history("", "Again", "tt1050", "1999");
   history = load_history();
   ASSERT_EQ(history.size(), 2u);
@@ -76,7 +83,8 @@ TEST_F(HistoryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeReplacement) {
     kept += kept_names[i];
     EXPECT_EQ(read_text(kept), content);
   }
-  EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در بارگذاری تاریخچه: "), std::string::npos);
+  EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در بارگذاری تاریخچه: "),
+            std::string::npos);
 }
 
 TEST_F(HistoryStoreTest, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
@@ -136,7 +144,8 @@ TEST(HistoryRowTest, RowsShowOnlyWhatIsThere) {
 }
 
 TEST(HistoryRequeueTest, LinkAndMessage) {
-  EXPECT_EQ(requeue_link(Json::parse(R"({"imdb_code": "tt1375666"})")), "https://www.imdb.com/title/tt1375666/");
+  EXPECT_EQ(requeue_link(Json::parse(R"({"imdb_code": "tt1375666"})")),
+            "https://www.imdb.com/title/tt1375666/");
   EXPECT_EQ(requeue_link(Json::parse(R"({"imdb_code": ""})")), std::nullopt);
   EXPECT_EQ(requeue_link(Json::parse(R"({"title_fa": "x"})")), std::nullopt);
 

@@ -94,8 +94,8 @@ TEST(ImdbIndexTest, BareTextEntriesTakeTheFolderModeAndAreRewrittenAsObjects) {
   fs::create_directory(folder);
   write_text(folder / ".mode", "dub\n");
   const std::string folder_text = common::path_utf8(folder);
-  ASSERT_TRUE(save_imdb_index(Json{{"tt0113277", {folder_text, entry("/gone", nullptr), 42}},
-                                   {"tt9", {"/elsewhere"}}}));
+  ASSERT_TRUE(save_imdb_index(
+      Json{{"tt0113277", {folder_text, entry("/gone", nullptr), 42}}, {"tt9", {"/elsewhere"}}}));
 
   const auto items = get_imdb_items(load_imdb_index(), "tt0113277");
   ASSERT_EQ(items.size(), 2u);
@@ -105,9 +105,10 @@ TEST(ImdbIndexTest, BareTextEntriesTakeTheFolderModeAndAreRewrittenAsObjects) {
   EXPECT_FALSE(items[1].mode);
 
   add_imdb_to_index("tt0113277", "/lib/new", "sub");
-  EXPECT_EQ(load_imdb_index(),
-            (Json{{"tt0113277", {entry(folder_text, "dub"), entry("/gone", nullptr), entry("/lib/new", "sub")}},
-                  {"tt9", {"/elsewhere"}}}));
+  EXPECT_EQ(
+      load_imdb_index(),
+      (Json{{"tt0113277", {entry(folder_text, "dub"), entry("/gone", nullptr), entry("/lib/new", "sub")}},
+            {"tt9", {"/elsewhere"}}}));
 }
 
 TEST(ImdbIndexTest, ItemsOfMissingIdsAndOddDocuments) {
@@ -125,8 +126,9 @@ TEST(ImdbIndexTest, PlaintextLayoutIsSpacedAndEscaped) {
   test_support::ScopedAppData app;
   add_imdb_to_index("tt1", "/کتابخانه/فیلم", "dub");
   add_imdb_to_index("tt1", "/کتابخانه/فیلم");
-  EXPECT_EQ(store::fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
-            R"({"tt1": [{"path": "/\u06a9\u062a\u0627\u0628\u062e\u0627\u0646\u0647/\u0641\u06cc\u0644\u0645", "mode": "dub"}]})");
+  EXPECT_EQ(
+      store::fernet_decrypt(read_text(app / ".key"), read_text(app / "imdb_index.json")),
+      R"({"tt1": [{"path": "/\u06a9\u062a\u0627\u0628\u062e\u0627\u0646\u0647/\u0641\u06cc\u0644\u0645", "mode": "dub"}]})");
 }
 
 TEST(ImdbIndexTest, AnIndexThatCannotBeSavedIsNotReplaced) {
@@ -153,7 +155,6 @@ TEST(ImdbIndexTest, AnUnreadableIndexIsLeftAlone) {
   EXPECT_EQ(read_text(app / "imdb_index.json" / "inside"), "x");
 }
 
-
 // Every way an existing index can become unusable; each is kept aside before
 // the next save, the user is told once, and a new index starts.
 struct UnusableCase {
@@ -164,7 +165,8 @@ struct UnusableCase {
 
 TEST(ImdbIndexTest, AnUnusableIndexIsKeptAsideAndTheUserToldOnce) {
   const UnusableCase cases[] = {
-      {"damaged bytes", [](const auto& app) { write_text(app / "imdb_index.json", "\x13\x37 not a token \xff"); }, false},
+      {"damaged bytes",
+       [](const auto& app) { write_text(app / "imdb_index.json", "\x13\x37 not a token \xff"); }, false},
       {"made under another valid key",
        [](const auto& app) {
          write_text(app / "imdb_index.json",
@@ -261,7 +263,8 @@ TEST(ImdbIndexTest, FoldersInPlaceOfStoreFilesAreErrors) {
 }
 
 TEST(ImdbIndexTest, AnEmptyModeIsUnknown) {
-  const Json index = {{"tt1", {entry("/a", ""), entry("/b", "  "), entry("/c", "dub"), entry("/d", nullptr)}}};
+  const Json index = {
+      {"tt1", {entry("/a", ""), entry("/b", "  "), entry("/c", "dub"), entry("/d", nullptr)}}};
   const auto items = get_imdb_items(index, "tt1");
   ASSERT_EQ(items.size(), 4u);
   EXPECT_FALSE(items[0].mode);

@@ -69,12 +69,9 @@ TEST(MarkersTest, FindExistingFolderByImdb) {
     bool found;
   };
   const Case cases[] = {
-      {"exact", "tt0111161", "tt0111161", true},
-      {"line break", "tt0111161\n", "tt0111161", true},
-      {"case counts", "TT0111161", "tt0111161", false},
-      {"other id", "tt0111162", "tt0111161", false},
-      {"prefix only", "tt01111612", "tt0111161", false},
-      {"empty id", "", "", false},
+      {"exact", "tt0111161", "tt0111161", true},         {"line break", "tt0111161\n", "tt0111161", true},
+      {"case counts", "TT0111161", "tt0111161", false},  {"other id", "tt0111162", "tt0111161", false},
+      {"prefix only", "tt01111612", "tt0111161", false}, {"empty id", "", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
 #include "translations.h"
 
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vidorel::i18n {
 namespace {

@@ -44,9 +44,11 @@ Json sample_info_dict() {
 }
 
 const char* SUMMARY =
-    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب "
+    "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در "
+    "جنوب "
     "بازمی‌گردد. "
-    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر پنهان کرده‌اند. Captain Nour در سال "
+    "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر پنهان کرده‌اند. Captain Nour در "
+    "سال "
     "1998 رفت.";
 
 class CompositeTest : public ::testing::Test {
@@ -242,7 +244,8 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
   EXPECT_THROW(create_composite_poster(inputs_.poster1, inputs_.poster2, inputs_.info_dict, SUMMARY,
                                        dir / "missing" / "c.jpg"),
                std::runtime_error);
-  EXPECT_NE(test_support::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "), std::string::npos);
+  EXPECT_NE(test_support::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "),
+            std::string::npos);
 }
 
 // The demo catalogue's first title, fetched from the stand-in as the batch

@@ -135,13 +135,15 @@ TEST_F(FolderIconTest, MissingPosterGivesFalseAndALogLine) {
 
 TEST_F(FolderIconTest, OnlyARefusedWriteGivesAReason) {
   std::string error = "left from before";
-  EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
+  EXPECT_FALSE(
+      create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
   EXPECT_EQ(error, "left from before") << "a missing poster is no write failure";
   ASSERT_TRUE(save_jpeg(test_support::synthetic_poster(400, 600, 1), dir_ / "p.jpg"));
   // A folder (not empty) where the icon file would go.
   std::filesystem::create_directories(dir_ / "i.ico");
   test_support::write_text(dir_ / "i.ico" / "kept.txt", "x");
-  EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "p.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
+  EXPECT_FALSE(
+      create_folder_icon_from_poster(dir_ / "p.jpg", dir_ / "i.ico", "folder_mask.png", {}, "", &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
 
   error.clear();

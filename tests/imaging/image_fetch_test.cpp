@@ -48,7 +48,9 @@ class ImageRouteTest : public ::testing::Test {
                                       {"proxy_username", USER},
                                       {"proxy_password", PASSWORD}});
   }
-  void only_proxy_leads_out() { server_.server().set_fault("*", *standin::parse_fault(std::string("peer=") + PROXY_SOURCE)); }
+  void only_proxy_leads_out() {
+    server_.server().set_fault("*", *standin::parse_fault(std::string("peer=") + PROXY_SOURCE));
+  }
   std::string log() const { return test_support::read_text(app_ / "orvanta.log"); }
 
   test_support::ScopedAppData app_;

@@ -1,6 +1,6 @@
-#include <QChar>
 #include <gtest/gtest.h>
 
+#include <QChar>
 #include <string>
 #include <vector>
 
@@ -27,9 +27,9 @@ class MarksTest : public ::testing::Test {
 
 struct MarkCase {
   const char* name;
-  const char* word;        // one right-to-left word without a lam-alef
-  size_t mark;             // code point index of the mark in the word
-  char32_t base_form;      // the form its letter takes
+  const char* word;    // one right-to-left word without a lam-alef
+  size_t mark;         // code point index of the mark in the word
+  char32_t base_form;  // the form its letter takes
   bool below;
 };
 
@@ -98,8 +98,8 @@ TEST_P(MarkPlacementTest, MarkSitsOnItsOwnLetterAndMovesNothing) {
 
   // Centred over (or under) its own letter, clear of its ink.
   const int centre2 = ink.left() + ink.right(), base_centre2 = base.left() + base.right();
-  EXPECT_LE(std::abs(centre2 - base_centre2), 2) << "mark " << ink.left() << ".." << ink.right() << ", letter "
-                                                 << base.left() << ".." << base.right();
+  EXPECT_LE(std::abs(centre2 - base_centre2), 2)
+      << "mark " << ink.left() << ".." << ink.right() << ", letter " << base.left() << ".." << base.right();
   if (c.below)
     EXPECT_GT(ink.top(), base.bottom());
   else
@@ -114,7 +114,9 @@ TEST_P(MarkPlacementTest, MarkSitsOnItsOwnLetterAndMovesNothing) {
   int covered = 0;
   for (int y = ink.top(); y <= ink.bottom(); ++y)
     for (int x = ink.left(); x <= ink.right(); ++x)
-      covered += mask.coverage[static_cast<size_t>(y - mask.box.top()) * mask.box.width() + (x - mask.box.left())] > 0;
+      covered +=
+          mask.coverage[static_cast<size_t>(y - mask.box.top()) * mask.box.width() + (x - mask.box.left())] >
+          0;
   EXPECT_GT(covered, 0);
 }
 
@@ -208,7 +210,9 @@ TEST_F(MarksTest, HehWithYehAboveKeepsItsPlace) {
   int covered = 0;
   for (int y = heh.top(); y <= heh.bottom(); ++y)
     for (int x = heh.left(); x <= heh.right(); ++x)
-      covered += mask.coverage[static_cast<size_t>(y - mask.box.top()) * mask.box.width() + (x - mask.box.left())] > 0;
+      covered +=
+          mask.coverage[static_cast<size_t>(y - mask.box.top()) * mask.box.width() + (x - mask.box.left())] >
+          0;
   EXPECT_GT(covered, heh.width() * heh.height() / 8);
 }
 

@@ -176,7 +176,8 @@ TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
     extras.summary = "y";
     PosterWriteReport report;
     report.poster_error = report.composite_error = "left from before";
-    EXPECT_EQ(download_poster(server_.url(c.address), folder.path(), "A_1.jpg", common::ProxyChoice::direct(), extras, &report),
+    EXPECT_EQ(download_poster(server_.url(c.address), folder.path(), "A_1.jpg", common::ProxyChoice::direct(),
+                              extras, &report),
               c.stored);
     EXPECT_EQ(report.poster_error.has_value(), c.poster_error) << report.poster_error.value_or("");
     EXPECT_EQ(report.composite_error.has_value(), c.composite_error) << report.composite_error.value_or("");

@@ -38,7 +38,8 @@ fs::path catalogue_with_persian_title(const test_support::TempDir& dir, const st
 
 TEST(BlankTitles, TranslationNeverAsksForUnicodeWhiteSpace) {
   test_support::StandinFixture standin;
-  for (const char* text : BLANK_TITLES) EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "") << text;
+  for (const char* text : BLANK_TITLES)
+    EXPECT_EQ(translate_text(text, common::ProxyChoice::direct()), "") << text;
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 

@@ -52,7 +52,8 @@ TEST(Collections, BadFilmIsLoggedAndSkipped) {
   const auto movies = get_collection_movies(902, common::ProxyChoice::direct());
   ASSERT_EQ(movies.size(), 1u);
   EXPECT_EQ(movies[0].tmdb_id, 101);
-  EXPECT_NE(test_support::read_text(app / "orvanta.log").find(" - ERROR - خطا در دریافت اطلاعات فیلم 108 از کالکشن: "),
+  EXPECT_NE(test_support::read_text(app / "orvanta.log")
+                .find(" - ERROR - خطا در دریافت اطلاعات فیلم 108 از کالکشن: "),
             std::string::npos);
 }
 

@@ -34,8 +34,8 @@ TEST(LocalisationTest, GenreTranslate) {
 
 TEST(LocalisationTest, LanguageName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"en", "انگلیسی"}, {"EN ", "انگلیسی"}, {" Fa\t", "فارسی"}, {"ko", "کره\u200cای"},
-      {"lt", "لیتوانیایی"}, {"xx", "xx"}, {" XX ", "xx"}, {"", "نامشخص"}, {"-", "نامشخص"},
+      {"en", "انگلیسی"}, {"EN ", "انگلیسی"}, {" Fa\t", "فارسی"}, {"ko", "کره\u200cای"}, {"lt", "لیتوانیایی"},
+      {"xx", "xx"},      {" XX ", "xx"},     {"", "نامشخص"},     {"-", "نامشخص"},
   };
   for (const auto& [code, persian] : cases) EXPECT_EQ(get_language_name(code), persian) << code;
 }

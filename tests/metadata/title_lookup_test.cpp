@@ -48,9 +48,11 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
     "media_type": "movie", "collection_id": 900, "collection_name": "Test Collection",
     "collection_name_fa": "مجموعه آزمایشی"})";
   Json expected = *common::parse_json(replace_all(expected_text, "{base}", standin_.base_url()));
-  Json credits = *common::parse_json(test_support::read_text(test_support::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
+  Json credits = *common::parse_json(
+      test_support::read_text(test_support::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
   expected["credits_data"] = credits;
-  EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT), common::dump_json(expected, common::COMPACT_LAYOUT));
+  EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT),
+            common::dump_json(expected, common::COMPACT_LAYOUT));
 
   // find, four parallel, videos, Persian images; with the query keys in order.
   const auto log = standin_.server().request_log();
@@ -84,7 +86,8 @@ TEST_F(TitleLookup, MemoThenCacheSpareTheNetwork) {
   clear_title_memo();
   const auto cached = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(cached);
-  EXPECT_EQ(common::dump_json(cached->doc, common::COMPACT_LAYOUT), common::dump_json(first->doc, common::COMPACT_LAYOUT));
+  EXPECT_EQ(common::dump_json(cached->doc, common::COMPACT_LAYOUT),
+            common::dump_json(first->doc, common::COMPACT_LAYOUT));
   EXPECT_EQ(standin_.server().requests_total(), requests);
   EXPECT_TRUE(has_line(log_lines(app_), "INFO - اطلاعات فیلم tt1000001 از کش بازیابی شد"));
 }
@@ -102,7 +105,8 @@ TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
        "ERROR - دریافت اطلاعات اولیه TMDB برای tt1000001 ناموفق بود"},
       {"unknown id", "tt9999999", "", "", "ERROR - دریافت اطلاعات اولیه TMDB برای tt9999999 ناموفق بود"},
       {"episode only", "tt1000006", "", "", "WARNING - فیلم یا سریالی با کد tt1000006 پیدا نشد"},
-      {"both details fail", "tt1000001", "/3/movie/101", "status=404,404", "ERROR - دریافت جزئیات TMDB برای tt1000001 ناموفق بود"},
+      {"both details fail", "tt1000001", "/3/movie/101", "status=404,404",
+       "ERROR - دریافت جزئیات TMDB برای tt1000001 ناموفق بود"},
       {"poster without file_path", "tt1000007", "", "",
        "ERROR - خطای غیرمنتظره در دریافت اطلاعات فیلم tt1000007: "},
   };
@@ -144,7 +148,8 @@ TEST_F(TitleLookup, SeriesRecord) {
   EXPECT_EQ(record->title_fa(), "سریال آزمایشی");
   EXPECT_EQ(record->number_of_seasons(), 3);
   EXPECT_EQ(record->release_year(), "2015");
-  EXPECT_EQ(record->genres(), (std::vector<std::string>{"علمی‌تخیلی و فانتزی", "War & Politics"}));
+  EXPECT_EQ(record->genres(),
+            (std::vector<std::string>{"علمی‌تخیلی و فانتزی", "War & Politics"}));
   EXPECT_EQ(record->budget(), "-");
   EXPECT_EQ(record->runtime(), "-");
   EXPECT_EQ(record->language(), "کره‌ای");
@@ -165,7 +170,9 @@ TEST_F(TitleLookup, MissingPersianDataIsTranslated) {
   EXPECT_FALSE(record->has("collection_id"));
   const auto lines = log_lines(app_);
   EXPECT_TRUE(has_line(lines, "INFO - خلاصه داستان انگلیسی به فارسی ترجمه شد: tt1000003"));
-  EXPECT_TRUE(has_line(lines, "INFO - نام فارسی برای tt1000003 یافت نشد، از نام انگلیسی استفاده می‌شود: Silent Harbor"));
+  EXPECT_TRUE(has_line(lines,
+                       "INFO - نام فارسی برای tt1000003 یافت نشد، از نام انگلیسی استفاده می‌شود: Silent "
+                       "Harbor"));
   EXPECT_TRUE(has_line(lines, "INFO - عنوان tt1000003 به فارسی ترجمه شد: بندر خاموش"));
 }
 
@@ -217,8 +224,10 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
     const auto partial = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(partial) << "the run still gets what was found";
     EXPECT_FALSE(std::filesystem::exists(cache_file));
-    EXPECT_TRUE(has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
-                                                      "درخواست‌های ناموفق: ") + c.context));
+    EXPECT_TRUE(
+        has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
+                                              "درخواست‌های ناموفق: ") +
+                                      c.context));
 
     // The fault is used up: the next lookup reaches TMDB and keeps the whole record.
     const auto before = standin_.server().requests_total();
@@ -236,7 +245,8 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   const auto record = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const std::string base = standin_.base_url() + "/t/p/w500/";
-  EXPECT_EQ(record->poster_urls(), (std::vector<std::string>{base + "bd1.jpg", base + "bd2.jpg", base + "bd3.jpg"}));
+  EXPECT_EQ(record->poster_urls(),
+            (std::vector<std::string>{base + "bd1.jpg", base + "bd2.jpg", base + "bd3.jpg"}));
 
   standin_.server().set_fault("/3/movie/104/images", *standin::parse_fault("status=404"));
   clear_title_memo();
@@ -244,7 +254,9 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   const auto bare = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->poster_urls().empty());
-  EXPECT_TRUE(has_line(log_lines(app_), "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده می‌شود"));
+  EXPECT_TRUE(has_line(log_lines(app_),
+                       "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده "
+                       "می‌شود"));
 }
 
 TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {

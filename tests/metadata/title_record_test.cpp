@@ -19,9 +19,9 @@ std::vector<std::string> keys_of(const Json& doc) {
 }
 
 const std::vector<std::string> COMMON_HEAD = {
-    "title_en", "title_fa", "genres", "poster_urls", "trailer_urls", "release_year", "rating",
-    "overview", "country", "language", "budget", "revenue", "runtime", "production_company",
-    "vote_count", "director", "actors"};
+    "title_en", "title_fa",           "genres",     "poster_urls", "trailer_urls", "release_year",
+    "rating",   "overview",           "country",    "language",    "budget",       "revenue",
+    "runtime",  "production_company", "vote_count", "director",    "actors"};
 
 std::vector<std::string> with_head(std::vector<std::string> tail) {
   std::vector<std::string> keys = COMMON_HEAD;
@@ -111,9 +111,14 @@ TEST(TitleRecordTest, CacheFileRoundTripsByteForByte) {
 
 TEST(TitleRecordTest, AccessorsFallBackOnMissingOrMistypedFields) {
   const TitleRecord empty;
-  const TitleRecord mistyped(Json{{"title_en", 5}, {"title_fa", "  "}, {"genres", "اکشن"},
-                                  {"rating", "7.5"}, {"budget", true}, {"media_type", "tv"},
-                                  {"number_of_seasons", nullptr}, {"collection_id", "12"},
+  const TitleRecord mistyped(Json{{"title_en", 5},
+                                  {"title_fa", "  "},
+                                  {"genres", "اکشن"},
+                                  {"rating", "7.5"},
+                                  {"budget", true},
+                                  {"media_type", "tv"},
+                                  {"number_of_seasons", nullptr},
+                                  {"collection_id", "12"},
                                   {"credits_data", Json::array()}});
   const TitleRecord not_an_object(Json::array({1, 2}));
   for (const TitleRecord* record : {&empty, &mistyped, &not_an_object}) {
@@ -145,9 +150,9 @@ TEST(TitleRecordTest, InfoDictHasSixteenLabelsInOrder) {
   ASSERT_TRUE(parsed);
   const Json sheet = info_dict(TitleRecord(*parsed));
   const std::vector<std::string> labels = {
-      "عنوان", "امتیاز IMDb", "تعداد رأی\u200cها", "ژانر", "زبان", "کشور", "سال", "بودجه",
-      "درآمد", "کارگردان", "بازیگران", "شرکت سازنده", "زمان", "رده سنی", "فروش جهانی",
-      "فروش هفتگی"};
+      "عنوان",      "امتیاز IMDb", "تعداد رأی\u200cها", "ژانر",     "زبان",        "کشور", "سال",
+      "بودجه",      "درآمد",       "کارگردان",          "بازیگران", "شرکت سازنده", "زمان", "رده سنی",
+      "فروش جهانی", "فروش هفتگی"};
   EXPECT_EQ(keys_of(sheet), labels);
   EXPECT_EQ(sheet["عنوان"], "مخمصه");
   EXPECT_EQ(sheet["امتیاز IMDb"], 7.853);
@@ -159,8 +164,8 @@ TEST(TitleRecordTest, InfoDictHasSixteenLabelsInOrder) {
 }
 
 TEST(TitleRecordTest, InfoDictOfASparseRecord) {
-  const Json sheet = info_dict(TitleRecord(Json{{"title_fa", "تاریکی"}, {"genres", Json::array()},
-                                                {"budget", 0}}));
+  const Json sheet =
+      info_dict(TitleRecord(Json{{"title_fa", "تاریکی"}, {"genres", Json::array()}, {"budget", 0}}));
   EXPECT_EQ(sheet.size(), 16u);
   EXPECT_EQ(sheet["عنوان"], "تاریکی");
   EXPECT_EQ(sheet["ژانر"], "-");

@@ -28,20 +28,44 @@ TEST(FetchTmdbJson, AttemptsStatusesWaitsAndLogLines) {
   const std::string temporary = "WARNING - T: TMDB پاسخ موقت 503 داد (attempt=";
   const std::string transport = "WARNING - T: خطا در ارتباط با TMDB (attempt=";
   const Case cases[] = {
-      {"503, 503, 200", "status=503,503,200", 2, true, {1s, 2s},
+      {"503, 503, 200",
+       "status=503,503,200",
+       2,
+       true,
+       {1s, 2s},
        {temporary + "1/3) - تلاش مجدد...", temporary + "2/3) - تلاش مجدد..."}},
-      {"three 503", "status=503,503,503", 2, false, {1s, 2s},
+      {"three 503",
+       "status=503,503,503",
+       2,
+       false,
+       {1s, 2s},
        {temporary + "1/3) - تلاش مجدد...", temporary + "2/3) - تلاش مجدد...",
         "WARNING - T: پاسخ نامعتبر از TMDB دریافت شد (status=503, attempt=3/3)"}},
       {"503 then 200", "status=503", 2, true, {1s}, {temporary + "1/3) - تلاش مجدد..."}},
-      {"401 stops at once", "status=401", 2, false, {},
+      {"401 stops at once",
+       "status=401",
+       2,
+       false,
+       {},
        {"WARNING - T: پاسخ نامعتبر از TMDB دریافت شد (status=401, attempt=1/3)"}},
-      {"404 is not retried", "status=404", 2, false, {},
+      {"404 is not retried",
+       "status=404",
+       2,
+       false,
+       {},
        {"WARNING - T: پاسخ نامعتبر از TMDB دریافت شد (status=404, attempt=1/3)"}},
       {"four retries wait at most 3 s", "status=429,500,502,504", 4, true, {1s, 2s, 3s, 3s}, {}},
-      {"no retries", "status=503", 0, false, {},
+      {"no retries",
+       "status=503",
+       0,
+       false,
+       {},
        {"WARNING - T: پاسخ نامعتبر از TMDB دریافت شد (status=503, attempt=1/1)"}},
-      {"negative retries", "status=503", -3, false, {},
+      {"negative retries",
+       "status=503",
+       -3,
+       false,
+       {},
        {"WARNING - T: پاسخ نامعتبر از TMDB دریافت شد (status=503, attempt=1/1)"}},
   };
   for (const auto& c : cases) {
@@ -150,14 +174,16 @@ TEST_F(ResponseCache, FileNameLayoutAndRoundTrip) {
   EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
   const std::string text = test_support::read_text(file);
   EXPECT_EQ(text.rfind("{\"timestamp\": \"", 0), 0u) << text;
-  EXPECT_NE(text.find("\",\"data\": {\"title_en\": \"Test Film\",\"title_fa\": \"فیلم آزمایشی\""), std::string::npos)
+  EXPECT_NE(text.find("\",\"data\": {\"title_en\": \"Test Film\",\"title_fa\": \"فیلم آزمایشی\""),
+            std::string::npos)
       << text;
   EXPECT_NE(text.back(), '\n');
 
   const auto back = get_from_cache("movie_info_tt0111161");
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, record);
-  EXPECT_EQ(common::dump_json(*back, common::COMPACT_LAYOUT), common::dump_json(record, common::COMPACT_LAYOUT));
+  EXPECT_EQ(common::dump_json(*back, common::COMPACT_LAYOUT),
+            common::dump_json(record, common::COMPACT_LAYOUT));
 }
 
 TEST_F(ResponseCache, ExpiresAfterTwentyFourHours) {
@@ -172,7 +198,8 @@ TEST_F(ResponseCache, ExpiresAfterTwentyFourHours) {
 }
 
 TEST_F(ResponseCache, DamagedEntriesGiveNothingAndAnErrorLine) {
-  const char* damaged[] = {"{not json", "{\"data\": {}}", "{\"timestamp\": \"yesterday\",\"data\": {}}", "[]"};
+  const char* damaged[] = {"{not json", "{\"data\": {}}", "{\"timestamp\": \"yesterday\",\"data\": {}}",
+                           "[]"};
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
     test_support::write_text(get_cache_path("k"), text);
@@ -202,7 +229,8 @@ TEST_F(ResponseCache, ClearOldCacheSweepsByModificationTime) {
   test_support::write_text(dir / "new.json", "{}");
   std::filesystem::create_directory(dir / "sub");
   test_support::write_text(dir / "sub" / "inner.json", "{}");
-  for (const char* name : {"old-name.txt", "sub/inner.json"}) std::filesystem::last_write_time(dir / name, old_time);
+  for (const char* name : {"old-name.txt", "sub/inner.json"})
+    std::filesystem::last_write_time(dir / name, old_time);
   std::filesystem::last_write_time(dir / (md5_hex("old") + ".json"), old_time);
   std::filesystem::last_write_time(dir / "sub", old_time);
 

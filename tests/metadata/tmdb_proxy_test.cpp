@@ -1,7 +1,6 @@
 // Lookups through real proxy servers on loopback.
 #include <gtest/gtest.h>
 
-
 #include "http_client.h"
 #include "proxy_fixtures.h"
 #include "standin_fixture.h"
@@ -73,16 +72,18 @@ TEST_P(WrongProxyPassword, FailsWithAReadableError) {
   EXPECT_EQ(standin.server().requests_total(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealProxies, ThroughProxy,
-                         ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
-                                           ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD},
-                                           ProxyCase{"dante_socks4", "socks4", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    RealProxies, ThroughProxy,
+    ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
+                      ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD},
+                      ProxyCase{"dante_socks4", "socks4", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(RealProxies, WrongProxyPassword,
-                         ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
-                                           ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    RealProxies, WrongProxyPassword,
+    ::testing::Values(ProxyCase{"tinyproxy_http_basic_auth", "http", true, HTTP_PASSWORD},
+                      ProxyCase{"microsocks_socks5_password", "socks5", true, SOCKS_PASSWORD}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThroughProxyTls, HttpsTargetThroughHttpProxy) {
   std::string skip;

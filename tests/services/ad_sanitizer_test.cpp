@@ -1,9 +1,9 @@
 #include "ad_sanitizer.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 namespace vidorel::services {
 namespace {
@@ -16,7 +16,8 @@ TEST(AdSanitizer, KeepsTheSafeSubsetAndDropsEverythingElse) {
       // Allowed
       {"<p><b>Vidorel</b> – مدیریت فیلم<br><a href=\"https://site.example/vidorel\">دانلود</a></p>",
        "<p><b>Vidorel</b> – مدیریت فیلم<br><a href=\"https://site.example/vidorel\">دانلود</a></p>"},
-      {"<P><STRONG>S</STRONG> <em>E</em> <I>i</I><br/></P>", "<p><strong>S</strong> <em>E</em> <i>i</i><br></p>"},
+      {"<P><STRONG>S</STRONG> <em>E</em> <I>i</I><br/></P>",
+       "<p><strong>S</strong> <em>E</em> <i>i</i><br></p>"},
       {"<a href='http://a.example/?x=1&amp;y=2'>q</a>", "<a href=\"http://a.example/?x=1&amp;y=2\">q</a>"},
       {"1 < 2 & 3 > 2 &amp; &#1601;", "1 &lt; 2 &amp; 3 &gt; 2 &amp; ف"},
       // Links to anything but http(s) lose the tag and keep the text
@@ -32,7 +33,8 @@ TEST(AdSanitizer, KeepsTheSafeSubsetAndDropsEverythingElse) {
       {"<a href=\"https:///etc/passwd\">x</a>", "x"},
       {"<a>no address</a>", "no address"},
       // Attributes other than href go, event handlers included
-      {"<a href=\"https://ok.example\" onclick=\"evil()\" style=\"x\">x</a>", "<a href=\"https://ok.example\">x</a>"},
+      {"<a href=\"https://ok.example\" onclick=\"evil()\" style=\"x\">x</a>",
+       "<a href=\"https://ok.example\">x</a>"},
       {"<p onmouseover=\"evil()\" class=c>t</p>", "<p>t</p>"},
       {"<a href='https://ok.example/\"onmouseover=\"x'>q</a>",
        "<a href=\"https://ok.example/&quot;onmouseover=&quot;x\">q</a>"},
@@ -57,10 +59,43 @@ TEST(AdSanitizer, KeepsTheSafeSubsetAndDropsEverythingElse) {
 // Whatever goes in, only the allowed tags come out, and every '<' and '>'
 // belongs to one of them.
 TEST(AdSanitizer, RandomMarkupNeverYieldsOtherMarkup) {
-  const std::vector<std::string> pieces = {
-      "<", ">", "</", "/>", "a", " href=", "\"", "'", "javascript:", "https://x.example/", "http:", "script",
-      "style", "p", "b", "br", "img", " onerror=", "=", "&", "#", "x6a;", "&#106;", ";", "<!--", "-->", "<!",
-      " ", "\n", "\t", "ف", "strong", "<a href=\"https://ok.example\">", "</a>", "<script>", "</script>", "?"};
+  const std::vector<std::string> pieces = {"<",
+                                           ">",
+                                           "</",
+                                           "/>",
+                                           "a",
+                                           " href=",
+                                           "\"",
+                                           "'",
+                                           "javascript:",
+                                           "https://x.example/",
+                                           "http:",
+                                           "script",
+                                           "style",
+                                           "p",
+                                           "b",
+                                           "br",
+                                           "img",
+                                           " onerror=",
+                                           "=",
+                                           "&",
+                                           "#",
+                                           "x6a;",
+                                           "&#106;",
+                                           ";",
+                                           "<!--",
+                                           "-->",
+                                           "<!",
+                                           " ",
+                                           "\n",
+                                           "\t",
+                                           "ف",
+                                           "strong",
+                                           "<a href=\"https://ok.example\">",
+                                           "</a>",
+                                           "<script>",
+                                           "</script>",
+                                           "?"};
   const std::regex tag(R"(^(<(/?(p|b|strong|i|em|a)|br)>|<a href="https?://[^"<> ]+">))");
   std::mt19937 random(20240501);
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), length(1, 40);

@@ -28,7 +28,8 @@ class AdvertisementTest : public ::testing::Test {
 
 TEST_F(AdvertisementTest, FetchedFragmentIsShownOnlyInItsSafeForm) {
   serve("  <p><b>Hi</b><a href=\"javascript:steal()\">click</a><script>x()</script></p>\n");
-  EXPECT_EQ(fetch_advertisement(), "<p><b>Hi</b><a href=\"javascript:steal()\">click</a><script>x()</script></p>");
+  EXPECT_EQ(fetch_advertisement(),
+            "<p><b>Hi</b><a href=\"javascript:steal()\">click</a><script>x()</script></p>");
   EXPECT_EQ(load_advertisement_html(), "<p><b>Hi</b>click</p>");
 }
 

@@ -41,7 +41,8 @@ TEST_F(MessagesTest, NewMessagesAreAddedAndCountedOnce) {
   const auto added = check_messages();
   EXPECT_EQ(ids(added), (std::vector<Json>{1, 2}));
   EXPECT_EQ(unread_message_count(), 2);
-  EXPECT_EQ(message_log_line(added[1]), "⚠️ پیام مهم: نسخه جدید: https://site.example/vidorel");
+  EXPECT_EQ(message_log_line(added[1]),
+            "⚠️ پیام مهم: نسخه جدید: https://site.example/vidorel");
 
   EXPECT_TRUE(check_messages().empty()) << "same ids again";
   EXPECT_EQ(unread_message_count(), 2);
@@ -128,9 +129,9 @@ TEST(MessageText, WebAddressesEndOnlyAtWhiteSpaceAndTheListedCharacters) {
       {"twice http://d.example http://d.example", {"http://d.example", "http://d.example"}},
       {"ftp://x.example httpx://y http:// nothing", {}},
       {"پیوند:https://e.example/فیلم|پایان", {"https://e.example/فیلم"}},
-      {"https://f.example/a\u00a0next", {"https://f.example/a"}},           // no-break space
+      {"https://f.example/a\u00a0next", {"https://f.example/a"}},  // no-break space
       {"https://g.example/b\u2003http://h.example", {"https://g.example/b", "http://h.example"}},  // em space
-      {"https://i.example/c\u3000متن", {"https://i.example/c"}},            // ideographic space
+      {"https://i.example/c\u3000متن", {"https://i.example/c"}},  // ideographic space
       {"https://j.example/d\u202fe\u2028f\u0085g", {"https://j.example/d"}},
       {"https://k.example/\u200c\u0641", {"https://k.example/\u200c\u0641"}},  // ZWNJ is no space
   };

@@ -6,10 +6,10 @@
 #include "encrypted_store.h"
 #include "publisher_standin.h"
 #include "temp_dir.h"
-#include "update_notice.h"
-#include "update_version.h"
 #include "update_check.h"
 #include "update_install.h"
+#include "update_notice.h"
+#include "update_version.h"
 
 namespace vidorel::services {
 namespace {
@@ -28,8 +28,12 @@ class ScriptedInteraction : public UpdateInteraction {
     answers_.pop_front();
     return answer;
   }
-  void info(const std::string& title, const std::string& text) override { infos.push_back(title + "|" + text); }
-  void error(const std::string& title, const std::string& text) override { errors.push_back(title + "|" + text); }
+  void info(const std::string& title, const std::string& text) override {
+    infos.push_back(title + "|" + text);
+  }
+  void error(const std::string& title, const std::string& text) override {
+    errors.push_back(title + "|" + text);
+  }
   void log(const std::string& line) override { logs.push_back(line); }
   void open_download_page(const std::string& url) override { opened.push_back(url); }
   void download_progress(double, const std::string& percent, const std::string&) override {
@@ -54,13 +58,29 @@ TEST(UpdateVersion, OnlyWellFormedNewerVersionsCount) {
     const char* body;
     bool newer;
   } cases[] = {
-      {"7.2.0", true},     {" 7.1.1\n", true},  {"7.10.0", true},   {"10.0.0", true},
-      {"8", true},         {"7.1.0", false},    {"7.1", false},     {"7.1.0.0", false},
-      {"7.0.9", false},    {"6.99.99", false},  {"../../x", false}, {"1.0;rm", false},
-      {"7.2.0;rm -rf /", false}, {"7..2", false}, {".7", false},     {"7.", false},
-      {"", false},         {"<html><body>Not found</body></html>", false},
-      {"7.2.0-beta", false}, {"٧.٢.٠", false}, {"7.2.0\n7.3.0", false},
-      {"99999999999999999999999999999999", true}, {"999999999999999999999999999999999", false},
+      {"7.2.0", true},
+      {" 7.1.1\n", true},
+      {"7.10.0", true},
+      {"10.0.0", true},
+      {"8", true},
+      {"7.1.0", false},
+      {"7.1", false},
+      {"7.1.0.0", false},
+      {"7.0.9", false},
+      {"6.99.99", false},
+      {"../../x", false},
+      {"1.0;rm", false},
+      {"7.2.0;rm -rf /", false},
+      {"7..2", false},
+      {".7", false},
+      {"7.", false},
+      {"", false},
+      {"<html><body>Not found</body></html>", false},
+      {"7.2.0-beta", false},
+      {"٧.٢.٠", false},
+      {"7.2.0\n7.3.0", false},
+      {"99999999999999999999999999999999", true},
+      {"999999999999999999999999999999999", false},
   };
   for (const auto& c : cases) {
     const auto version = parse_site_version(c.body);
@@ -93,7 +113,7 @@ TEST_F(UpdateTest, BackgroundCheckWritesOrRemovesTheNotice) {
     const char* published;
     bool found;
   } cases[] = {
-      {"7.2.0\n", true}, {"7.1.0", false}, {"7.0.9", false}, {"<html>oops</html>", false},
+      {"7.2.0\n", true},  {"7.1.0", false},  {"7.0.9", false}, {"<html>oops</html>", false},
       {"../../x", false}, {"1.0;rm", false},
   };
   for (const auto& c : cases) {
@@ -130,7 +150,8 @@ TEST_F(UpdateTest, HostileOrOlderVersionAsksNothingAndFetchesNothing) {
     EXPECT_TRUE(ui.questions.empty()) << published;
     EXPECT_TRUE(ui.logs.empty()) << published;
   }
-  for (const auto& line : standin.server().request_log()) EXPECT_EQ(line.find("/dl/"), std::string::npos) << line;
+  for (const auto& line : standin.server().request_log())
+    EXPECT_EQ(line.find("/dl/"), std::string::npos) << line;
   EXPECT_TRUE(files_in(app_data.path()).size() <= 2u);  // the log and the store key at most
 }
 
@@ -142,7 +163,8 @@ TEST_F(UpdateTest, DeclinedUpdateOffersTheSite) {
   EXPECT_EQ(ui.questions[0],
             "آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
             "آیا می‌خواهید آپدیت را دانلود و نصب کنید؟");
-  EXPECT_EQ(ui.questions[1], "باز کردن سایت|آیا می‌خواهید به سایت 127.0.0.1 بروید؟");
+  EXPECT_EQ(ui.questions[1],
+            "باز کردن سایت|آیا می‌خواهید به سایت 127.0.0.1 بروید؟");
   EXPECT_EQ(ui.opened, std::vector<std::string>{standin.base_url() + "/vidorel"});
 }
 
@@ -179,9 +201,24 @@ TEST_F(UpdateTest, FailedDownloadLeavesNoFileUnderTheFinalName) {
     const char* name;
     standin::Fault fault;
   } cases[] = {
-      {"truncated", [] { standin::Fault f; f.truncated_body = true; return f; }()},
-      {"status 404", [] { standin::Fault f; f.statuses = {404}; return f; }()},
-      {"dropped", [] { standin::Fault f; f.drop_connection = true; return f; }()},
+      {"truncated",
+       [] {
+         standin::Fault f;
+         f.truncated_body = true;
+         return f;
+       }()},
+      {"status 404",
+       [] {
+         standin::Fault f;
+         f.statuses = {404};
+         return f;
+       }()},
+      {"dropped",
+       [] {
+         standin::Fault f;
+         f.drop_connection = true;
+         return f;
+       }()},
   };
   for (const auto& c : cases) {
     standin.server().set_fault("/dl/Vidorel.7.2.0.exe", c.fault);
@@ -190,7 +227,9 @@ TEST_F(UpdateTest, FailedDownloadLeavesNoFileUnderTheFinalName) {
     EXPECT_TRUE(check_for_updates(ui)) << c.name;
     EXPECT_EQ(ui.errors, std::vector<std::string>{"خطا|خطا در دانلود آپدیت"}) << c.name;
     ASSERT_EQ(ui.questions.size(), 2u) << c.name;
-    EXPECT_EQ(ui.questions[1], "دانلود دستی|آیا می‌خواهید به سایت بروید و دستی دانلود کنید؟");
+    EXPECT_EQ(ui.questions[1],
+              "دانلود دستی|آیا می‌خواهید به سایت بروید و دستی دانلود "
+              "کنید؟");
     EXPECT_FALSE(std::filesystem::exists(app_data / "Vidorel.7.2.0.exe")) << c.name;
     EXPECT_EQ(files_in(app_data.path()), before) << c.name << ": no partial file left";
   }
@@ -219,7 +258,8 @@ TEST_F(UpdateTest, NoSiteConfiguredMeansNoTraffic) {
 TEST_F(UpdateTest, StatusShowsTheNoticeOrUpToDate) {
   ScriptedInteraction up_to_date;
   check_update_status(up_to_date);
-  EXPECT_EQ(up_to_date.infos, std::vector<std::string>{"وضعیت آپدیت|برنامه به‌روز است! 🎉"});
+  EXPECT_EQ(up_to_date.infos,
+            std::vector<std::string>{"وضعیت آپدیت|برنامه به‌روز است! 🎉"});
 
   save_update_notice("7.1.0", "7.2.0");
   publish("7.2.0");

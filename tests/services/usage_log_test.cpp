@@ -1,9 +1,8 @@
 #include "usage_log.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include "machine_id.h"
 #include "publisher_standin.h"
@@ -25,7 +24,8 @@ class Db {
   ~Db() { sqlite3_close(db_); }
   void exec(const std::string& sql) {
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << sql;
     sqlite3_free(error);
   }
   // The first column of every row.
@@ -46,8 +46,10 @@ class Db {
 };
 
 void insert_row(const std::string& created_at_sql, const std::string& details_sql = "NULL") {
-  Db().exec("INSERT INTO usage_logs (machine_id, action_type, action_details, version, created_at) VALUES "
-            "('m-1', 'app_start', " + details_sql + ", '7.0.0', " + created_at_sql + ")");
+  Db().exec(
+      "INSERT INTO usage_logs (machine_id, action_type, action_details, version, created_at) VALUES "
+      "('m-1', 'app_start', " +
+      details_sql + ", '7.0.0', " + created_at_sql + ")");
 }
 
 class UsageLogTest : public ::testing::Test {
@@ -59,15 +61,20 @@ class UsageLogTest : public ::testing::Test {
     save_usage_log(action, details, imdb_id);
     standin.configure(true, true);
   }
-  std::vector<std::string> sent_flags() { return Db().column("SELECT sent_to_server FROM usage_logs ORDER BY id"); }
+  std::vector<std::string> sent_flags() {
+    return Db().column("SELECT sent_to_server FROM usage_logs ORDER BY id");
+  }
 
   ScopedAppData app_data;
   PublisherStandin standin;
 };
 
 TEST_F(UsageLogTest, EventsWaitWithoutServiceAndAreSentAndMarkedOnConfirmation) {
-  Json record = {{"title_fa", "رستگاری در شاوشنک"}, {"title_en", "The Shawshank Redemption"},
-                 {"release_year", "1994"}, {"rating", 8.7}, {"genres", {"درام", "جنایی"}}};
+  Json record = {{"title_fa", "رستگاری در شاوشنک"},
+                 {"title_en", "The Shawshank Redemption"},
+                 {"release_year", "1994"},
+                 {"rating", 8.7},
+                 {"genres", {"درام", "جنایی"}}};
   record_waiting("app_start", Json{{"version", VERSION}});
   record_waiting("movie_saved", movie_saved_details(record), "tt0111161");
   record_waiting("app_close", Json::object());
@@ -88,14 +95,15 @@ TEST_F(UsageLogTest, EventsWaitWithoutServiceAndAreSentAndMarkedOnConfirmation) 
   std::lock_guard lock(standin.state().mutex);
   ASSERT_EQ(standin.state().usage_bodies.size(), 1u);
   const std::string& body = standin.state().usage_bodies[0];
-  EXPECT_TRUE(std::all_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      << "non-ASCII goes as JSON escapes";
+  EXPECT_TRUE(std::all_of(body.begin(), body.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << "non-ASCII goes as JSON escapes";
   const auto& logs = standin.state().usage_logs;
   ASSERT_EQ(logs.size(), 3u);
   std::vector<std::string> keys;
   for (const auto& [key, value] : logs[1].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"machine_id", "action_type", "action_details", "imdb_id", "version",
-                                            "windows_username", "created_at"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"machine_id", "action_type", "action_details", "imdb_id",
+                                            "version", "windows_username", "created_at"}));
   EXPECT_EQ(logs[0]["action_type"], "app_start");
   EXPECT_EQ(logs[1]["machine_id"], get_cpu_and_motherboard_id());
   EXPECT_EQ(logs[1]["imdb_id"], "tt0111161");
@@ -117,9 +125,24 @@ TEST_F(UsageLogTest, AnswersThatDoNotConfirmMarkNothing) {
   } cases[] = {
       {"success false", Json{{"success", false}}, {}},
       {"success missing", Json{{"ok", true}}, {}},
-      {"not JSON", Json{{"success", true}}, [] { standin::Fault f; f.non_json_body = true; return f; }()},
-      {"status 500", Json{{"success", true}}, [] { standin::Fault f; f.statuses = {500}; return f; }()},
-      {"dropped", Json{{"success", true}}, [] { standin::Fault f; f.drop_connection = true; return f; }()},
+      {"not JSON", Json{{"success", true}},
+       [] {
+         standin::Fault f;
+         f.non_json_body = true;
+         return f;
+       }()},
+      {"status 500", Json{{"success", true}},
+       [] {
+         standin::Fault f;
+         f.statuses = {500};
+         return f;
+       }()},
+      {"dropped", Json{{"success", true}},
+       [] {
+         standin::Fault f;
+         f.drop_connection = true;
+         return f;
+       }()},
   };
   record_waiting("app_start", Json{{"version", VERSION}});
   for (const auto& c : cases) {
@@ -146,9 +169,10 @@ TEST_F(UsageLogTest, AnswersThatDoNotConfirmMarkNothing) {
 TEST_F(UsageLogTest, SendsBatchesOfFiftyLowestIdFirst) {
   record_waiting("app_start");
   Db db;
-  db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
-          "INSERT INTO usage_logs (machine_id, action_type, version, created_at) "
-          "SELECT 'm-' || i, 'app_start', '7.1.0', datetime('now', 'localtime') FROM n");
+  db.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
+      "INSERT INTO usage_logs (machine_id, action_type, version, created_at) "
+      "SELECT 'm-' || i, 'app_start', '7.1.0', datetime('now', 'localtime') FROM n");
   for (size_t expected : {50u, 50u, 20u, 0u}) {
     const auto before = standin.state().usage_logs.size();
     send_logs_to_server();
@@ -181,11 +205,13 @@ TEST_F(UsageLogTest, EventsOlderThanThirtyDaysAreNotOffered) {
 TEST_F(UsageLogTest, TableOfAnOlderReleaseGainsTheUserNameColumn) {
   {
     Db db;
-    db.exec("CREATE TABLE usage_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, machine_id TEXT NOT NULL, "
-            "action_type TEXT, action_details TEXT, imdb_id TEXT, version TEXT, "
-            "created_at TEXT DEFAULT CURRENT_TIMESTAMP, sent_to_server INTEGER DEFAULT 0)");
-    db.exec("INSERT INTO usage_logs (machine_id, action_type, version, created_at) "
-            "VALUES ('old', 'app_start', '7.0.0', datetime('now', 'localtime'))");
+    db.exec(
+        "CREATE TABLE usage_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, machine_id TEXT NOT NULL, "
+        "action_type TEXT, action_details TEXT, imdb_id TEXT, version TEXT, "
+        "created_at TEXT DEFAULT CURRENT_TIMESTAMP, sent_to_server INTEGER DEFAULT 0)");
+    db.exec(
+        "INSERT INTO usage_logs (machine_id, action_type, version, created_at) "
+        "VALUES ('old', 'app_start', '7.0.0', datetime('now', 'localtime'))");
   }
   setenv("USERNAME", "سارا", 1);
   record_waiting("app_close", Json{{"version", VERSION}});

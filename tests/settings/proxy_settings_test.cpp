@@ -20,19 +20,30 @@ TEST(ProxySettings, MappingFromTheSettings) {
       {"disabled", {{"enable_proxy", false}, {"proxy_host", "10.0.0.2"}, {"proxy_port", "1080"}}, nullptr},
       {"empty host", {{"enable_proxy", true}, {"proxy_host", ""}, {"proxy_port", "1080"}}, nullptr},
       {"empty port", {{"enable_proxy", true}, {"proxy_host", "10.0.0.2"}, {"proxy_port", ""}}, nullptr},
-      {"type absent", {{"enable_proxy", true}, {"proxy_host", "10.0.0.2"}, {"proxy_port", "1080"}},
+      {"type absent",
+       {{"enable_proxy", true}, {"proxy_host", "10.0.0.2"}, {"proxy_port", "1080"}},
        {{"http", "socks5://10.0.0.2:1080"}, {"https", "socks5://10.0.0.2:1080"}}},
       {"user without password",
-       {{"enable_proxy", true}, {"proxy_type", "http"}, {"proxy_host", "192.168.1.10"}, {"proxy_port", "3128"},
-        {"proxy_username", "ali"}, {"proxy_password", ""}},
+       {{"enable_proxy", true},
+        {"proxy_type", "http"},
+        {"proxy_host", "192.168.1.10"},
+        {"proxy_port", "3128"},
+        {"proxy_username", "ali"},
+        {"proxy_password", ""}},
        {{"http", "http://192.168.1.10:3128"}, {"https", "http://192.168.1.10:3128"}}},
       {"user and password",
-       {{"enable_proxy", true}, {"proxy_type", "http"}, {"proxy_host", "192.168.1.10"}, {"proxy_port", "3128"},
-        {"proxy_username", "ali"}, {"proxy_password", "secret"}},
+       {{"enable_proxy", true},
+        {"proxy_type", "http"},
+        {"proxy_host", "192.168.1.10"},
+        {"proxy_port", "3128"},
+        {"proxy_username", "ali"},
+        {"proxy_password", "secret"}},
        {{"http", "http://ali:secret@192.168.1.10:3128"}, {"https", "http://ali:secret@192.168.1.10:3128"}}},
-      {"port as a number", {{"enable_proxy", 1}, {"proxy_type", "https"}, {"proxy_host", "p.example"}, {"proxy_port", 8443}},
+      {"port as a number",
+       {{"enable_proxy", 1}, {"proxy_type", "https"}, {"proxy_host", "p.example"}, {"proxy_port", 8443}},
        {{"http", "https://p.example:8443"}, {"https", "https://p.example:8443"}}},
-      {"enable as text", {{"enable_proxy", "yes"}, {"proxy_type", "socks4"}, {"proxy_host", "h"}, {"proxy_port", "9"}},
+      {"enable as text",
+       {{"enable_proxy", "yes"}, {"proxy_type", "socks4"}, {"proxy_host", "h"}, {"proxy_port", "9"}},
        {{"http", "socks4://h:9"}, {"https", "socks4://h:9"}}},
   };
   for (const auto& c : cases) {
@@ -45,8 +56,12 @@ TEST(ProxySettings, MappingFromTheSettings) {
 
 TEST(ProxySettings, StructuredProxyKeepsAwkwardPasswordsWhole) {
   ScopedAppData app;
-  save_user_settings({{"enable_proxy", true}, {"proxy_type", "socks5"}, {"proxy_host", "127.0.0.1"},
-                      {"proxy_port", "1080"}, {"proxy_username", "u"}, {"proxy_password", "a:b@c/d"}});
+  save_user_settings({{"enable_proxy", true},
+                      {"proxy_type", "socks5"},
+                      {"proxy_host", "127.0.0.1"},
+                      {"proxy_port", "1080"},
+                      {"proxy_username", "u"},
+                      {"proxy_password", "a:b@c/d"}});
   forget_settings_copy_for_testing();
   const auto proxy = user_proxy().config();
   ASSERT_TRUE(proxy);

@@ -1,9 +1,8 @@
 #include "settings_store.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "temp_dir.h"
 
@@ -42,9 +41,10 @@ TEST(SettingsStore, FileLayoutKeepsOrderUnknownKeysAndPersianText) {
   map["telegram_channel_link"] = "https://t.me/کانال";
   map["enable_proxy"] = true;
   save_user_settings(map);
-  EXPECT_EQ(read_text(USER_SETTINGS_FILE()),
-            "{\n  \"zeta\": 1,\n  \"language\": \"fa\",\n  \"telegram_channel_link\": \"https://t.me/کانال\",\n"
-            "  \"enable_proxy\": true\n}");
+  EXPECT_EQ(
+      read_text(USER_SETTINGS_FILE()),
+      "{\n  \"zeta\": 1,\n  \"language\": \"fa\",\n  \"telegram_channel_link\": \"https://t.me/کانال\",\n"
+      "  \"enable_proxy\": true\n}");
 }
 
 TEST(SettingsStore, TheCopyIsServedForFiveSeconds) {
@@ -92,7 +92,8 @@ TEST(SettingsStore, AnInterruptedSaveLeavesTheOldFileIntact) {
     std::filesystem::remove_all(USER_SETTINGS_FILE());
     std::filesystem::rename(backup, USER_SETTINGS_FILE());
   } else {
-    std::filesystem::permissions(app.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(app.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     save_user_settings(Json{{"language", "en"}});
     std::filesystem::permissions(app.path(), std::filesystem::perms::owner_all);
   }
@@ -166,8 +167,8 @@ TEST(SettingsStore, ARemovedAppDataFolderIsMadeAgainOnSave) {
 TEST(SettingsStore, APasswordThatCannotBeUnprotectedIsKeptAsStored) {
   struct Case {
     const char* name;
-    Json password;          // what the caller puts in the map before saving
-    bool kept;              // the stored text comes back unchanged
+    Json password;  // what the caller puts in the map before saving
+    bool kept;      // the stored text comes back unchanged
   };
   const Case cases[] = {
       {"left empty as loaded", "", true},
@@ -202,10 +203,9 @@ TEST(SettingsStore, APasswordThatCannotBeUnprotectedIsKeptAsStored) {
 
 TEST(SettingsStore, TruthValues) {
   const std::pair<Json, bool> cases[] = {
-      {Json(false), false}, {Json(nullptr), false}, {Json(0), false}, {Json(0.0), false},
-      {Json(""), false},    {Json::array(), false}, {Json::object(), false},
-      {Json(true), true},   {Json(1), true},        {Json("false"), true},
-      {Json::array({0}), true},
+      {Json(false), false}, {Json(nullptr), false}, {Json(0), false},         {Json(0.0), false},
+      {Json(""), false},    {Json::array(), false}, {Json::object(), false},  {Json(true), true},
+      {Json(1), true},      {Json("false"), true},  {Json::array({0}), true},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(truthy(value), expected) << value.dump();
 }

@@ -28,8 +28,9 @@ TEST_F(CommunityLinksTest, AbsentKeysGiveDefaults) {
 }
 
 TEST_F(CommunityLinksTest, StoredValuesCountByTheirTruth) {
-  write_text(settings::USER_SETTINGS_FILE(),
-             R"({"telegram_channel_link": "https://t.me/Mine", "whatsapp_group_link": "", "show_telegram_link": 0, "show_whatsapp_link": "yes"})");
+  write_text(
+      settings::USER_SETTINGS_FILE(),
+      R"({"telegram_channel_link": "https://t.me/Mine", "whatsapp_group_link": "", "show_telegram_link": 0, "show_whatsapp_link": "yes"})");
   settings::forget_settings_copy_for_testing();
   load_community_links();
   EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "https://t.me/Mine");

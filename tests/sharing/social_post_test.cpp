@@ -54,9 +54,10 @@ TEST(SocialPostTest, WholeFilmPostIsByteExact) {
       "🍿𝐐𝐮𝐨𝐫𝐯𝐞𝐥-𝐌𝐨𝐯𝐢𝐞🎥\n"
       "@QuorvelMovie\n"
       "\n"
-      "#زیرنویس #انگلیسی #اکشن #علمی‌تخیلی #ماجراجویی #فیلم #QuorvelMovie #فیلم2010";
-  EXPECT_EQ(format_movie_info_for_social(film_facts(), "رؤیا در رؤیا.", credits, "movie", "🎙️ زیرنویس شد", last,
-                                         BOTH_LINKS),
+      "#زیرنویس #انگلیسی #اکشن #علمی‌تخیلی #ماجراجویی #فیلم #QuorvelMovie "
+      "#فیلم2010";
+  EXPECT_EQ(format_movie_info_for_social(film_facts(), "رؤیا در رؤیا.", credits, "movie",
+                                         "🎙️ زیرنویس شد", last, BOTH_LINKS),
             expected);
 }
 
@@ -100,33 +101,45 @@ TEST(SocialPostTest, SingleLinesFollowTheirRules) {
   std::string fifteen, twenty_cut;
   for (int i = 1; i <= 15; ++i) fifteen += (i > 1 ? "، A" : "A") + std::to_string(i);
   const Case cases[] = {
-      {"rating fraction", with("امتیاز IMDb", 7.834), nullptr, nullptr, "movie", "\n⭐ امتیاز IMDb: 7.8/10\n", ""},
+      {"rating fraction", with("امتیاز IMDb", 7.834), nullptr, nullptr, "movie", "\n⭐ امتیاز IMDb: 7.8/10\n",
+       ""},
       {"rating whole", with("امتیاز IMDb", 8), nullptr, nullptr, "movie", "\n⭐ امتیاز IMDb: 8.0/10\n", ""},
-      {"rating text number", with("امتیاز IMDb", "6.95"), nullptr, nullptr, "movie", "⭐ امتیاز IMDb: 7.0/10", ""},
-      {"rating unreadable", with("امتیاز IMDb", "N/A"), nullptr, nullptr, "movie", "\n⭐ امتیاز IMDb: N/A\n", ""},
+      {"rating text number", with("امتیاز IMDb", "6.95"), nullptr, nullptr, "movie", "⭐ امتیاز IMDb: 7.0/10",
+       ""},
+      {"rating unreadable", with("امتیاز IMDb", "N/A"), nullptr, nullptr, "movie", "\n⭐ امتیاز IMDb: N/A\n",
+       ""},
       {"rating dash", with("امتیاز IMDb", "-"), nullptr, nullptr, "movie", "", "⭐"},
       {"rating zero", with("امتیاز IMDb", 0.0), nullptr, nullptr, "movie", "", "⭐"},
       {"cast of 20", base, cast_of(20), nullptr, "movie", "👥 بازیگران: " + fifteen + " و...\n", "A16"},
       {"cast of 15", base, cast_of(15), nullptr, "movie", "👥 بازیگران: " + fifteen + "\n", " و..."},
-      {"empty cast falls back", with("بازیگران", "الف, ب"), cast_of(0), nullptr, "movie", "\n👥 بازیگران: الف, ب\n", ""},
+      {"empty cast falls back", with("بازیگران", "الف, ب"), cast_of(0), nullptr, "movie",
+       "\n👥 بازیگران: الف, ب\n", ""},
       {"no director in crew", with("کارگردان", "ک"), cast_of(1), nullptr, "movie", "\n👤 کارگردان: ک\n", ""},
       {"two-letter language", with("زبان", "FR"), nullptr, nullptr, "movie", "\n🌐 زبان: فرانسوی\n", "#FR"},
       {"persian language", with("زبان", "فارسی"), nullptr, nullptr, "movie", "\n🌐 زبان: فارسی\n", ""},
       {"genre with a space", with("ژانر", "اکشن و ماجراجویی, درام"), nullptr, nullptr, "movie",
        "#اکشن و ماجراجویی #درام #فیلم", ""},
-      {"country list", with("کشور", "UK,France"), nullptr, nullptr, "movie", "\n🌍 کشور سازنده: انگلستان, فرانسه\n", ""},
+      {"country list", with("کشور", "UK,France"), nullptr, nullptr, "movie",
+       "\n🌍 کشور سازنده: انگلستان, فرانسه\n", ""},
       {"season count", base, nullptr, {{"number_of_seasons", 3}}, "tv", "سریال *ت* (3 فصل)\n", ""},
-      {"no season count", base, nullptr, {{"number_of_seasons", nullptr}, {"mode", "dub"}}, "tv",
-       "سریال *ت*\n🎙️ نوع: دوبله فارسی\n", "فصل"},
+      {"no season count",
+       base,
+       nullptr,
+       {{"number_of_seasons", nullptr}, {"mode", "dub"}},
+       "tv",
+       "سریال *ت*\n🎙️ نوع: دوبله فارسی\n",
+       "فصل"},
       {"dub hashtag first", base, nullptr, {{"mode", "dub"}}, "movie", "\n#دوبله #فیلم #QuorvelMovie", ""},
-      {"no title", Json{{"سال", "1999"}}, nullptr, nullptr, "movie", "فیلم *نامشخص*\n🗓 سال تولید: 1999\n",
-       "🇬🇧"},
-      {"year hashtag on a series", with("سال", "2021"), nullptr, nullptr, "tv", "#سریال #QuorvelMovie #فیلم2021", ""},
+      {"no title", Json{{"سال", "1999"}}, nullptr, nullptr, "movie",
+       "فیلم *نامشخص*\n🗓 سال تولید: 1999\n", "🇬🇧"},
+      {"year hashtag on a series", with("سال", "2021"), nullptr, nullptr, "tv",
+       "#سریال #QuorvelMovie #فیلم2021", ""},
       {"empty english title", base, nullptr, {{"title_en", ""}}, "movie", "", "🇬🇧"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string post = format_movie_info_for_social(c.facts, nullptr, c.credits, c.media_type, "", c.last, NO_LINKS);
+    const std::string post =
+        format_movie_info_for_social(c.facts, nullptr, c.credits, c.media_type, "", c.last, NO_LINKS);
     if (!c.wanted.empty()) {
       EXPECT_NE(post.find(c.wanted), std::string::npos) << post;
     }
@@ -138,23 +151,22 @@ TEST(SocialPostTest, SingleLinesFollowTheirRules) {
 
 TEST(SocialPostTest, LinkBlocksFollowSwitchesAndEmptyLinks) {
   const CommunityLinks only_whatsapp{"", "https://chat.whatsapp.com/Group", true, true};
-  const std::string post = format_movie_info_for_social(film_facts(), nullptr, nullptr, "movie", "", nullptr, only_whatsapp);
+  const std::string post =
+      format_movie_info_for_social(film_facts(), nullptr, nullptr, "movie", "", nullptr, only_whatsapp);
   EXPECT_EQ(post.find("تلگرام"), std::string::npos);
-  EXPECT_NE(post.find("━━━━━━━━━━━━━━\n\n✅ لینک عضویت در گروه واتساپ:\nhttps://chat.whatsapp.com/Group\n\n🍿"),
+  EXPECT_NE(post.find("━━━━━━━━━━━━━━\n\n✅ لینک عضویت در گروه "
+                      "واتساپ:\nhttps://chat.whatsapp.com/Group\n\n🍿"),
             std::string::npos);
 }
 
 TEST(SocialPostTest, LastMovieInfoFeedsTheSharePost) {
-  const Json last = {{"info_dict", film_facts()},
-                     {"summary", "خلاصه"},
-                     {"credits_data", cast_of(2)},
-                     {"media_type", "tv"},
-                     {"mode", "dub"},
-                     {"number_of_seasons", 2},
+  const Json last = {{"info_dict", film_facts()}, {"summary", "خلاصه"}, {"credits_data", cast_of(2)},
+                     {"media_type", "tv"},        {"mode", "dub"},      {"number_of_seasons", 2},
                      {"title_en", "Sample"}};
   EXPECT_EQ(format_post_for_last_movie(last, "وضعیت", NO_LINKS),
             format_movie_info_for_social(film_facts(), "خلاصه", cast_of(2), "tv", "وضعیت", last, NO_LINKS));
-  EXPECT_EQ(format_post_for_last_movie(last, "", NO_LINKS).rfind("سریال *تلقین* (2 فصل)\n🇬🇧 Sample\n", 0), 0u);
+  EXPECT_EQ(format_post_for_last_movie(last, "", NO_LINKS).rfind("سریال *تلقین* (2 فصل)\n🇬🇧 Sample\n", 0),
+            0u);
 }
 
 }  // namespace

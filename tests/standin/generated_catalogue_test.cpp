@@ -162,8 +162,9 @@ TEST_F(GeneratedStandinTest, TheLinksListNamesEveryTitle) {
   for (const auto& title : standin_.generated_titles())
     expected += "https://www.imdb.com/title/" + title.imdb_id + "/\n";
   EXPECT_EQ(response.body, expected);
-  EXPECT_EQ(fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + test_support::TEST_TMDB_API_KEY).status,
-            404);
+  EXPECT_EQ(
+      fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + test_support::TEST_TMDB_API_KEY).status,
+      404);
 }
 
 TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {

@@ -49,8 +49,7 @@ TEST(EncryptedStoreTest, FilesHoldOneTokenOfEscapedJsonAndArePrivate) {
   EXPECT_TRUE(decode_fernet_key(key));
   const std::string token = read_text(app / "doc.json");
   EXPECT_EQ(token.find('\n'), std::string::npos);
-  EXPECT_EQ(fernet_decrypt(key, token),
-            R"({"a": "\u0641\u06cc", "b": [1, 2], "e": "\ud83c\udfac"})");
+  EXPECT_EQ(fernet_decrypt(key, token), R"({"a": "\u0641\u06cc", "b": [1, 2], "e": "\ud83c\udfac"})");
   EXPECT_EQ(mode_of(app / ".key"), 0600u);
   EXPECT_EQ(mode_of(app / "doc.json"), 0600u);
   EXPECT_EQ(entries_in(app.path()), 3u);  // .key, doc.json, the log; no temporary files
@@ -86,12 +85,9 @@ TEST(EncryptedStoreTest, ReadFailuresGiveNothing) {
   write_text(app / "latin1.json", *fernet_encrypt(read_text(app / ".key"), "\"\xe9\""));
   fs::create_directory(app / "folder.json");
   const std::pair<const char*, StoreReadStatus> cases[] = {
-      {"absent.json", StoreReadStatus::missing},
-      {"random.json", StoreReadStatus::undecryptable},
-      {"other_key.json", StoreReadStatus::undecryptable},
-      {"not_json.json", StoreReadStatus::undecryptable},
-      {"latin1.json", StoreReadStatus::undecryptable},
-      {"folder.json", StoreReadStatus::unreadable},
+      {"absent.json", StoreReadStatus::missing},          {"random.json", StoreReadStatus::undecryptable},
+      {"other_key.json", StoreReadStatus::undecryptable}, {"not_json.json", StoreReadStatus::undecryptable},
+      {"latin1.json", StoreReadStatus::undecryptable},    {"folder.json", StoreReadStatus::unreadable},
       {"../doc.json", StoreReadStatus::unreadable},
   };
   for (const auto& [name, status] : cases) {

@@ -25,16 +25,18 @@ std::string decode(const std::string& token) {
   std::string text = token;
   for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
   std::string bytes(text.size(), '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   bytes.resize(static_cast<std::size_t>(n) - (text.size() - text.find_last_not_of('=') - 1));
   return bytes;
 }
 
 std::string encode(const std::string& bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   text.resize(static_cast<std::size_t>(n));
   for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
   return text;
@@ -62,13 +64,13 @@ TEST(FernetTest, MalformedTokensAndKeysGiveNothing) {
   const std::pair<std::string, std::string> cases[] = {
       {KEY, ""},
       {KEY, "not base64 at all!"},
-      {KEY, encode(bytes.substr(0, bytes.size() - 1))},           // truncated MAC
-      {KEY, encode(bytes.substr(0, 25) + bytes.substr(41))},      // no ciphertext
-      {KEY, std::string(TOKEN).substr(0, 40)},                    // cut text
-      {generate_fernet_key(), TOKEN},                             // another key
+      {KEY, encode(bytes.substr(0, bytes.size() - 1))},       // truncated MAC
+      {KEY, encode(bytes.substr(0, 25) + bytes.substr(41))},  // no ciphertext
+      {KEY, std::string(TOKEN).substr(0, 40)},                // cut text
+      {generate_fernet_key(), TOKEN},                         // another key
       {"", TOKEN},
-      {"cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4", TOKEN},     // padding missing
-      {"c3VwZXJzZWNyZXQ=", TOKEN},                                // too short
+      {"cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4", TOKEN},  // padding missing
+      {"c3VwZXJzZWNyZXQ=", TOKEN},                             // too short
   };
   for (const auto& [key, token] : cases) EXPECT_FALSE(fernet_decrypt(key, token)) << key << " " << token;
 }

@@ -17,8 +17,12 @@ struct DownloadRecorder {
   downloads::DownloadReporter reporter() {
     downloads::DownloadReporter r;
     r.log = [this](const std::string& line) { lines.push_back(line); };
-    r.info = [this](const std::string& title, const std::string& text) { infos.push_back(title + "|" + text); };
-    r.error = [this](const std::string& title, const std::string& text) { errors.push_back(title + "|" + text); };
+    r.info = [this](const std::string& title, const std::string& text) {
+      infos.push_back(title + "|" + text);
+    };
+    r.error = [this](const std::string& title, const std::string& text) {
+      errors.push_back(title + "|" + text);
+    };
     return r;
   }
 };

@@ -27,7 +27,8 @@ int free_loopback_port() {
   int port = 0;
   if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     socklen_t length = sizeof address;
-    if (::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) port = ntohs(address.sin_port);
+    if (::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
   }
   ::close(sock);
   return port;
@@ -44,9 +45,7 @@ bool accepts_connections(int port) {
   return ok;
 }
 
-void write_file(const std::filesystem::path& file, const std::string& text) {
-  write_text(file, text);
-}
+void write_file(const std::filesystem::path& file, const std::string& text) { write_text(file, text); }
 
 }  // namespace
 
@@ -108,7 +107,8 @@ bool ProxyProcess::launch(const std::vector<std::string>& argv, int port) {
   return false;
 }
 
-ProxyConfig ProxyProcess::config(const std::string& type, const std::string& user, const std::string& password) const {
+ProxyConfig ProxyProcess::config(const std::string& type, const std::string& user,
+                                 const std::string& password) const {
   return ProxyConfig{type, "127.0.0.1", std::to_string(port_), user, password};
 }
 
@@ -126,14 +126,16 @@ std::unique_ptr<ProxyProcess> ProxyProcess::tinyproxy(const std::string& user, c
     write_file(config, "Port " + std::to_string(port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" +
                            "BasicAuth " + user + " " + password + "\nLogFile \"" +
                            (proxy->dir_ / "tinyproxy.log").string() + "\"\nPidFile \"" +
-                           (proxy->dir_ / "tinyproxy.pid").string() + "\"\nDisableViaHeader Yes\nLogLevel Error\n");
+                           (proxy->dir_ / "tinyproxy.pid").string() +
+                           "\"\nDisableViaHeader Yes\nLogLevel Error\n");
     if (proxy->launch({program, "-d", "-c", config.string()}, port)) return proxy;
   }
   throw std::runtime_error("tinyproxy did not start: " + read_text(proxy->dir_ / "stderr.txt"));
 }
 
 std::unique_ptr<ProxyProcess> ProxyProcess::microsocks(const std::string& user, const std::string& password,
-                                                       std::string& skip_reason, const std::string& outgoing_address) {
+                                                       std::string& skip_reason,
+                                                       const std::string& outgoing_address) {
   const auto program = find_program("microsocks");
   if (program.empty()) {
     skip_reason = "microsocks is not installed (scripts/setup installs it)";
@@ -142,7 +144,8 @@ std::unique_ptr<ProxyProcess> ProxyProcess::microsocks(const std::string& user, 
   std::unique_ptr<ProxyProcess> proxy(new ProxyProcess());
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int port = free_loopback_port();
-    std::vector<std::string> argv = {program, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", user, "-P", password};
+    std::vector<std::string> argv = {program, "-i", "127.0.0.1", "-p",    std::to_string(port),
+                                     "-u",    user, "-P",        password};
     if (!outgoing_address.empty()) argv.insert(argv.end(), {"-b", outgoing_address});
     if (proxy->launch(argv, port)) return proxy;
   }
@@ -162,7 +165,8 @@ std::unique_ptr<ProxyProcess> ProxyProcess::dante(std::string& skip_reason) {
     std::string text = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
                        "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n";
     if (::geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
-    text += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\nsocks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+    text +=
+        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\nsocks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
     write_file(config, text);
     if (proxy->launch({program, "-f", config.string(), "-p", (proxy->dir_ / "danted.pid").string()}, port))
       return proxy;

@@ -33,7 +33,8 @@ class ProxyProcess {
 
   int port() const { return port_; }
   // The proxy as the settings would give it, of the given type.
-  ProxyConfig config(const std::string& type, const std::string& user = "", const std::string& password = "") const;
+  ProxyConfig config(const std::string& type, const std::string& user = "",
+                     const std::string& password = "") const;
 
  private:
   ProxyProcess() = default;

@@ -1,6 +1,5 @@
 #include "publisher_standin.h"
 
-
 namespace vidorel::test_support {
 namespace {
 

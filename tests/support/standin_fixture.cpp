@@ -8,7 +8,9 @@
 
 namespace vidorel::test_support {
 
-std::filesystem::path standin_test_catalogue() { return std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "standin"; }
+std::filesystem::path standin_test_catalogue() {
+  return std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "standin";
+}
 
 standin::StandinOptions test_standin_options() {
   standin::StandinOptions options;
@@ -19,10 +21,10 @@ standin::StandinOptions test_standin_options() {
 
 std::optional<standin::TlsFiles> make_test_certificate(const std::filesystem::path& dir) {
   standin::TlsFiles files{dir / "standin-cert.pem", dir / "standin-key.pem"};
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-                              " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
-                              files.private_key.string() + "' -out '" + files.certificate.string() +
-                              "' >/dev/null 2>&1";
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+      " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+      files.private_key.string() + "' -out '" + files.certificate.string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(files.certificate)) return std::nullopt;
   return files;
 }

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--catalogue") options.catalogue = value();
+    if (arg == "--catalogue")
+      options.catalogue = value();
     else if (arg == "--generate") {
       const std::string text = value();
       std::size_t count = 0;
@@ -50,12 +51,18 @@ int main(int argc, char** argv) {
         return usage();
       }
       options.generated_titles = count;
-    } else if (arg == "--write-links") links_file = value();
-    else if (arg == "--port") options.port = std::atoi(value().c_str());
-    else if (arg == "--host") options.host = value();
-    else if (arg == "--api-key") options.api_key = value();
-    else if (arg == "--tls-cert") cert = value();
-    else if (arg == "--tls-key") key = value();
+    } else if (arg == "--write-links")
+      links_file = value();
+    else if (arg == "--port")
+      options.port = std::atoi(value().c_str());
+    else if (arg == "--host")
+      options.host = value();
+    else if (arg == "--api-key")
+      options.api_key = value();
+    else if (arg == "--tls-cert")
+      cert = value();
+    else if (arg == "--tls-key")
+      key = value();
     else if (arg == "--fault") {
       const std::string text = value();
       const auto equals = text.find('=');
@@ -90,7 +97,8 @@ int main(int argc, char** argv) {
   StandinServer server(options);
   for (auto& [path, fault] : faults) server.set_fault(path, fault);
   std::string error;
-  if (!links_file.empty() && !vidorel::common::write_file_atomically(links_file, server.generated()->links(), &error)) {
+  if (!links_file.empty() &&
+      !vidorel::common::write_file_atomically(links_file, server.generated()->links(), &error)) {
     std::cerr << "vidorel-standin: cannot write " << links_file.string() << ": " << error << "\n";
     return 1;
   }

@@ -55,54 +55,58 @@ void seed_from_catalogue(PublisherState& state, const std::filesystem::path& cat
 void add_routes(StandinServer& server, const std::shared_ptr<PublisherState>& state) {
   const std::filesystem::path catalogue = server.options().catalogue;
 
-  server.post(R"(/api/usage_report\.php)", [state](const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard lock(state->mutex);
-    state->usage_bodies.push_back(request.body);
-    auto report = common::parse_json(request.body);
-    if (!report || !report->is_object() || !report->contains("logs") || !(*report)["logs"].is_array()) {
-      answer_json(response, 400, Json{{"success", false}, {"error", "logs missing"}});
-      return;
-    }
-    for (const auto& entry : (*report)["logs"]) state->usage_logs.push_back(entry);
-    answer_json(response, 200, state->usage_answer);
-  });
+  server.post(
+      R"(/api/usage_report\.php)", [state](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(state->mutex);
+        state->usage_bodies.push_back(request.body);
+        auto report = common::parse_json(request.body);
+        if (!report || !report->is_object() || !report->contains("logs") || !(*report)["logs"].is_array()) {
+          answer_json(response, 400, Json{{"success", false}, {"error", "logs missing"}});
+          return;
+        }
+        for (const auto& entry : (*report)["logs"]) state->usage_logs.push_back(entry);
+        answer_json(response, 200, state->usage_answer);
+      });
 
-  server.get(R"(/api/get_messages\.php)", [state](const httplib::Request& request, httplib::Response& response) {
-    const std::string machine_id = request.get_param_value("machine_id");
-    if (machine_id.empty()) {
-      answer_json(response, 400, Json{{"success", false}, {"error", "machine_id missing"}});
-      return;
-    }
-    const bool include_read = request.get_param_value("include_read") == "1";
-    std::lock_guard lock(state->mutex);
-    Json messages = Json::array();
-    for (const auto& message : state->messages) {
-      if (!for_machine(message, machine_id)) continue;
-      if (!include_read && message.value("read", false)) continue;
-      messages.push_back(public_message(message));
-    }
-    answer_json(response, 200, Json{{"success", true}, {"messages", messages}});
-  });
+  server.get(R"(/api/get_messages\.php)",
+             [state](const httplib::Request& request, httplib::Response& response) {
+               const std::string machine_id = request.get_param_value("machine_id");
+               if (machine_id.empty()) {
+                 answer_json(response, 400, Json{{"success", false}, {"error", "machine_id missing"}});
+                 return;
+               }
+               const bool include_read = request.get_param_value("include_read") == "1";
+               std::lock_guard lock(state->mutex);
+               Json messages = Json::array();
+               for (const auto& message : state->messages) {
+                 if (!for_machine(message, machine_id)) continue;
+                 if (!include_read && message.value("read", false)) continue;
+                 messages.push_back(public_message(message));
+               }
+               answer_json(response, 200, Json{{"success", true}, {"messages", messages}});
+             });
 
-  server.post(R"(/api/mark_message_read\.php)", [state](const httplib::Request& request, httplib::Response& response) {
-    auto body = common::parse_json(request.body);
-    std::lock_guard lock(state->mutex);
-    state->mark_read_requests.push_back(body ? *body : Json(request.body));
-    if (!body || !body->is_object() || !body->contains("message_id")) {
-      answer_json(response, 400, Json{{"success", false}});
-      return;
-    }
-    bool found = false;
-    for (auto& message : state->messages) {
-      if (message.value("id", Json()) == (*body)["message_id"]) {
-        message["read"] = true;
-        found = true;
-      }
-    }
-    answer_json(response, 200, Json{{"success", found}});
-  });
+  server.post(R"(/api/mark_message_read\.php)",
+              [state](const httplib::Request& request, httplib::Response& response) {
+                auto body = common::parse_json(request.body);
+                std::lock_guard lock(state->mutex);
+                state->mark_read_requests.push_back(body ? *body : Json(request.body));
+                if (!body || !body->is_object() || !body->contains("message_id")) {
+                  answer_json(response, 400, Json{{"success", false}});
+                  return;
+                }
+                bool found = false;
+                for (auto& message : state->messages) {
+                  if (message.value("id", Json()) == (*body)["message_id"]) {
+                    message["read"] = true;
+                    found = true;
+                  }
+                }
+                answer_json(response, 200, Json{{"success", found}});
+              });
 
-  server.post(R"(/api/delete_message\.php)", [state](const httplib::Request& request, httplib::Response& response) {
+  server.post(R"(/api/delete_message\.php)", [state](const httplib::Request& request,
+                                                     httplib::Response& response) {
     auto body = common::parse_json(request.body);
     std::lock_guard lock(state->mutex);
     state->delete_requests.push_back(body ? *body : Json(request.body));
@@ -151,12 +155,14 @@ void add_routes(StandinServer& server, const std::shared_ptr<PublisherState>& st
   server.get(R"(/version\.txt)", [serve_site_file](const httplib::Request&, httplib::Response& response) {
     serve_site_file("version.txt", response, "text/plain");
   });
-  server.get(R"(/dl/([^/]+))", [serve_site_file](const httplib::Request& request, httplib::Response& response) {
-    serve_site_file("dl/" + std::string(request.matches[1]), response, "application/octet-stream");
-  });
+  server.get(R"(/dl/([^/]+))",
+             [serve_site_file](const httplib::Request& request, httplib::Response& response) {
+               serve_site_file("dl/" + std::string(request.matches[1]), response, "application/octet-stream");
+             });
   server.get(R"(/vidorel)", [](const httplib::Request&, httplib::Response& response) {
     response.status = 200;
-    response.set_content("<html><body><h1>Vidorel</h1><p>Download page</p></body></html>", "text/html;charset=utf-8");
+    response.set_content("<html><body><h1>Vidorel</h1><p>Download page</p></body></html>",
+                         "text/html;charset=utf-8");
   });
 }
 

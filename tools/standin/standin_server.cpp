@@ -44,14 +44,14 @@ std::string tmdb_error(int status_code, const std::string& message) {
 
 bool safe_segment(std::string_view segment) {
   if (segment.empty() || segment == "." || segment == "..") return false;
-  return std::all_of(segment.begin(), segment.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-  });
+  return std::all_of(segment.begin(), segment.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; });
 }
 
 // The catalogue file for an address path, or nothing when the path could
 // leave the catalogue.
-std::optional<std::filesystem::path> catalogue_path(const std::filesystem::path& root, std::string_view path) {
+std::optional<std::filesystem::path> catalogue_path(const std::filesystem::path& root,
+                                                    std::string_view path) {
   std::filesystem::path result = root;
   std::size_t start = 1;
   while (start <= path.size()) {
@@ -67,7 +67,8 @@ std::optional<std::filesystem::path> catalogue_path(const std::filesystem::path&
 
 std::string content_type_of(const std::filesystem::path& file) {
   auto ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".png") return "image/png";
   if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
   if (ext == ".json") return JSON_TYPE;
@@ -328,11 +329,12 @@ StandinServer::Handler StandinServer::with_faults(Handler handler) {
       response.body.clear();
       auto type = response.get_header_value("Content-Type");
       const auto pause = decision.trickle;
-      response.set_content_provider(body->size(), type.empty() ? JSON_TYPE : type,
-                                    [this, body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      if (!wait_or_stopped(pause)) return false;
-                                      return sink.write(body->data() + offset, std::min<std::size_t>(2, body->size() - offset));
-                                    });
+      response.set_content_provider(
+          body->size(), type.empty() ? JSON_TYPE : type,
+          [this, body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (!wait_or_stopped(pause)) return false;
+            return sink.write(body->data() + offset, std::min<std::size_t>(2, body->size() - offset));
+          });
     }
   };
 }
@@ -427,7 +429,8 @@ void StandinServer::serve_generated_links(const httplib::Request&, httplib::Resp
 void StandinServer::add_builtin_routes() {
   get(R"(/3/.*)", [this](const httplib::Request& q, httplib::Response& r) { serve_tmdb(q, r); });
   get(R"(/t/p/[^/]+/.+)", [this](const httplib::Request& q, httplib::Response& r) { serve_image(q, r); });
-  get(R"(/translate_a/single)", [this](const httplib::Request& q, httplib::Response& r) { serve_translate(q, r); });
+  get(R"(/translate_a/single)",
+      [this](const httplib::Request& q, httplib::Response& r) { serve_translate(q, r); });
   get(R"(/generated/links\.txt)",
       [this](const httplib::Request& q, httplib::Response& r) { serve_generated_links(q, r); });
 }
@@ -440,7 +443,7 @@ bool StandinServer::bind(std::string* error) {
   if (server_) return fail("already started");
   if (options_.tls) {
     auto ssl = std::make_unique<httplib::SSLServer>(options_.tls->certificate.string().c_str(),
-                                                   options_.tls->private_key.string().c_str());
+                                                    options_.tls->private_key.string().c_str());
     if (!ssl->is_valid()) return fail("the TLS certificate or key cannot be used");
     server_ = std::move(ssl);
   } else {
@@ -485,7 +488,8 @@ bool StandinServer::start(std::string* error) {
     return false;
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

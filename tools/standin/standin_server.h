@@ -1,5 +1,7 @@
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,8 +16,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 #include "generated_catalogue.h"
 #include "publisher_routes.h"
