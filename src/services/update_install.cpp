@@ -123,10 +123,12 @@ InstallOutcome install_update(const std::filesystem::path& file, UpdateInteracti
     return InstallOutcome::refused;
   }
   if (!SYSTEM_RUNS_INSTALLERS) {
-    interaction.info("آپدیت", "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::path_utf8(file) +
-                                  "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود "
-                                  "بگیرید:\n" +
-                                  download_page_url());
+    interaction.info(
+        "آپدیت",
+        "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::path_utf8(file) +
+            "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود "
+            "بگیرید:\n" +
+            download_page_url());
     return InstallOutcome::kept;
   }
   const auto check = platform::verify_installer_signature(file, common::install_config().update_signer);

@@ -170,9 +170,10 @@ TEST_F(TitleLookup, MissingPersianDataIsTranslated) {
   EXPECT_FALSE(record->has("collection_id"));
   const auto lines = log_lines(app_);
   EXPECT_TRUE(has_line(lines, "INFO - خلاصه داستان انگلیسی به فارسی ترجمه شد: tt1000003"));
-  EXPECT_TRUE(has_line(lines,
-                       "INFO - نام فارسی برای tt1000003 یافت نشد، از نام انگلیسی استفاده می‌شود: Silent "
-                       "Harbor"));
+  EXPECT_TRUE(has_line(
+      lines,
+      "INFO - نام فارسی برای tt1000003 یافت نشد، از نام انگلیسی استفاده می‌شود: Silent "
+      "Harbor"));
   EXPECT_TRUE(has_line(lines, "INFO - عنوان tt1000003 به فارسی ترجمه شد: بندر خاموش"));
 }
 
@@ -254,9 +255,10 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   const auto bare = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->poster_urls().empty());
-  EXPECT_TRUE(has_line(log_lines(app_),
-                       "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده "
-                       "می‌شود"));
+  EXPECT_TRUE(has_line(
+      log_lines(app_),
+      "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده "
+      "می‌شود"));
 }
 
 TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {

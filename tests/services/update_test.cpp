@@ -227,9 +227,10 @@ TEST_F(UpdateTest, FailedDownloadLeavesNoFileUnderTheFinalName) {
     EXPECT_TRUE(check_for_updates(ui)) << c.name;
     EXPECT_EQ(ui.errors, std::vector<std::string>{"خطا|خطا در دانلود آپدیت"}) << c.name;
     ASSERT_EQ(ui.questions.size(), 2u) << c.name;
-    EXPECT_EQ(ui.questions[1],
-              "دانلود دستی|آیا می‌خواهید به سایت بروید و دستی دانلود "
-              "کنید؟");
+    EXPECT_EQ(
+        ui.questions[1],
+        "دانلود دستی|آیا می‌خواهید به سایت بروید و دستی دانلود "
+        "کنید؟");
     EXPECT_FALSE(std::filesystem::exists(app_data / "Vidorel.7.2.0.exe")) << c.name;
     EXPECT_EQ(files_in(app_data.path()), before) << c.name << ": no partial file left";
   }
