@@ -19,7 +19,8 @@ int usage() {
                "                       [--host ADDRESS] [--api-key KEY] [--tls-cert FILE --tls-key FILE]\n"
                "                       [--fault PATH=SPEC]...\n"
                "  a catalogue folder, N generated titles, or both (the links also at /generated/links.txt)\n"
-               "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop (PATH \"*\" = every path)\n";
+               "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop;trickle=MS;peer=ADDRESS\n"
+               "        (PATH \"*\" = every path; peer: answer only connections from ADDRESS)\n";
   return 2;
 }
 
