@@ -14,8 +14,10 @@ std::string quote_windows_argument(std::string_view argument) {
     }
     // Backslashes count only before a quote: there each one must be doubled,
     // and the quote itself escaped.
-    if (c == '"') quoted.append(2 * backslashes + 1, '\\');
-    else quoted.append(backslashes, '\\');
+    if (c == '"')
+      quoted.append(2 * backslashes + 1, '\\');
+    else
+      quoted.append(backslashes, '\\');
     backslashes = 0;
     quoted += c;
   }
@@ -35,7 +37,8 @@ bool is_openable_url(std::string_view url) {
   size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return false;
   std::string scheme;
-  for (char c : url.substr(0, scheme_end)) scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : url.substr(0, scheme_end))
+    scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   if (scheme != "http" && scheme != "https") return false;
   for (char c : url) {
     const auto byte = static_cast<unsigned char>(c);
@@ -44,10 +47,11 @@ bool is_openable_url(std::string_view url) {
   const auto rest = url.substr(scheme_end + 3);
   const auto host_end = rest.find_first_of("/?#");
   auto authority = rest.substr(0, host_end);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-  const auto host = authority.substr(0, authority.rfind(':') == std::string_view::npos || authority.back() == ']'
-                                            ? authority.size()
-                                            : authority.rfind(':'));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+    authority = authority.substr(at + 1);
+  const auto host = authority.substr(
+      0, authority.rfind(':') == std::string_view::npos || authority.back() == ']' ? authority.size()
+                                                                                   : authority.rfind(':'));
   return !host.empty();
 }
 

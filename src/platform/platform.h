@@ -21,8 +21,7 @@ std::filesystem::path executable_dir();
 
 // Protects a secret for the current user (DPAPI on Windows; AES-256-GCM with a
 // 0600 key file kept in key_dir on POSIX). The result is printable text.
-std::optional<std::string> protect_secret(std::string_view plain,
-                                          const std::filesystem::path& key_dir);
+std::optional<std::string> protect_secret(std::string_view plain, const std::filesystem::path& key_dir);
 std::optional<std::string> unprotect_secret(std::string_view protected_text,
                                             const std::filesystem::path& key_dir);
 
@@ -36,13 +35,12 @@ bool hide_file(const std::filesystem::path& file);
 // Marks a folder as customised so the shell reads its desktop.ini (the
 // read-only attribute on Windows; a ".directory" file naming the icon on
 // POSIX), then tells the shell to redraw it.
-bool mark_folder_customised(const std::filesystem::path& folder,
-                            const std::filesystem::path& icon_file);
+bool mark_folder_customised(const std::filesystem::path& folder, const std::filesystem::path& icon_file);
 void notify_folder_changed(const std::filesystem::path& folder);
 
 // Finds a program: first the given candidate paths, then the search path.
-std::optional<std::filesystem::path> find_program(
-    std::string_view name, const std::vector<std::filesystem::path>& candidates = {});
+std::optional<std::filesystem::path> find_program(std::string_view name,
+                                                  const std::vector<std::filesystem::path>& candidates = {});
 
 // Where a program installed under the system's program folders would be:
 // relative (e.g. "Internet Download Manager/IDMan.exe") under the 32-bit
@@ -52,8 +50,8 @@ std::vector<std::filesystem::path> program_files_candidates(const std::filesyste
 
 // Starts a program detached, without a console and without waiting. The
 // arguments go to the program as they are; no shell is involved.
-bool start_detached(const std::filesystem::path& program,
-                    const std::vector<std::string>& arguments, std::string* error = nullptr);
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    std::string* error = nullptr);
 
 // Starts a verified installer the way the system's shell would, so Windows
 // can ask for elevation; no arguments. Not supported on POSIX.
@@ -77,10 +75,10 @@ struct MachineIdentitySources {
   std::string board_manufacturer;
   std::string board_product;
   std::string board_serial;
-  std::string firmware_serial;    // firmware (BIOS / DMI system) serial number
-  std::string installation_guid;  // MachineGuid; /etc/machine-id on POSIX
+  std::string firmware_serial;         // firmware (BIOS / DMI system) serial number
+  std::string installation_guid;       // MachineGuid; /etc/machine-id on POSIX
   std::uint64_t hardware_address = 0;  // a network adapter's MAC as a 48-bit number
-  std::string system_name;  // the system's name followed by its release, e.g. Windows10
+  std::string system_name;             // the system's name followed by its release, e.g. Windows10
 };
 MachineIdentitySources machine_identity_sources();
 

@@ -1,12 +1,11 @@
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
@@ -107,8 +106,9 @@ std::optional<std::string> protect_secret(std::string_view plain, const std::fil
 
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                      reinterpret_cast<const unsigned char*>(key->data()), nonce) == 1 &&
+  bool ok = ctx &&
+            EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key->data()), nonce) == 1 &&
             EVP_EncryptUpdate(ctx, out, &len, reinterpret_cast<const unsigned char*>(plain.data()),
                               static_cast<int>(plain.size())) == 1 &&
             EVP_EncryptFinal_ex(ctx, out + len, &len) == 1 &&
@@ -132,8 +132,9 @@ std::optional<std::string> unprotect_secret(std::string_view text, const std::fi
 
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                      reinterpret_cast<const unsigned char*>(key->data()), bytes) == 1 &&
+  bool ok = ctx &&
+            EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key->data()), bytes) == 1 &&
             EVP_DecryptUpdate(ctx, out, &len, bytes + NONCE_SIZE, static_cast<int>(cipher_size)) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_SIZE,
                                 const_cast<unsigned char*>(bytes + NONCE_SIZE + cipher_size)) == 1 &&
@@ -233,14 +234,16 @@ std::optional<std::filesystem::path> find_program(std::string_view name,
                                                   const std::vector<std::filesystem::path>& candidates) {
   std::error_code ec;
   for (const auto& candidate : candidates)
-    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
   const char* path = std::getenv("PATH");
   if (!path) return std::nullopt;
   std::istringstream dirs(path);
   for (std::string dir; std::getline(dirs, dir, ':');) {
     if (dir.empty()) continue;
     auto candidate = std::filesystem::path(dir) / std::string(name);
-    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
   }
   return std::nullopt;
 }
@@ -307,20 +310,29 @@ MachineIdentitySources machine_identity_sources() {
     if (colon == std::string::npos) continue;
     auto key = common::trim(line.substr(0, colon));
     auto value = common::trim(line.substr(colon + 1));
-    if (key == "model name" && model_name.empty()) model_name = value;
-    else if (key == "vendor_id" && vendor.empty()) vendor = value;
-    else if (key == "cpu family" && family.empty()) family = value;
-    else if (key == "model" && model.empty()) model = value;
-    else if (key == "stepping" && stepping.empty()) stepping = value;
-    else if ((key == "Hardware" || key == "CPU implementer") && vendor.empty()) vendor = value;
-    else if (key == "physical id") physical_id = value;
+    if (key == "model name" && model_name.empty())
+      model_name = value;
+    else if (key == "vendor_id" && vendor.empty())
+      vendor = value;
+    else if (key == "cpu family" && family.empty())
+      family = value;
+    else if (key == "model" && model.empty())
+      model = value;
+    else if (key == "stepping" && stepping.empty())
+      stepping = value;
+    else if ((key == "Hardware" || key == "CPU implementer") && vendor.empty())
+      vendor = value;
+    else if (key == "physical id")
+      physical_id = value;
     else if (key == "core id") {
       std::string pair = physical_id + "/" + value;
       if (std::find(cores.begin(), cores.end(), pair) == cores.end()) cores.push_back(pair);
     }
   }
-  if (!model_name.empty()) sources.processor_id = model_name;
-  else if (!vendor.empty()) sources.processor_id = vendor + "-" + family + "-" + model + "-" + stepping;
+  if (!model_name.empty())
+    sources.processor_id = model_name;
+  else if (!vendor.empty())
+    sources.processor_id = vendor + "-" + family + "-" + model + "-" + stepping;
   if (cores.empty()) {
     // No topology in cpuinfo (ARM and others): one core per distinct sibling list.
     std::vector<std::string> siblings;
@@ -328,7 +340,8 @@ MachineIdentitySources machine_identity_sources() {
     for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/system/cpu", ec)) {
       const auto name = entry.path().filename().string();
       if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
-          name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+          name.find_first_not_of("0123456789", 3) != std::string::npos)
+        continue;
       auto list = common::trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
       if (!list.empty() && std::find(siblings.begin(), siblings.end(), list) == siblings.end())
         siblings.push_back(list);
@@ -352,7 +365,8 @@ MachineIdentitySources machine_identity_sources() {
 
   // First adapter, by name, with a universally administered unicast address.
   std::vector<std::filesystem::path> adapters;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) adapters.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec))
+    adapters.push_back(entry.path());
   std::sort(adapters.begin(), adapters.end());
   std::uint64_t local_address = 0;
   for (const auto& adapter : adapters) {
@@ -361,12 +375,19 @@ MachineIdentitySources machine_identity_sources() {
     std::uint64_t value = 0;
     bool valid = true;
     for (size_t i = 0; i < text.size() && valid; ++i) {
-      if (i % 3 == 2) { valid = text[i] == ':'; continue; }
+      if (i % 3 == 2) {
+        valid = text[i] == ':';
+        continue;
+      }
       const char c = text[i];
       int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-      if (digit < 0) valid = false;
-      else value = (value << 4) | static_cast<std::uint64_t>(digit);
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
+      if (digit < 0)
+        valid = false;
+      else
+        value = (value << 4) | static_cast<std::uint64_t>(digit);
     }
     if (!valid || value == 0) continue;
     const auto first_octet = value >> 40;

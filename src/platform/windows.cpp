@@ -1,8 +1,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// The other system headers need the types windows.h defines.
+// clang-format off
 #include <windows.h>
-
+// clang-format on
 #include <rpc.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -37,10 +39,11 @@ std::wstring widen(std::string_view text) {
 
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -119,7 +122,8 @@ CommandResult run_hidden(const std::wstring& program, const std::wstring& argume
     DWORD available = 0;
     if (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
       DWORD got = 0;
-      if (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
+      if (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
       continue;
     }
     if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
@@ -150,7 +154,8 @@ constexpr std::string_view PROTECTED_PREFIX = "enc1:";
 // has to know it to unprotect the text.
 constexpr std::string_view PROTECT_ENTROPY = "vidorel-settings";
 
-constexpr std::string_view BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view BASE64_ALPHABET =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64(const unsigned char* data, size_t size) {
   std::string out;
@@ -193,9 +198,7 @@ std::optional<std::string> unbase64(std::string_view text) {
   return out;
 }
 
-std::string system_error_text(DWORD code) {
-  return std::system_category().message(static_cast<int>(code));
-}
+std::string system_error_text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
 
 std::optional<std::wstring> environment_text(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
@@ -322,7 +325,8 @@ std::optional<std::filesystem::path> find_program(std::string_view name,
   const std::filesystem::path file_name(widen(name));
   if (file_name.empty()) return std::nullopt;
   std::vector<std::filesystem::path> names{file_name};
-  if (!file_name.has_extension()) names.push_back(std::filesystem::path(file_name).replace_extension(L".exe"));
+  if (!file_name.has_extension())
+    names.push_back(std::filesystem::path(file_name).replace_extension(L".exe"));
   const auto path = environment_text(L"PATH");
   if (!path) return std::nullopt;
   size_t start = 0;
@@ -350,10 +354,14 @@ std::vector<std::filesystem::path> program_files_candidates(const std::filesyste
       if (known == root) return;
     roots.push_back(std::move(root));
   };
-  if (auto x86 = environment_text(L"ProgramFiles(x86)")) add_root(*x86);
-  else add_root(known_folder(FOLDERID_ProgramFilesX86));
-  if (auto native = environment_text(L"ProgramFiles")) add_root(*native);
-  else add_root(known_folder(FOLDERID_ProgramFiles));
+  if (auto x86 = environment_text(L"ProgramFiles(x86)"))
+    add_root(*x86);
+  else
+    add_root(known_folder(FOLDERID_ProgramFilesX86));
+  if (auto native = environment_text(L"ProgramFiles"))
+    add_root(*native);
+  else
+    add_root(known_folder(FOLDERID_ProgramFiles));
   std::vector<std::filesystem::path> candidates;
   for (const auto& root : roots) candidates.push_back(root / relative);
   return candidates;
@@ -368,8 +376,8 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   PROCESS_INFORMATION process{};
   // No handles inherited, no console, no shell: the arguments arrive as given.
   if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                     CREATE_NO_WINDOW | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
-                     &process)) {
+                     CREATE_NO_WINDOW | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                     &startup, &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
@@ -378,7 +386,8 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   if (code == ELEVATION_REQUIRED) {
     // Its manifest asks for an administrator: only the shell can ask the user.
     std::string parameters;
-    for (const auto& argument : arguments) parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(argument);
+    for (const auto& argument : arguments)
+      parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(argument);
     return shell_start(application, widen(parameters), error);
   }
   if (error) *error = system_error_text(code);
@@ -396,8 +405,8 @@ bool start_installer(const std::filesystem::path& installer, std::string* error)
 bool open_url(const std::string& url) {
   if (!is_openable_url(url)) return false;
   const std::wstring address = widen(url);
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr,
-                                                               SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 
@@ -406,8 +415,8 @@ bool open_folder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_directory(folder, ec)) return false;
   const std::wstring path = std::filesystem::absolute(folder, ec).wstring();
   if (ec) return false;
-  const auto result =
-      reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"explore", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"explore", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 
@@ -431,7 +440,8 @@ std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const w
   if (RegGetValueW(root, key, value, flags, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
     return std::nullopt;
   std::wstring text(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(root, key, value, flags, nullptr, text.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+  if (RegGetValueW(root, key, value, flags, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    return std::nullopt;
   text.resize(wcsnlen(text.c_str(), text.size()));
   return text;
 }
@@ -483,11 +493,16 @@ std::string system_name() {
                            : nullptr;
   if (!get_version || get_version(&version) != 0) return "Windows";
   std::string release;
-  if (version.dwMajorVersion == 10) release = version.dwBuildNumber >= 22000 ? "11" : "10";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 3) release = "8.1";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 2) release = "8";
-  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 1) release = "7";
-  else release = std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
+  if (version.dwMajorVersion == 10)
+    release = version.dwBuildNumber >= 22000 ? "11" : "10";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 3)
+    release = "8.1";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 2)
+    release = "8";
+  else if (version.dwMajorVersion == 6 && version.dwMinorVersion == 1)
+    release = "7";
+  else
+    release = std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
   return "Windows" + release;
 }
 
@@ -495,7 +510,8 @@ std::string signer_name(HANDLE state_data) {
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state_data);
   if (!provider) return {};
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert) return {};
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
+    return {};
   PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
   const DWORD size = CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
   if (size <= 1) return {};
@@ -550,7 +566,8 @@ MachineIdentitySources machine_identity_sources() {
   return sources;
 }
 
-SignatureCheck verify_installer_signature(const std::filesystem::path& file, std::string_view expected_signer) {
+SignatureCheck verify_installer_signature(const std::filesystem::path& file,
+                                          std::string_view expected_signer) {
   if (expected_signer.empty())
     return {false, "no update signer is configured for this installation, so no installer can be trusted"};
   const std::wstring path = file.wstring();
@@ -574,7 +591,8 @@ SignatureCheck verify_installer_signature(const std::filesystem::path& file, std
     if (signer == expected_signer) {
       check.trusted = true;
     } else {
-      check.reason = "the installer is signed by \"" + signer + "\", not by \"" + std::string(expected_signer) + "\"";
+      check.reason =
+          "the installer is signed by \"" + signer + "\", not by \"" + std::string(expected_signer) + "\"";
     }
   } else if (status == TRUST_E_NOSIGNATURE) {
     check.reason = "the installer carries no signature";

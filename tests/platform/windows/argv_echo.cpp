@@ -1,9 +1,8 @@
 // Writes every argument it was given to standard output in UTF-8, each
 // followed by a NUL byte, so a test can see exactly what arrived.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>

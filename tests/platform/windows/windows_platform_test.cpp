@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,14 +26,15 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            (L"vidorel-platform-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+    path_ = fs::temp_directory_path() / (L"vidorel-platform-" + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(++counter));
     fs::create_directories(path_);
   }
   ~TemporaryFolder() {
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(path_, ec))
-      SetFileAttributesW(entry.path().c_str(), entry.is_directory() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(entry.path().c_str(),
+                         entry.is_directory() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_DIRECTORY);
     fs::remove_all(path_, ec);
   }
@@ -150,13 +150,14 @@ ChildRun run_through_command_line(const fs::path& program, const std::vector<std
   const int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), size);
-  run.started = CreateProcessW(program.c_str(), wide.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &process) != 0;
+  run.started = CreateProcessW(program.c_str(), wide.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &process) != 0;
   CloseHandle(write_end);
   if (run.started) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      run.output.append(buffer, got);
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &run.exit_code);
     CloseHandle(process.hThread);
@@ -178,9 +179,22 @@ fs::path argv_echo() { return executable_dir() / VIDOREL_ARGV_ECHO; }
 
 TEST(CommandLine, EveryArgumentArrivesIntactInTheChild) {
   ASSERT_TRUE(fs::exists(argv_echo())) << utf8(argv_echo());
-  const std::vector<std::string> arguments = {
-      "plain", "", "two words", "tab\there", "say \"hi\"", "\"", "C:\\folder\\", "C:\\my folder\\",
-      "a\\\\\"b", "\\\\server\\share", "\\\\ \\", "فیلم‌ها", "پوشه من\\", "/p", "", "end"};
+  const std::vector<std::string> arguments = {"plain",
+                                              "",
+                                              "two words",
+                                              "tab\there",
+                                              "say \"hi\"",
+                                              "\"",
+                                              "C:\\folder\\",
+                                              "C:\\my folder\\",
+                                              "a\\\\\"b",
+                                              "\\\\server\\share",
+                                              "\\\\ \\",
+                                              "فیلم‌ها",
+                                              "پوشه من\\",
+                                              "/p",
+                                              "",
+                                              "end"};
   // One at a time, so a fault names its argument, then all together.
   for (const auto& argument : arguments) {
     const auto run = run_through_command_line(argv_echo(), {argument});
@@ -220,8 +234,10 @@ TEST(MachineIdentity, ReadsTheInstallationGuidFromTheRegistry) {
   const auto& guid = sources.installation_guid;
   ASSERT_EQ(guid.size(), 36u) << guid;
   for (size_t i = 0; i < guid.size(); ++i) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) EXPECT_EQ(guid[i], '-') << guid;
-    else EXPECT_TRUE(isxdigit(static_cast<unsigned char>(guid[i]))) << guid;
+    if (i == 8 || i == 13 || i == 18 || i == 23)
+      EXPECT_EQ(guid[i], '-') << guid;
+    else
+      EXPECT_TRUE(isxdigit(static_cast<unsigned char>(guid[i]))) << guid;
   }
   EXPECT_EQ(sources.system_name.rfind("Windows", 0), 0u) << sources.system_name;
   EXPECT_GT(sources.physical_cores, 0);
@@ -252,7 +268,8 @@ TEST(FindProgram, FindsIdmUnderTheProgramFoldersThenOnThePath) {
   fs::create_directories(on_path);
   ScopedVariable x86_root(L"ProgramFiles(x86)", x86.wstring());
   ScopedVariable native_root(L"ProgramFiles", native.wstring());
-  ScopedVariable path(L"PATH", L"C:\\nowhere;\"" + on_path.wstring() + L"\";" + fs::path(L"C:\\windows").wstring());
+  ScopedVariable path(L"PATH",
+                      L"C:\\nowhere;\"" + on_path.wstring() + L"\";" + fs::path(L"C:\\windows").wstring());
   const fs::path relative = fs::path(L"Internet Download Manager") / L"IDMan.exe";
 
   const auto candidates = program_files_candidates(relative);
