@@ -42,13 +42,30 @@ void notify_folder_changed(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> find_program(std::string_view name,
                                                   const std::vector<std::filesystem::path>& candidates = {});
 
+// Where a program installed under the system's program folders would be:
+// relative (e.g. "Internet Download Manager/IDMan.exe") under the 32-bit
+// program folder first, then the native one. The folders come from the
+// ProgramFiles(x86) and ProgramFiles variables when set. Empty on POSIX.
+std::vector<std::filesystem::path> program_files_candidates(const std::filesystem::path& relative);
+
 // Starts a program detached, without a console and without waiting. The
 // arguments go to the program as they are; no shell is involved.
 bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     std::string* error = nullptr);
 
+// Starts a verified installer the way the system's shell would, so Windows
+// can ask for elevation; no arguments. Not supported on POSIX.
+bool start_installer(const std::filesystem::path& installer, std::string* error = nullptr);
+
+// Hands an http or https address (is_openable_url) to the system's opener,
+// or shows an existing folder. Anything else is refused without starting
+// anything.
 bool open_url(const std::string& url);
 bool open_folder(const std::filesystem::path& folder);
+
+// Makes the console show UTF-8 output as text (a no-op on POSIX, where
+// terminals already do).
+void use_utf8_console();
 
 // Sources of the machine identity. Each is empty (or 0) when it cannot be read.
 struct MachineIdentitySources {

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "launch_rules.h"
 #include "platform.h"
 // Header-only, so no link on the common library that sits above this one.
 #include "../common/text.h"
@@ -277,15 +278,27 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   return true;
 }
 
+std::vector<std::filesystem::path> program_files_candidates(const std::filesystem::path&) { return {}; }
+
+bool start_installer(const std::filesystem::path&, std::string* error) {
+  if (error) *error = "installers are not started on this system";
+  return false;
+}
+
 bool open_url(const std::string& url) {
+  if (!is_openable_url(url)) return false;
   auto opener = find_program("xdg-open");
   return opener && start_detached(*opener, {url});
 }
 
 bool open_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
   auto opener = find_program("xdg-open");
   return opener && start_detached(*opener, {folder.string()});
 }
+
+void use_utf8_console() {}
 
 MachineIdentitySources machine_identity_sources() {
   MachineIdentitySources sources;

@@ -1,19 +1,27 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// The other system headers need the types windows.h defines.
+// clang-format off
+#include <windows.h>
+// clang-format on
 #include <rpc.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <softpub.h>
 #include <wincrypt.h>
-#include <windows.h>
 #include <wintrust.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "launch_rules.h"
 #include "platform.h"
 // Header-only, so no link on the common library that sits above this one.
 #include "../common/text.h"
@@ -137,6 +145,287 @@ CommandResult run_hidden(const std::wstring& program, const std::wstring& argume
   CloseHandle(read_end);
   return result;
 }
+
+// winerror.h of older MinGW headers lacks it.
+constexpr DWORD ELEVATION_REQUIRED = 740;
+
+constexpr std::string_view PROTECTED_PREFIX = "enc1:";
+// Ties the protected text to this program: another program of the same user
+// has to know it to unprotect the text.
+constexpr std::string_view PROTECT_ENTROPY = "vidorel-settings";
+
+constexpr std::string_view BASE64_ALPHABET =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const unsigned char* data, size_t size) {
+  std::string out;
+  out.reserve(4 * ((size + 2) / 3));
+  for (size_t i = 0; i < size; i += 3) {
+    const unsigned value = (static_cast<unsigned>(data[i]) << 16) |
+                           (i + 1 < size ? static_cast<unsigned>(data[i + 1]) << 8 : 0u) |
+                           (i + 2 < size ? static_cast<unsigned>(data[i + 2]) : 0u);
+    out += BASE64_ALPHABET[(value >> 18) & 63];
+    out += BASE64_ALPHABET[(value >> 12) & 63];
+    out += i + 1 < size ? BASE64_ALPHABET[(value >> 6) & 63] : '=';
+    out += i + 2 < size ? BASE64_ALPHABET[value & 63] : '=';
+  }
+  return out;
+}
+
+// Strict: whole groups of four, padding only at the end.
+std::optional<std::string> unbase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(3 * text.size() / 4);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    unsigned value = 0;
+    int padding = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      const char c = text[i + j];
+      if (c == '=' && i + 4 == text.size() && j >= 2) {
+        ++padding;
+        value <<= 6;
+        continue;
+      }
+      const auto digit = BASE64_ALPHABET.find(c);
+      if (digit == std::string_view::npos || padding > 0) return std::nullopt;
+      value = (value << 6) | static_cast<unsigned>(digit);
+    }
+    out += static_cast<char>((value >> 16) & 0xFF);
+    if (padding < 2) out += static_cast<char>((value >> 8) & 0xFF);
+    if (padding < 1) out += static_cast<char>(value & 0xFF);
+  }
+  return out;
+}
+
+std::string system_error_text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+
+std::optional<std::wstring> environment_text(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD written = GetEnvironmentVariableW(name, value.data(), size);
+  if (written == 0 || written >= size) return std::nullopt;
+  value.resize(written);
+  return value;
+}
+
+std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::filesystem::path result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) result = path;
+  CoTaskMemFree(path);
+  return result;
+}
+
+// Adds and removes attributes, keeping the rest: SetFileAttributesW replaces
+// the whole set, and NORMAL is only valid on its own.
+bool change_attributes(const std::filesystem::path& file, DWORD add, DWORD remove = 0) {
+  const std::wstring path = file.wstring();
+  const DWORD current = GetFileAttributesW(path.c_str());
+  if (current == INVALID_FILE_ATTRIBUTES) return false;
+  DWORD wanted = ((current | add) & ~remove) & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  if (wanted == current) return true;
+  return SetFileAttributesW(path.c_str(), wanted) != 0;
+}
+
+bool is_program_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+bool shell_start(const std::wstring& target, const std::wstring& parameters, std::string* error) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"open";
+  info.lpFile = target.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) {
+    if (error) *error = system_error_text(GetLastError());
+    return false;
+  }
+  if (info.hProcess) CloseHandle(info.hProcess);
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path user_data_root() {
+  if (auto appdata = environment_text(L"APPDATA"); appdata && !appdata->empty()) return *appdata;
+  return known_folder(FOLDERID_RoamingAppData);
+}
+
+std::filesystem::path executable_dir() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (size == 0) return {};
+    if (size < buffer.size()) {
+      buffer.resize(size);
+      return std::filesystem::path(buffer).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<std::string> protect_secret(std::string_view plain, const std::filesystem::path&) {
+  DATA_BLOB input{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+  DATA_BLOB entropy{static_cast<DWORD>(PROTECT_ENTROPY.size()),
+                    reinterpret_cast<BYTE*>(const_cast<char*>(PROTECT_ENTROPY.data()))};
+  DATA_BLOB output{};
+  if (!CryptProtectData(&input, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output))
+    return std::nullopt;
+  std::string text = std::string(PROTECTED_PREFIX) + base64(output.pbData, output.cbData);
+  LocalFree(output.pbData);
+  return text;
+}
+
+std::optional<std::string> unprotect_secret(std::string_view text, const std::filesystem::path&) {
+  if (text.substr(0, PROTECTED_PREFIX.size()) != PROTECTED_PREFIX) return std::nullopt;
+  auto blob = unbase64(text.substr(PROTECTED_PREFIX.size()));
+  if (!blob || blob->empty()) return std::nullopt;
+  DATA_BLOB input{static_cast<DWORD>(blob->size()), reinterpret_cast<BYTE*>(blob->data())};
+  DATA_BLOB entropy{static_cast<DWORD>(PROTECT_ENTROPY.size()),
+                    reinterpret_cast<BYTE*>(const_cast<char*>(PROTECT_ENTROPY.data()))};
+  DATA_BLOB output{};
+  if (!CryptUnprotectData(&input, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output))
+    return std::nullopt;
+  std::string plain(reinterpret_cast<const char*>(output.pbData), output.cbData);
+  SecureZeroMemory(output.pbData, output.cbData);
+  LocalFree(output.pbData);
+  return plain;
+}
+
+// The per-user data folder already carries an owner-only access list.
+void make_private(const std::filesystem::path&) {}
+
+bool hide_file(const std::filesystem::path& file) {
+  return change_attributes(file, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+// Explorer reads desktop.ini only in a folder marked read-only (or system).
+bool mark_folder_customised(const std::filesystem::path& folder, const std::filesystem::path&) {
+  return change_attributes(folder, FILE_ATTRIBUTE_READONLY);
+}
+
+void notify_folder_changed(const std::filesystem::path& folder) {
+  const std::wstring path = folder.wstring();
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, path.c_str(), nullptr);
+  // Explorer caches folder icons; only this makes it read desktop.ini again.
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+std::optional<std::filesystem::path> find_program(std::string_view name,
+                                                  const std::vector<std::filesystem::path>& candidates) {
+  for (const auto& candidate : candidates)
+    if (is_program_file(candidate)) return candidate;
+  const std::filesystem::path file_name(widen(name));
+  if (file_name.empty()) return std::nullopt;
+  std::vector<std::filesystem::path> names{file_name};
+  if (!file_name.has_extension())
+    names.push_back(std::filesystem::path(file_name).replace_extension(L".exe"));
+  const auto path = environment_text(L"PATH");
+  if (!path) return std::nullopt;
+  size_t start = 0;
+  while (start <= path->size()) {
+    size_t end = path->find(L';', start);
+    if (end == std::wstring::npos) end = path->size();
+    std::wstring dir = path->substr(start, end - start);
+    start = end + 1;
+    // Entries may be quoted to carry a semicolon.
+    if (dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') dir = dir.substr(1, dir.size() - 2);
+    if (dir.empty()) continue;
+    for (const auto& candidate_name : names) {
+      auto candidate = std::filesystem::path(dir) / candidate_name;
+      if (is_program_file(candidate)) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> program_files_candidates(const std::filesystem::path& relative) {
+  std::vector<std::filesystem::path> roots;
+  auto add_root = [&roots](std::filesystem::path root) {
+    if (root.empty()) return;
+    for (const auto& known : roots)
+      if (known == root) return;
+    roots.push_back(std::move(root));
+  };
+  if (auto x86 = environment_text(L"ProgramFiles(x86)"))
+    add_root(*x86);
+  else
+    add_root(known_folder(FOLDERID_ProgramFilesX86));
+  if (auto native = environment_text(L"ProgramFiles"))
+    add_root(*native);
+  else
+    add_root(known_folder(FOLDERID_ProgramFiles));
+  std::vector<std::filesystem::path> candidates;
+  for (const auto& root : roots) candidates.push_back(root / relative);
+  return candidates;
+}
+
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    std::string* error) {
+  const std::wstring application = program.wstring();
+  std::wstring command_line = widen(windows_command_line(narrow(application), arguments));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // No handles inherited, no console, no shell: the arguments arrive as given.
+  if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                     CREATE_NO_WINDOW | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                     &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ELEVATION_REQUIRED) {
+    // Its manifest asks for an administrator: only the shell can ask the user.
+    std::string parameters;
+    for (const auto& argument : arguments)
+      parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(argument);
+    return shell_start(application, widen(parameters), error);
+  }
+  if (error) *error = system_error_text(code);
+  return false;
+}
+
+bool start_installer(const std::filesystem::path& installer, std::string* error) {
+  if (!is_program_file(installer)) {
+    if (error) *error = "the installer file does not exist";
+    return false;
+  }
+  return shell_start(installer.wstring(), L"", error);
+}
+
+bool open_url(const std::string& url) {
+  if (!is_openable_url(url)) return false;
+  const std::wstring address = widen(url);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+bool open_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  const std::wstring path = std::filesystem::absolute(folder, ec).wstring();
+  if (ec) return false;
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"explore", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+void use_utf8_console() {
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+}
+
+namespace {
 
 std::wstring wmic_path() {
   wchar_t system_dir[MAX_PATH];
