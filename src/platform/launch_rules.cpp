@@ -28,8 +28,10 @@ std::string quote_windows_argument(std::string_view argument) {
 }
 
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& arguments) {
-  std::string line = "\"" + std::string(program) + "\"";
-  for (const auto& argument : arguments) line += " " + quote_windows_argument(argument);
+  // Appended piece by piece: GCC 12 sees a false overlap in "x" + text at -O3.
+  std::string line(1, '"');
+  line.append(program).append(1, '"');
+  for (const auto& argument : arguments) line.append(1, ' ').append(quote_windows_argument(argument));
   return line;
 }
 

@@ -76,8 +76,9 @@ void title_words(std::size_t index, std::string& en, std::string& fa) {
   en = std::string("The ") + noun.en + " of " + of.en;
   fa = std::string(noun.fa) + " " + of.fa;
   if (const std::size_t round = index / (NOUNS.size() * OF_WHAT.size()); round > 0) {
-    en += " " + std::to_string(round + 1);
-    fa += " " + std::to_string(round + 1);
+    const std::string number = std::to_string(round + 1);
+    en.append(1, ' ').append(number);
+    fa.append(1, ' ').append(number);
   }
 }
 
@@ -329,7 +330,8 @@ Json GeneratedCatalogue::credits(const GeneratedTitle& title) const {
 
 Json GeneratedCatalogue::videos(const GeneratedTitle& title) const {
   // YouTube keys are eleven characters.
-  const std::string key = "g" + title.imdb_id.substr(title.imdb_id.size() - 10);
+  // Appended, not "g" + text: GCC 12 sees a false overlap there at -O3.
+  const std::string key = std::string(1, 'g').append(title.imdb_id, title.imdb_id.size() - 10);
   const bool series = title.kind == GeneratedKind::series;
   return Json{{"id", title.tmdb_id},
               {"results", Json::array({Json{{"site", "YouTube"},
