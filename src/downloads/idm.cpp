@@ -7,13 +7,10 @@
 
 namespace vidorel::downloads {
 
+// The 32-bit and the native program folder, as the system names them
+// (C:\Program Files (x86) and C:\Program Files on a usual installation).
 std::vector<std::filesystem::path> idm_install_candidates() {
-#ifdef _WIN32
-  return {std::filesystem::path(L"C:\\Program Files (x86)\\Internet Download Manager\\IDMan.exe"),
-          std::filesystem::path(L"C:\\Program Files\\Internet Download Manager\\IDMan.exe")};
-#else
-  return {};
-#endif
+  return platform::program_files_candidates(std::filesystem::path("Internet Download Manager") / "IDMan.exe");
 }
 
 std::optional<std::filesystem::path> find_idm() {

@@ -138,7 +138,8 @@ InstallOutcome install_update(const std::filesystem::path& file, UpdateInteracti
     return InstallOutcome::refused;
   }
   std::string error;
-  if (platform::start_detached(file, {}, &error)) {
+  // Started through the shell, so Windows can ask for elevation.
+  if (platform::start_installer(file, &error)) {
     interaction.info("آپدیت", "فایل آپدیت در حال اجرا است. لطفاً مراحل نصب را دنبال کنید.");
     return InstallOutcome::started;
   }
