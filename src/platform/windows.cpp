@@ -23,6 +23,7 @@
 
 #include "launch_rules.h"
 #include "platform.h"
+#include "wmic_answers.h"
 // Header-only, so no link on the common library that sits above this one.
 #include "../common/text.h"
 
@@ -65,23 +66,6 @@ std::string command_output_text(const std::string& bytes) {
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
   return narrow(wide);
-}
-
-// Lines of command output; the "\r\r\n" endings it writes count as one break.
-std::vector<std::string> output_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 struct CommandResult {
@@ -531,33 +515,16 @@ MachineIdentitySources machine_identity_sources() {
   const std::wstring wmic = wmic_path();
   const auto board = run_hidden(wmic, L"baseboard get manufacturer,product /format:csv", 5000);
   if (board.finished && board.exit_code == 0) {
-    const auto lines = output_lines(common::trim(command_output_text(board.output)));
-    if (lines.size() >= 2) {
-      std::vector<std::string> fields;
-      size_t start = 0;
-      const std::string& line = lines[1];
-      for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-        fields.push_back(line.substr(start, comma - start));
-      fields.push_back(line.substr(start));
-      if (fields.size() >= 3) {
-        sources.board_found = true;
-        sources.board_manufacturer = fields[1];
-        sources.board_product = fields[2];
-      }
+    if (auto found = wmic_csv_board(command_output_text(board.output))) {
+      sources.board_found = true;
+      sources.board_manufacturer = found->first;
+      sources.board_product = found->second;
     }
   }
 
   const auto firmware = run_hidden(wmic, L"bios get serialnumber /format:list", 5000);
-  if (firmware.finished && firmware.exit_code == 0) {
-    const std::string text = command_output_text(firmware.output);
-    if (text.find("SerialNumber") != std::string::npos) {
-      for (const auto& line : output_lines(text)) {
-        if (line.find("SerialNumber=") == std::string::npos) continue;
-        sources.firmware_serial = common::trim(line.substr(line.find('=') + 1));
-        break;
-      }
-    }
-  }
+  if (firmware.finished && firmware.exit_code == 0)
+    sources.firmware_serial = wmic_list_value(command_output_text(firmware.output), "SerialNumber");
 
   if (auto guid = registry_text(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid"))
     sources.installation_guid = narrow(*guid);

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "machine_id.h"
+#include "wmic_answers.h"
 
-namespace vidorel::services {
+namespace vidorel::platform {
 namespace {
 
 // Answers recorded from wmic on Windows 10, bytes as it wrote them ("\r\r\n" line ends).
@@ -57,4 +57,4 @@ TEST(WmicAnswer, ListAnswerGivesTheNamedValue) {
 }
 
 }  // namespace
-}  // namespace vidorel::services
+}  // namespace vidorel::platform
