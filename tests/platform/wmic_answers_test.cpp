@@ -1,11 +1,11 @@
+#include "wmic_answers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "wmic_answers.h"
 
 namespace vidorel::platform {
 namespace {
