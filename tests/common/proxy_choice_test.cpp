@@ -73,12 +73,7 @@ class ProxyChoiceTest : public ::testing::TestWithParam<WayCase> {
     if (!proxy_) GTEST_SKIP() << skip_;
     // The user's proxy is set in the settings in every case: direct must
     // leave it alone.
-    settings::save_user_settings(Json{{"enable_proxy", true},
-                                      {"proxy_type", "socks5"},
-                                      {"proxy_host", "127.0.0.1"},
-                                      {"proxy_port", std::to_string(proxy_->port())},
-                                      {"proxy_username", USER},
-                                      {"proxy_password", PASSWORD}});
+    settings::save_user_settings(proxy_->user_settings("socks5", USER, PASSWORD));
     metadata::setup_cache();
     metadata::clear_title_memo();
     imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});

@@ -333,12 +333,7 @@ TEST_F(DirectDownloadTest, GoesThroughTheConfiguredProxy) {
   if (!proxy) GTEST_SKIP() << skip_reason;
   for (const char* password : {"secret", "wrong"}) {
     SCOPED_TRACE(password);
-    settings::save_user_settings(Json{{"enable_proxy", true},
-                                      {"proxy_type", "http"},
-                                      {"proxy_host", "127.0.0.1"},
-                                      {"proxy_port", std::to_string(proxy->port())},
-                                      {"proxy_username", "user"},
-                                      {"proxy_password", password}});
+    settings::save_user_settings(proxy->user_settings("http", "user", password));
     Recorder seen;
     const std::string name = std::string("via-") + password + ".bin";
     const auto outcome = download_file_internal(url("/files/" + name), folder_.path(), seen.reporter());

@@ -45,12 +45,7 @@ TEST(ImageFetchRun, PostersOfAllKindsComeThroughTheProxyWhenOnlyItLeadsOut) {
   test_support::ScopedAppData app;
   test_support::StandinFixture standin({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"});
   imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
-  settings::save_user_settings(Json{{"enable_proxy", true},
-                                    {"proxy_type", "socks5"},
-                                    {"proxy_host", "127.0.0.1"},
-                                    {"proxy_port", std::to_string(proxy->port())},
-                                    {"proxy_username", USER},
-                                    {"proxy_password", PASSWORD}});
+  settings::save_user_settings(proxy->user_settings("socks5", USER, PASSWORD));
   standin.server().set_fault("*", *standin::parse_fault(std::string("peer=") + PROXY_SOURCE));
 
   for (int run = 1; run <= 2; ++run) {

@@ -41,12 +41,7 @@ class ImageRouteTest : public ::testing::Test {
       settings::save_user_settings(Json{{"enable_proxy", false}});
       return;
     }
-    settings::save_user_settings(Json{{"enable_proxy", true},
-                                      {"proxy_type", "socks5"},
-                                      {"proxy_host", "127.0.0.1"},
-                                      {"proxy_port", std::to_string(proxy_->port())},
-                                      {"proxy_username", USER},
-                                      {"proxy_password", PASSWORD}});
+    settings::save_user_settings(proxy_->user_settings("socks5", USER, PASSWORD));
   }
   void only_proxy_leads_out() {
     server_.server().set_fault("*", *standin::parse_fault(std::string("peer=") + PROXY_SOURCE));

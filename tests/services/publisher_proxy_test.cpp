@@ -32,12 +32,7 @@ class PublisherProxyTest : public ::testing::Test {
     settings::forget_settings_copy_for_testing();
   }
   void use_proxy(const std::string& password) {
-    settings::save_user_settings(Json{{"enable_proxy", true},
-                                      {"proxy_type", "http"},
-                                      {"proxy_host", "127.0.0.1"},
-                                      {"proxy_port", std::to_string(proxy->port())},
-                                      {"proxy_username", USER},
-                                      {"proxy_password", password}});
+    settings::save_user_settings(proxy->user_settings("http", USER, password));
   }
   // Each call, and whether it got its answer from the stand-in.
   std::vector<std::pair<const char*, bool>> run_calls() {

@@ -112,6 +112,13 @@ ProxyConfig ProxyProcess::config(const std::string& type, const std::string& use
   return ProxyConfig{type, "127.0.0.1", std::to_string(port_), user, password};
 }
 
+Json ProxyProcess::user_settings(const std::string& type, const std::string& user,
+                                 const std::string& password) const {
+  return Json{{"enable_proxy", true},      {"proxy_type", type},
+              {"proxy_host", "127.0.0.1"}, {"proxy_port", std::to_string(port_)},
+              {"proxy_username", user},    {"proxy_password", password}};
+}
+
 std::unique_ptr<ProxyProcess> ProxyProcess::tinyproxy(const std::string& user, const std::string& password,
                                                       std::string& skip_reason) {
   const auto program = find_program("tinyproxy");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "json_io.h"
 #include "proxy_config.h"
 #include "temp_dir.h"
 
@@ -35,6 +36,8 @@ class ProxyProcess {
   // The proxy as the settings would give it, of the given type.
   ProxyConfig config(const std::string& type, const std::string& user = "",
                      const std::string& password = "") const;
+  // The user settings that turn this proxy on, for save_user_settings.
+  Json user_settings(const std::string& type, const std::string& user, const std::string& password) const;
 
  private:
   ProxyProcess() = default;
