@@ -422,18 +422,24 @@ HttpResponse http_download(const HttpRequest& request, const std::filesystem::pa
   return response;
 }
 
+void append_percent_escape(std::string& out, unsigned char byte) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  out += '%';
+  out += HEX[byte >> 4];
+  out += HEX[byte & 15];
+}
+
 std::string url_encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+    // ASCII only: std::isalnum would follow the user's locale.
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '_' || c == '.' || c == '~';
+    if (unreserved)
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
+    else
+      append_percent_escape(out, c);
   }
   return out;
 }

@@ -64,7 +64,10 @@ HttpResponse http_request(const HttpRequest& request);
 HttpResponse http_download(const HttpRequest& request, const std::filesystem::path& file,
                            const HttpProgress& progress = {});
 
+// Every byte but ASCII letters, digits and "-_.~" as %XX.
 std::string url_encode(std::string_view text);
+// Appends "%XX" for one byte (upper-case hex).
+void append_percent_escape(std::string& out, unsigned char byte);
 std::string url_decode(std::string_view text);
 
 // All requests share one pool of connections, DNS answers and TLS sessions,

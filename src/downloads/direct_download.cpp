@@ -211,7 +211,6 @@ std::string _guess_filename_from_url(const std::string& link, const common::Http
 }
 
 std::string url_for_request(const std::string& link) {
-  static const char* hex = "0123456789ABCDEF";
   // The host part is left alone; escaping it would break names in other scripts.
   const auto scheme = link.find("://");
   const std::size_t path_start =
@@ -223,13 +222,10 @@ std::string url_for_request(const std::string& link) {
     const bool escape_kept = c == '%' && i + 2 < link.size() && is_hex(link[i + 1]) && is_hex(link[i + 2]);
     const bool plain = c > 0x20 && c < 0x7F && (c != '%' || escape_kept) &&
                        std::string_view("<>\"\\^`{|}").find(static_cast<char>(c)) == std::string_view::npos;
-    if (plain) {
+    if (plain)
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
+    else
+      common::append_percent_escape(out, c);
   }
   return out;
 }
