@@ -518,16 +518,19 @@ class BatchRunOnSmallDiskTest : public BatchRunTest {
   std::vector<fs::path> mounted_;
 };
 
+// A full disk and a read-only one, with the words the system gives for each.
+struct DiskCase {
+  const char* name;
+  bool read_only;
+  const char* reason;
+};
+constexpr DiskCase DISK_CASES[] = {
+    {"full", false, "No space left on device"},
+    {"read-only", true, "Read-only file system"},
+};
+
 TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlySaveFolderFailsTheLink) {
-  struct Case {
-    const char* name;
-    bool read_only;
-    const char* reason;
-  } cases[] = {
-      {"full", false, "No space left on device"},
-      {"read-only", true, "Read-only file system"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : DISK_CASES) {
     SCOPED_TRACE(c.name);
     const auto disk = disks_.path() / c.name;
     if (auto refusal = mount_disk(disk, c.read_only); !refusal.empty()) GTEST_SKIP() << refusal;
@@ -547,15 +550,7 @@ TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlySaveFolderFailsTheLink) {
 }
 
 TEST_F(BatchRunOnSmallDiskTest, AFullOrReadOnlyAppDataFolderIsReportedForTheTitle) {
-  struct Case {
-    const char* name;
-    bool read_only;
-    const char* reason;
-  } cases[] = {
-      {"full", false, "No space left on device"},
-      {"read-only", true, "Read-only file system"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : DISK_CASES) {
     SCOPED_TRACE(c.name);
     const auto data = disks_.path() / c.name;
     if (auto refusal = mount_disk(data, false); !refusal.empty()) GTEST_SKIP() << refusal;
