@@ -137,7 +137,9 @@ bool update_imdb_index(const std::function<void(Json&)>& change, std::string* er
     return false;
   }
   change(*index);
-  return save_imdb_index(*index, error);
+  // Read under the same lock just now: no second check of the stored file.
+  if (!index->is_object()) return true;
+  return store::save_encrypted_file(IMDB_INDEX_FILE, *index, error);
 }
 
 std::vector<ImdbItem> get_imdb_items(const Json& index_data, std::string_view imdb_code) {
