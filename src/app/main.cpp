@@ -3,14 +3,14 @@
 #include <QMessageBox>
 
 #include "app_data.h"
-#include "app_style.h"
 #include "install_config.h"
 #include "log.h"
-#include "main_window.h"
+#include "main_window/main_window.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "resources.h"
 #include "settings_store.h"
+#include "style/app_style.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -12,4 +12,9 @@ inline QString qt(std::string_view text) {
 }
 inline std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// A path or link inside Persian text on screen, as one left-to-right run.
+inline QString ltr_isolated(const QString& text) {
+  return text.isEmpty() ? text : QChar(0x2066) + text + QChar(0x2069);
+}
+
 }  // namespace vidorel::app

@@ -169,4 +169,28 @@ std::string ascii_lower(std::string_view text) {
   return lowered;
 }
 
+std::string ltr_isolated(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out;
+  out.reserve(text.size() + LRI.size() + PDI.size());
+  out.append(LRI).append(text).append(PDI);
+  return out;
+}
+
+std::string strip_isolates(std::string_view text) {
+  // U+2066..U+2069 are E2 81 A6..A9 in UTF-8.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2 &&
+        static_cast<unsigned char>(text[i + 1]) == 0x81 && static_cast<unsigned char>(text[i + 2]) >= 0xA6 &&
+        static_cast<unsigned char>(text[i + 2]) <= 0xA9) {
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 }  // namespace vidorel::common

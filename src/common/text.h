@@ -59,6 +59,19 @@ bool is_unicode_decimal_digit(char32_t c);
 // The value 0-9 of a Unicode decimal digit, or -1 for anything else.
 int unicode_decimal_digit_value(char32_t c);
 
+// Left-to-right isolate marks (U+2066 LRI ... U+2069 PDI). A path or link set
+// inside Persian text reads as one left-to-right run on screen when wrapped in
+// them; files and the log keep the plain text.
+inline constexpr std::string_view LRI = "\u2066";
+inline constexpr std::string_view PDI = "\u2069";
+
+// The text between LRI and PDI; an empty text stays empty.
+std::string ltr_isolated(std::string_view text);
+
+// The text without any of the isolate and embedding marks U+2066 to U+2069,
+// for the log file, the terminal and every file written.
+std::string strip_isolates(std::string_view text);
+
 // Remembers values by text key for the most recently used distinct keys,
 // the least recently used going first. Safe to share between threads.
 template <typename Value>

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app_style.h"
+#include "style/app_style.h"
 
 namespace vidorel::test_support {
 

@@ -13,19 +13,20 @@
 #include <cstdlib>
 
 #include "app_test_support.h"
-#include "custom_poster_card.h"
-#include "direct_download_card.h"
+#include "cards/custom_poster_card.h"
+#include "cards/direct_download_card.h"
+#include "cards/links_card.h"
+#include "cards/log_card.h"
+#include "cards/progress_bar.h"
+#include "cards/save_card.h"
 #include "folder_naming.h"
 #include "imaging_fixtures.h"
-#include "links_card.h"
-#include "log_card.h"
-#include "main_window.h"
+#include "main_window/main_window.h"
 #include "poster_store.h"
-#include "progress_bar.h"
-#include "save_card.h"
 #include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {
@@ -51,14 +52,17 @@ class BatchWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> make_window() {
     auto window = std::make_unique<MainWindow>();
     window->save_card()->entry_save_path->setText(QString::fromStdString(library_.path().string()));
-    window->set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-      messages_.push_back(title + QStringLiteral(": ") + text);
-    });
-    window->set_question_hook([this, w = window.get()](const QString& title, const QString& text) {
-      questions_.push_back({title, text, QThread::currentThread() == QCoreApplication::instance()->thread(),
+    answers_.reset();  // the answerer of an earlier window goes first
+    answers_ = std::make_unique<ScopedBoxAnswers>([this, w = window.get()](const BoxRequest& box) {
+      if (!box.question) {
+        messages_.push_back(box.title + QStringLiteral(": ") + box.text);
+        return false;
+      }
+      questions_.push_back({box.title, box.text,
+                            QThread::currentThread() == QCoreApplication::instance()->thread(),
                             w->save_movies_btn()->isEnabled(), w->show_info_btn()->isEnabled(),
                             w->links_card()->url_entries().front()->isEnabled()});
-      return answer_;
+      return answer_ == folders::Answer::yes;
     });
     return window;
   }
@@ -106,6 +110,7 @@ class BatchWindowTest : public ::testing::Test {
   std::vector<Question> questions_;
   QStringList messages_;
   folders::Answer answer_ = folders::Answer::no;
+  std::unique_ptr<ScopedBoxAnswers> answers_;
 };
 
 TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {

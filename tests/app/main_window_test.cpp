@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "main_window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,20 @@
 #include <QTest>
 
 #include "app_test_support.h"
-#include "custom_poster_card.h"
-#include "direct_download_card.h"
-#include "entry_menu.h"
+#include "cards/custom_poster_card.h"
+#include "cards/direct_download_card.h"
+#include "cards/entry_menu.h"
+#include "cards/links_card.h"
+#include "cards/log_card.h"
+#include "cards/option_cards.h"
+#include "cards/progress_animation.h"
+#include "cards/progress_bar.h"
+#include "cards/save_card.h"
 #include "folder_naming.h"
 #include "imaging_fixtures.h"
-#include "links_card.h"
-#include "log_card.h"
-#include "option_cards.h"
-#include "progress_animation.h"
-#include "progress_bar.h"
-#include "save_card.h"
+#include "main_window/window_placement.h"
 #include "temp_dir.h"
-#include "window_placement.h"
+#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {
@@ -221,9 +222,10 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
 // A file that does not decode completely is not chosen; a box says why.
 TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
   QStringList messages;
-  window_.set_message_hook([&](QMessageBox::Icon icon, const QString& title, const QString& text) {
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    messages.push_back(title + QStringLiteral(": ") + text);
+  ScopedBoxAnswers answers([&](const BoxRequest& box) {
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    messages.push_back(box.title + QStringLiteral(": ") + box.text);
+    return false;
   });
   test_support::TempDir pictures;
   test_support::write_text(pictures / "drawing.png",

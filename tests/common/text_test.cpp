@@ -125,5 +125,16 @@ TEST(TextTest, MemoPutReplacesAndFindRefreshes) {
   EXPECT_EQ(memo.find("a"), std::nullopt);
 }
 
+TEST(TextTest, IsolatesWrapAndStripExactlyTheirMarks) {
+  const std::string path = "/home/user/Downloads";
+  const std::string isolated = ltr_isolated(path);
+  EXPECT_EQ(isolated, "\u2066/home/user/Downloads\u2069");
+  EXPECT_EQ(ltr_isolated(""), "");
+  EXPECT_EQ(strip_isolates("مسیر: " + isolated + " ✅"), "مسیر: /home/user/Downloads ✅");
+  // Neighbours in the same UTF-8 lead block stay: U+2065 and U+206A are not marks.
+  EXPECT_EQ(strip_isolates("a\u2065b\u2067c\u2068d\u206a"), "a\u2065bcd\u206a");
+  EXPECT_EQ(strip_isolates("\xe2\x81"), "\xe2\x81");
+}
+
 }  // namespace
 }  // namespace vidorel::common

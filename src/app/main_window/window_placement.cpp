@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "main_window/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -8,26 +8,27 @@
 #include <QPushButton>
 
 #include "batch_run.h"
-#include "custom_poster_card.h"
+#include "cards/custom_poster_card.h"
+#include "cards/direct_download_card.h"
+#include "cards/links_card.h"
+#include "cards/option_cards.h"
+#include "cards/progress_animation.h"
+#include "cards/progress_bar.h"
+#include "cards/save_card.h"
 #include "custom_poster_check.h"
 #include "direct_download.h"
-#include "direct_download_card.h"
 #include "folder_naming.h"
-#include "gui_interaction.h"
 #include "idm.h"
-#include "links_card.h"
 #include "log.h"
-#include "main_window.h"
-#include "option_cards.h"
-#include "progress_animation.h"
-#include "progress_bar.h"
+#include "main_window/gui_interaction.h"
+#include "main_window/main_window.h"
+#include "main_window/worker_thread.h"
 #include "qt_text.h"
-#include "save_card.h"
 #include "save_path.h"
-#include "share_dialog.h"
 #include "social_post.h"
 #include "usage_log.h"
-#include "worker_thread.h"
+#include "windows/message_box.h"
+#include "windows/share_dialog.h"
 
 namespace vidorel::app {
 
@@ -163,20 +164,12 @@ void MainWindow::show_movie_info_window() {
 
 folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {
   if (closing_) return folders::Answer::no;
-  if (question_hook_) return question_hook_(title, text);
-  const auto reply =
-      QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  return reply == QMessageBox::Yes ? folders::Answer::yes : folders::Answer::no;
+  return app::ask_yes_no(this, title, text) ? folders::Answer::yes : folders::Answer::no;
 }
 
 void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {
   if (closing_) return;
-  if (message_hook_) {
-    message_hook_(icon, title, text);
-    return;
-  }
-  QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-  box.exec();
+  app::show_message(this, icon, title, text);
 }
 
 }  // namespace vidorel::app

@@ -1,4 +1,4 @@
-#include "gui_interaction.h"
+#include "main_window/gui_interaction.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "direct_download_card.h"
+#include "cards/direct_download_card.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_style.h"
-#include "entry_menu.h"
+#include "cards/entry_menu.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 

@@ -1,4 +1,4 @@
-#include "worker_thread.h"
+#include "main_window/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "log_card.h"
+#include "cards/log_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include "app_style.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 

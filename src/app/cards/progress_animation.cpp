@@ -1,11 +1,11 @@
-#include "progress_animation.h"
+#include "cards/progress_animation.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "progress_bar.h"
+#include "cards/progress_bar.h"
 
 namespace vidorel::app {
 namespace {

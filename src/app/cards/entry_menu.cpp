@@ -1,4 +1,4 @@
-#include "entry_menu.h"
+#include "cards/entry_menu.h"
 
 #include <QClipboard>
 #include <QCursor>

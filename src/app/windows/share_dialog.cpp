@@ -1,4 +1,4 @@
-#include "share_dialog.h"
+#include "windows/share_dialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_style.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 

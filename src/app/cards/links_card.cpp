@@ -1,4 +1,4 @@
-#include "links_card.h"
+#include "cards/links_card.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_style.h"
-#include "entry_menu.h"
+#include "cards/entry_menu.h"
 #include "qt_text.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 

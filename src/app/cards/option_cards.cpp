@@ -1,4 +1,4 @@
-#include "option_cards.h"
+#include "cards/option_cards.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app_style.h"
 #include "folder_naming.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 namespace {

@@ -43,12 +43,6 @@ class MainWindow : public QMainWindow {
   bool run_in_progress() const;
   bool download_in_progress() const;
 
-  // Test hooks: answer a question or take a message box instead of a dialog.
-  using QuestionHook = std::function<folders::Answer(const QString& title, const QString& text)>;
-  using MessageHook = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
-  void set_question_hook(QuestionHook hook) { question_hook_ = std::move(hook); }
-  void set_message_hook(MessageHook hook) { message_hook_ = std::move(hook); }
-
   const folders::BatchState& batch_state() const { return state_; }
   LinksCard* links_card() const { return links_card_; }
   TrailerCard* trailer_card() const { return trailer_card_; }
@@ -100,8 +94,6 @@ class MainWindow : public QMainWindow {
   bool run_label_pending_ = false;
   bool close_requested_ = false;
   bool closing_ = false;
-  QuestionHook question_hook_;
-  MessageHook message_hook_;
 };
 
 }  // namespace vidorel::app

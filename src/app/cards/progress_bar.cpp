@@ -1,4 +1,4 @@
-#include "progress_bar.h"
+#include "cards/progress_bar.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "custom_poster_card.h"
+#include "cards/custom_poster_card.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_style.h"
 #include "custom_poster_check.h"
 #include "paths.h"
 #include "qt_text.h"
+#include "style/app_style.h"
 
 namespace vidorel::app {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "main_window/main_window.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,20 +6,20 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app_style.h"
-#include "custom_poster_card.h"
-#include "direct_download_card.h"
-#include "gui_interaction.h"
-#include "links_card.h"
-#include "log_card.h"
-#include "option_cards.h"
-#include "progress_bar.h"
+#include "cards/custom_poster_card.h"
+#include "cards/direct_download_card.h"
+#include "cards/links_card.h"
+#include "cards/log_card.h"
+#include "cards/option_cards.h"
+#include "cards/progress_bar.h"
+#include "cards/save_card.h"
+#include "main_window/gui_interaction.h"
+#include "main_window/window_placement.h"
+#include "main_window/worker_thread.h"
 #include "qt_text.h"
-#include "save_card.h"
+#include "style/app_style.h"
 #include "translations.h"
 #include "version.h"
-#include "window_placement.h"
-#include "worker_thread.h"
 
 namespace vidorel::app {
 namespace {
