@@ -19,6 +19,7 @@
 #include "qt_text.h"
 #include "style/app_style.h"
 #include "translations.h"
+#include "update_notice.h"
 #include "version.h"
 
 namespace vidorel::app {
@@ -38,7 +39,7 @@ QHBoxLayout* band(QWidget* right, QWidget* left) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QStringLiteral("Vidorel 🎬"));
+  update_title();
   setLayoutDirection(Qt::RightToLeft);
   setMinimumSize(900, 650);
   place_centred(this, QSize(1020, 750));
@@ -175,6 +176,8 @@ void MainWindow::connect_logs() {
           [this](const QString& text) { show_message(QMessageBox::Critical, QStringLiteral("خطا"), text); });
   connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
 }
+
+void MainWindow::update_title() { setWindowTitle(qt(services::update_title())); }
 
 void MainWindow::log_message(const QString& message) { log_card_->log_message(message); }
 

@@ -33,6 +33,9 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // "Vidorel 🎬", marked " 🔄" while the update notice says an update is available.
+  void update_title();
+
   // Appends "[HH:MM:SS] message" to the log panel.
   void log_message(const QString& message);
 
