@@ -11,6 +11,7 @@
 #include "resources.h"
 #include "settings_store.h"
 #include "style/app_style.h"
+#include "style/theme.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
 
   app::load_app_fonts();
   application.setFont(app::app_font(10));
-  application.setStyleSheet(app::app_style_sheet());
+  app::apply_theme(app::Theme::light);
 
   app::MainWindow window;
   // A missing or unreadable icon leaves the toolkit's default.

@@ -40,6 +40,12 @@ class MainWindow : public QMainWindow {
   void log_message(const QString& message);
 
   void save_movies();
+  // Asks, then returns the inputs, the log and the run state to their first state.
+  void reset_program();
+  // File ▸ Exit: ends the program at once, without the closing report.
+  void exit_without_report();
+  // The advertisement panel's content under the log card (safe HTML).
+  void set_advertisement_html(const QString& html);
   void show_movie_info_window();
   void on_download_internal();
   void on_download_idm();
@@ -60,6 +66,7 @@ class MainWindow : public QMainWindow {
   QPushButton* show_info_btn() const { return show_info_btn_; }
 
  signals:
+  void run_started();
   void run_finished();
   void download_finished();
 

@@ -2,6 +2,7 @@
 // share view and the message boxes they show.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
@@ -85,6 +86,7 @@ void MainWindow::save_movies() {
   run_save_path_ = qt(options.save_path);
   run_label_pending_ = true;
   _set_busy(true);
+  emit run_started();
   run_thread_->start(
       [this, options = std::move(options)] { folders::save_movies(options, state_, *interaction_); });
 }
@@ -171,5 +173,12 @@ void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, cons
   if (closing_) return;
   app::show_message(this, icon, title, text);
 }
+
+// Filled in with the reset's question and steps.
+void MainWindow::reset_program() {}
+
+void MainWindow::exit_without_report() { QCoreApplication::exit(0); }
+
+void MainWindow::set_advertisement_html(const QString& html) { (void)html; }
 
 }  // namespace vidorel::app

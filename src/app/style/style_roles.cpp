@@ -1,5 +1,6 @@
 #include "style/style_roles.h"
 
+#include <QLabel>
 #include <QStyle>
 #include <QWidget>
 
@@ -12,6 +13,12 @@ void set_role(QWidget* widget, const char* role) {
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();
+}
+
+QLabel* make_role_label(const QString& text, const char* role, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  set_role(label, role);
+  return label;
 }
 
 }  // namespace vidorel::app

@@ -1,5 +1,7 @@
 #pragma once
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace vidorel::app {
@@ -22,5 +24,8 @@ namespace vidorel::app {
 // "inner" (a frame inside a card). Buttons have their style in the property
 // "buttonStyle" ("primary", "secondary", "info", "danger", "success", "warning").
 void set_role(QWidget* widget, const char* role);
+
+// A label whose font and colour come from its role.
+QLabel* make_role_label(const QString& text, const char* role, QWidget* parent);
 
 }  // namespace vidorel::app
