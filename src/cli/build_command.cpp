@@ -32,7 +32,7 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   void log(std::string_view line) override {
     clear_progress();
-    io_.out << terminal_safe(line, Lines::many) << "\n";
+    io_.out << terminal_message(line, Lines::many) << "\n";
     io_.out.flush();
   }
 
@@ -47,8 +47,8 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   folders::Answer ask(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.out << "== " << terminal_safe(title, Lines::one) << " ==\n"
-            << terminal_safe(text, Lines::many) << "\n";
+    io_.out << "== " << terminal_message(title, Lines::one) << " ==\n"
+            << terminal_message(text, Lines::many) << "\n";
     if (preset_) {
       io_.out << (*preset_ == folders::Answer::yes ? "(--yes) بله" : "(--no) خیر") << "\n";
       return *preset_;
@@ -61,8 +61,8 @@ class TerminalInteraction : public folders::BatchInteraction {
 
   void error(std::string_view title, std::string_view text) override {
     clear_progress();
-    io_.err << "== " << terminal_safe(title, Lines::one) << " ==\n"
-            << terminal_safe(text, Lines::many) << "\n";
+    io_.err << "== " << terminal_message(title, Lines::one) << " ==\n"
+            << terminal_message(text, Lines::many) << "\n";
     io_.err.flush();
   }
 

@@ -7,6 +7,7 @@
 #include "arg_parser.h"
 #include "direct_download.h"
 #include "idm.h"
+#include "terminal_text.h"
 
 namespace vidorel::cli {
 
@@ -27,17 +28,19 @@ int DownloadCommand::execute(const std::vector<std::string>& args, CommandIo& io
 
   bool progress_shown = false;
   downloads::DownloadReporter reporter;
-  reporter.log = [&](const std::string& line) { io.out << line << "\n"; };
-  reporter.info = [&](const std::string&, const std::string& text) { io.out << text << "\n"; };
+  reporter.log = [&](const std::string& line) { io.out << terminal_message(line, Lines::many) << "\n"; };
+  reporter.info = [&](const std::string&, const std::string& text) {
+    io.out << terminal_message(text, Lines::many) << "\n";
+  };
   reporter.error = [&](const std::string& title, const std::string& text) {
     if (progress_shown) io.out << "\n";
     progress_shown = false;
-    io.err << title << ": " << text << "\n";
+    io.err << terminal_message(title, Lines::one) << ": " << terminal_message(text, Lines::many) << "\n";
   };
   // One line rewritten in place on a terminal; nothing when the output is kept.
   reporter.progress = [&](std::uint64_t received, std::uint64_t total, const std::string& line) {
     if (io.interactive) {
-      io.out << "\r" << line << std::flush;
+      io.out << "\r" << terminal_message(line, Lines::one) << std::flush;
       progress_shown = true;
       if (received >= total) {
         io.out << "\n";

@@ -35,4 +35,8 @@ std::string terminal_safe(std::string_view text, Lines lines) {
   return out;
 }
 
+std::string terminal_message(std::string_view text, Lines lines) {
+  return terminal_safe(common::strip_isolates(text), lines);
+}
+
 }  // namespace vidorel::cli

@@ -15,4 +15,9 @@ enum class Lines { one, many };
 // not clear the screen.
 std::string terminal_safe(std::string_view text, Lines lines);
 
+// A text the core composed for a screen: the isolates that set its paths and
+// links apart there are dropped (a terminal keeps its own order), then the
+// rest is made safe as above.
+std::string terminal_message(std::string_view text, Lines lines);
+
 }  // namespace vidorel::cli

@@ -6,6 +6,7 @@
 
 #include "arg_parser.h"
 #include "install_config.h"
+#include "terminal_text.h"
 #include "update_check.h"
 #include "version.h"
 
@@ -17,7 +18,7 @@ class TerminalInteraction : public services::UpdateInteraction {
   TerminalInteraction(CommandIo& io, std::optional<bool> answer) : io_(io), answer_(answer) {}
 
   bool ask(const std::string& title, const std::string& text) override {
-    io_.out << title << "\n" << text << "\n";
+    io_.out << terminal_message(title, Lines::one) << "\n" << terminal_message(text, Lines::many) << "\n";
     bool answer = false;
     if (answer_) {
       answer = *answer_;
@@ -31,17 +32,19 @@ class TerminalInteraction : public services::UpdateInteraction {
     return answer;
   }
   void info(const std::string& title, const std::string& text) override {
-    io_.out << title << ": " << text << "\n";
+    io_.out << terminal_message(title, Lines::one) << ": " << terminal_message(text, Lines::many) << "\n";
   }
   void error(const std::string& title, const std::string& text) override {
-    io_.err << title << ": " << text << "\n";
+    io_.err << terminal_message(title, Lines::one) << ": " << terminal_message(text, Lines::many) << "\n";
     failed = true;
   }
   void log(const std::string& line) override {
-    io_.out << line << "\n";
+    io_.out << terminal_message(line, Lines::many) << "\n";
     if (line.rfind("خطا", 0) == 0) failed = true;
   }
-  void open_download_page(const std::string& url) override { io_.out << "download page: " << url << "\n"; }
+  void open_download_page(const std::string& url) override {
+    io_.out << "download page: " << terminal_message(url, Lines::one) << "\n";
+  }
   void download_progress(double, const std::string& percent, const std::string& speed) override {
     if (io_.interactive) io_.out << "\r" << percent << "  " << speed << std::flush;
     progressed_ = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "local_time.h"
+#include "text.h"
 
 namespace vidorel::common {
 namespace {
@@ -85,7 +86,8 @@ std::string format_log_record(LogLevel level, std::string_view message) {
   record += " - ";
   record += level_name(level);
   record += " - ";
-  record += message;
+  // Isolate marks only steer the order on screen; the file keeps the plain text.
+  record += strip_isolates(message);
   return record;
 }
 

@@ -15,7 +15,8 @@ void close_log_file();
 // Every registered secret is replaced by "****" in each record, whoever wrote it.
 void register_log_secret(std::string_view secret);
 
-// One record: "YYYY-MM-DD HH:MM:SS,mmm - LEVEL - message". DEBUG is dropped.
+// One record: "YYYY-MM-DD HH:MM:SS,mmm - LEVEL - message", the message
+// without left-to-right isolate marks. DEBUG is dropped.
 void log(LogLevel level, std::string_view message);
 inline void log_debug(std::string_view m) { log(LogLevel::debug, m); }
 inline void log_info(std::string_view m) { log(LogLevel::info, m); }

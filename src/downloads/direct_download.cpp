@@ -286,10 +286,10 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
   const std::string link = common::trim(raw_link);
   if (!check_download_input(link, destination, reporter, outcome)) return outcome;
 
-  const std::string folder = common::path_utf8(destination);
+  const std::string folder = common::ltr_isolated(common::path_utf8(destination));
   say(reporter.log, "در حال دانلود به این پوشه: " + folder);
   say(reporter.log, "📁 پوشه ذخیره: " + folder);
-  say(reporter.log, "شروع دانلود: " + link);
+  say(reporter.log, "شروع دانلود: " + common::ltr_isolated(link));
 
   if (const int removed = remove_stale_temporaries(destination); removed > 0)
     common::log_info("فایل‌های موقت دانلودهای نیمه‌تمام پاک شد: " +
@@ -360,7 +360,7 @@ DownloadOutcome download_file_internal(const std::string& raw_link, const std::f
     return outcome;
   }
 
-  const std::string full_path = common::path_utf8(outcome.file);
+  const std::string full_path = common::ltr_isolated(common::path_utf8(outcome.file));
   say(reporter.log, "دانلود داخلی کامل شد ✅");
   say(reporter.log, "دانلود کامل شد: " + full_path);
   box(reporter.info, "موفق", "دانلود کامل شد:\n" + full_path);

@@ -35,7 +35,7 @@ DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesy
     return outcome;
   }
   const std::string file_name = download_file_name(link, destination);
-  const std::string folder = common::path_utf8(destination);
+  const std::string folder = common::ltr_isolated(common::path_utf8(destination));
   if (reporter.log) reporter.log("📁 پوشه ذخیره (IDM): " + folder);
 
   std::string error;
@@ -47,7 +47,7 @@ DownloadOutcome download_with_idm(const std::string& raw_link, const std::filesy
   }
   outcome.ok = true;
   outcome.file = destination / common::utf8_path(file_name);
-  if (reporter.log) reporter.log("درخواست به IDM ارسال شد: " + link);
+  if (reporter.log) reporter.log("درخواست به IDM ارسال شد: " + common::ltr_isolated(link));
   if (reporter.info) reporter.info("ارسال شد", "لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder);
   return outcome;
 }

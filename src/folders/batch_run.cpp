@@ -70,7 +70,7 @@ std::string entry_lines(const std::vector<ImdbItem>& items) {
   std::string lines;
   for (size_t i = 0; i < items.size() && i < 6; ++i) {
     if (i) lines += "\n";
-    lines += items[i].path.value_or("") + "  —  (" +
+    lines += common::ltr_isolated(items[i].path.value_or("")) + "  —  (" +
              (items[i].mode ? get_dubsub_human(*items[i].mode) : "نامشخص") + ")";
   }
   return lines;
@@ -123,9 +123,6 @@ BatchResult Run::execute() {
   }
   result_.started = true;
   result_.links_total = static_cast<int>(links.size());
-  set_current_dubsub(options_.dub ? "dub" : "sub");
-  // A chosen custom poster serves this run only.
-  imaging::set_custom_poster_path(options_.custom_poster_path);
   try {
     maximum_ = std::max(1, 5 * static_cast<int>(links.size()));
     ui_.progress(0, maximum_);
@@ -136,14 +133,16 @@ BatchResult Run::execute() {
         process_link(link);
       } catch (const LinkFailure& failure) {
         ++result_.links_failed;
-        const auto text = failure_text("خطا در پردازش فیلم " + link + ":", failure.what(), failure.where());
+        const auto text = failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
+                                       failure.what(), failure.where());
         common::log_error(text);
         ui_.error("خطا در پردازش فیلم", text);
         ui_.log(text);
       } catch (const std::exception& failure) {
         ++result_.links_failed;
-        const auto text = failure_text("خطا در پردازش فیلم " + link + ":", failure.what(),
-                                       "save_movies > link " + link + " > unexpected failure");
+        const auto text =
+            failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
+                         "save_movies > link " + link + " > unexpected failure");
         common::log_error(text);
         ui_.error("خطا در پردازش فیلم", text);
         ui_.log(text);
@@ -159,7 +158,6 @@ BatchResult Run::execute() {
     const int full = std::max({maximum_, progress_count_, 1});
     ui_.progress(std::max(progress_count_, maximum_), full);
     report_usage();
-    imaging::set_custom_poster_path(std::nullopt);
     ui_.log("🗑 پوستر کاستوم ریست شد");
     common::log_info("حافظه پاک‌سازی شد");
   } catch (const std::exception& failure) {
@@ -168,22 +166,22 @@ BatchResult Run::execute() {
     common::log_error(text);
     ui_.error("خطای غیرمنتظره", text);
     ui_.log(text);
-    imaging::set_custom_poster_path(std::nullopt);
   }
   return result_;
 }
 
 void Run::process_link(const std::string& link) {
-  ui_.log("در حال پردازش لینک: " + link);
+  ui_.log("در حال پردازش لینک: " + common::ltr_isolated(link));
   const auto id = extract_imdb_id_from_url(link);
   if (!id)
-    throw LinkFailure("کد IMDb از لینک " + link + " استخراج نشد.", "save_movies > extract_imdb_id_from_url");
+    throw LinkFailure("کد IMDb از لینک " + common::ltr_isolated(link) + " استخراج نشد.",
+                      "save_movies > extract_imdb_id_from_url");
   if (state_.processed(*id)) {
     ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + *id);
     return;
   }
   state_.mark_processed(*id);
-  ui_.log("در حال دریافت اطلاعات: " + link);
+  ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
 
   const auto items = get_imdb_items(load_index(), *id);
   if (!confirm_duplicate(*id, items)) return;
@@ -228,8 +226,8 @@ void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem
   const bool listed = list_folder_on_disk(id, *on_disk, &error);
   show_index_notice();
   if (listed) return;
-  const auto line =
-      "⚠️ پوشهٔ موجود " + on_disk_text + " برای " + id + " در فهرست IMDb ثبت نشد: " + error;
+  const auto line = "⚠️ پوشهٔ موجود " + common::ltr_isolated(on_disk_text) + " برای " + id +
+                    " در فهرست IMDb ثبت نشد: " + error;
   common::log_error(line);
   ui_.log(line);
 }
@@ -312,7 +310,7 @@ void Run::build_title(const Title& title, const std::string& link) {
       return;
     }
   }
-  const std::string mode = get_current_dubsub();
+  const std::string mode = options_.dub ? "dub" : "sub";
   std::optional<std::string> custom;
   if (options_.use_custom_name) custom = get_custom_folder_name(options_.custom_title);
   const std::string name = custom ? *custom : get_title_folder_name(record, mode);
@@ -327,7 +325,7 @@ void Run::build_title(const Title& title, const std::string& link) {
   // the look belongs to someone else.
   const bool made = fs::create_directory(folder, ec);
   if (ec || !made)
-    throw LinkFailure("ساخت پوشه " + common::path_utf8(folder) +
+    throw LinkFailure("ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) +
                           " ناموفق بود: " + (ec ? ec.message() : std::string("the name was taken meanwhile")),
                       where + " > create_directory");
   file_folder(folder, title, mode, where);
@@ -351,16 +349,17 @@ void Run::file_folder(const fs::path& folder, const Title& title, const std::str
   std::string error;
   if (!write_folder_markers(folder, title.imdb_id, mode, &error)) {
     remove_new_folder(folder);
-    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " + common::path_utf8(folder) +
-                          " ناموفق بود: " + error,
+    throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " +
+                          common::ltr_isolated(common::path_utf8(folder)) + " ناموفق بود: " + error,
                       where + " > write_folder_markers");
   }
   const bool indexed = add_imdb_to_index(title.imdb_id, common::path_utf8(folder), mode, &error);
   show_index_notice();
   if (!indexed) {
     remove_new_folder(folder);
-    throw LinkFailure("ثبت پوشه " + common::path_utf8(folder) + " در فهرست IMDb ناموفق بود: " + error,
-                      where + " > add_imdb_to_index");
+    throw LinkFailure(
+        "ثبت پوشه " + common::ltr_isolated(common::path_utf8(folder)) + " در فهرست IMDb ناموفق بود: " + error,
+        where + " > add_imdb_to_index");
   }
 }
 

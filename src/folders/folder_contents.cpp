@@ -108,7 +108,8 @@ void Filler::report_season_count() {
 // A poster, composite or icon file the folder refused: the user sees why.
 void Filler::report_write_failure(const fs::path& folder, const std::string& what, const std::string& error) {
   ++result_.write_failures;
-  const auto line = "❌ " + what + " در " + common::path_utf8(folder) + " ناموفق بود: " + system_reason(error);
+  const auto line = "❌ " + what + " در " + common::ltr_isolated(common::path_utf8(folder)) +
+                    " ناموفق بود: " + system_reason(error);
   common::log_error(line);
   ui_.log(line);
 }
@@ -154,7 +155,9 @@ void Filler::season_folders() {
                                                    record_.title_en(), job_.mode, static_cast<int>(s)));
       std::error_code ec;
       fs::create_directories(season_folder, ec);
-      if (ec) throw std::runtime_error(common::path_utf8(season_folder) + ": " + ec.message());
+      if (ec)
+        throw std::runtime_error(common::ltr_isolated(common::path_utf8(season_folder)) + ": " +
+                                 ec.message());
       if (!options_.make_icon || urls.empty()) continue;
       try {
         const auto bytes =
@@ -249,6 +252,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
         common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
     imaging::PosterExtras extras;
     extras.image_route = options_.image_route;
+    extras.custom_poster = options_.custom_poster_path;
     const bool first = i == 0;
     if (!options_.use_custom_name && main_title && first) {
       extras.overview = record_.overview();

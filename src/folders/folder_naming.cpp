@@ -1,7 +1,6 @@
 #include "folder_naming.h"
 
 #include <cstdio>
-#include <mutex>
 #include <system_error>
 
 #include "paths.h"
@@ -24,7 +23,7 @@ std::optional<bool> name_taken(const fs::path& path) {
 }
 
 std::string no_numbered_name(std::string_view base_name) {
-  return "پوشه‌ای با نام \"" + std::string(base_name) + "\" از قبل وجود دارد" +
+  return "پوشه‌ای با نام \"" + common::ltr_isolated(base_name) + "\" از قبل وجود دارد" +
          " و هیچ نام شماره‌داری برای آن در این مسیر جا نمی‌شود";
 }
 
@@ -44,9 +43,6 @@ std::optional<std::string> find_imdb_id(std::string_view text) {
   return std::nullopt;
 }
 
-std::mutex dubsub_mutex;
-std::optional<std::string> current_dubsub;
-
 }  // namespace
 
 std::optional<std::string> extract_imdb_id_from_url(std::string_view url) {
@@ -60,7 +56,7 @@ std::optional<std::string> refused_folder_name(std::string_view name) {
   const bool only_dots_and_blanks = name.find_first_not_of(". ") == std::string_view::npos;
   const bool has_separator = name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
   if (only_dots_and_blanks || has_separator) {
-    return "نام پوشه معتبر نیست: \"" + std::string(name) + "\"";
+    return "نام پوشه معتبر نیست: \"" + common::ltr_isolated(name) + "\"";
   }
   return std::nullopt;
 }
@@ -113,21 +109,11 @@ FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_
     if (!taken) return {{}, no_numbered_name(base_name)};
     if (!*taken) return {candidate, {}};
   }
-  return {{}, "پوشهٔ آزادی برای \"" + std::string(base_name) + "\" پیدا نشد"};
+  return {{}, "پوشهٔ آزادی برای \"" + common::ltr_isolated(base_name) + "\" پیدا نشد"};
 }
 
 std::string get_dubsub_human(std::optional<std::string_view> value) {
   return value && common::ascii_lower(*value) == "dub" ? "دوبله" : "زیرنویس";
-}
-
-void set_current_dubsub(std::string value) {
-  std::lock_guard lock(dubsub_mutex);
-  current_dubsub = std::move(value);
-}
-
-std::string get_current_dubsub() {
-  std::lock_guard lock(dubsub_mutex);
-  return current_dubsub.value_or("sub");
 }
 
 }  // namespace vidorel::folders

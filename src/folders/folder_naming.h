@@ -51,9 +51,4 @@ FolderPathResult get_unique_folder_path(const std::filesystem::path& parent_dir,
 // "دوبله" for "dub" in any letter case, "زیرنویس" for anything else.
 std::string get_dubsub_human(std::optional<std::string_view> value);
 
-// The dub/sub mode chosen in the main window ("sub" until one is set). The
-// interface sets it whenever the choice changes; runs read it at any thread.
-void set_current_dubsub(std::string value);
-std::string get_current_dubsub();
-
 }  // namespace vidorel::folders

@@ -56,8 +56,9 @@ bool keep_unusable_index(const std::string& why, std::string* error) {
   const std::string kept_name = common::path_utf8(kept->filename());
   common::log_warning("فهرست IMDb خوانده نشد (" + why + ") و با نام " + kept_name + " نگه داشته شد");
   std::lock_guard lock(notice_mutex);
-  pending_notice = "فهرست IMDb (" + std::string(IMDB_INDEX_FILE) +
-                   ") خوانده نشد؛ خراب بود یا با کلید دیگری ساخته شده بود. نسخهٔ قبلی با نام " + kept_name +
+  pending_notice = "فهرست IMDb (" + common::ltr_isolated(IMDB_INDEX_FILE) +
+                   ") خوانده نشد؛ خراب بود یا با کلید دیگری ساخته شده بود. نسخهٔ قبلی با نام " +
+                   common::ltr_isolated(kept_name) +
                    " در پوشهٔ برنامه نگه داشته شد و فهرست تازه\u200cای شروع شد.";
   return true;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -20,8 +19,6 @@
 namespace vidorel::imaging {
 namespace {
 
-std::mutex custom_mutex;
-std::optional<std::filesystem::path> custom_path;
 common::ReplaceableSleep& retry_sleep() {
   static common::ReplaceableSleep sleep;
   return sleep;
@@ -224,16 +221,6 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
 
 }  // namespace
 
-void set_custom_poster_path(std::optional<std::filesystem::path> path) {
-  std::lock_guard lock(custom_mutex);
-  custom_path = std::move(path);
-}
-
-std::optional<std::filesystem::path> custom_poster_path() {
-  std::lock_guard lock(custom_mutex);
-  return custom_path;
-}
-
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep().replace(std::move(sleep)); }
 
 std::string composite_file_name(const std::string& filename) {
@@ -298,7 +285,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
   try {
     name = common::sanitize_filename(filename);
     std::error_code ec;
-    if (const auto custom = custom_poster_path(); custom && std::filesystem::is_regular_file(*custom, ec)) {
+    if (const auto& custom = extras.custom_poster; custom && std::filesystem::is_regular_file(*custom, ec)) {
       PosterWriteReport attempt;
       if (auto stored = store_custom_poster(*custom, full_path, name, extras, attempt))
         return finish(attempt, *stored);

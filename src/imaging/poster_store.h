@@ -20,11 +20,6 @@ namespace vidorel::imaging {
 inline constexpr QSize MAX_IMAGE_SIZE{1920, 1080};
 inline constexpr std::string_view CUSTOM_POSTER_PLACEHOLDER = "custom_poster_placeholder";
 
-// The custom poster picked in the main window; while it names an existing
-// file every download_poster call uses it instead of downloading.
-void set_custom_poster_path(std::optional<std::filesystem::path> path);
-std::optional<std::filesystem::path> custom_poster_path();
-
 class ImageRoute;
 
 struct PosterExtras {
@@ -42,6 +37,9 @@ struct PosterExtras {
   // The batch run's route: with one, the poster is fetched along it
   // (fetch_image) and the proxy argument is not used.
   std::shared_ptr<ImageRoute> image_route;
+  // The run's custom poster: while it names an existing file it is stored
+  // instead of downloading poster_url.
+  std::optional<std::filesystem::path> custom_poster;
 };
 
 // Why the poster or the composite file could not be written, in the words

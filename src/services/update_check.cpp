@@ -108,7 +108,7 @@ bool check_for_updates(UpdateInteraction& interaction) {
     if (!interaction.ask("آپدیت جدید 🔄", question)) {
       offer_site(interaction, "باز کردن سایت",
                  "آیا می‌خواهید به سایت " +
-                     common::install_config().publisher_site_host() + " بروید؟");
+                     common::ltr_isolated(common::install_config().publisher_site_host()) + " بروید؟");
       return true;
     }
 
@@ -131,7 +131,7 @@ bool check_for_updates(UpdateInteraction& interaction) {
         interaction.notice_changed();
         break;
       case InstallOutcome::kept:
-        interaction.log("فایل آپدیت ذخیره شد: " + common::path_utf8(file));
+        interaction.log("فایل آپدیت ذخیره شد: " + common::ltr_isolated(common::path_utf8(file)));
         break;
       case InstallOutcome::refused:
         interaction.error("خطا",

@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "platform.h"
 #include "publisher_calls.h"
+#include "text.h"
 #include "update_check.h"
 
 namespace vidorel::services {
@@ -119,16 +120,16 @@ InstallOutcome install_update(const std::filesystem::path& file, UpdateInteracti
                               std::string* reason) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
-    if (reason) *reason = "فایل آپدیت پیدا نشد: " + common::path_utf8(file);
+    if (reason) *reason = "فایل آپدیت پیدا نشد: " + common::ltr_isolated(common::path_utf8(file));
     return InstallOutcome::refused;
   }
   if (!SYSTEM_RUNS_INSTALLERS) {
     interaction.info(
         "آپدیت",
-        "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::path_utf8(file) +
+        "فایل آپدیت دانلود شد و در این مسیر نگه داشته شد:\n" + common::ltr_isolated(common::path_utf8(file)) +
             "\n\nاین فایل در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود "
             "بگیرید:\n" +
-            download_page_url());
+            common::ltr_isolated(download_page_url()));
     return InstallOutcome::kept;
   }
   const auto check = platform::verify_installer_signature(file, common::install_config().update_signer);

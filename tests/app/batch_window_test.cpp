@@ -23,6 +23,7 @@
 #include "imaging_fixtures.h"
 #include "main_window/main_window.h"
 #include "poster_store.h"
+#include "qt_text.h"
 #include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -130,7 +131,7 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   EXPECT_TRUE(questions_.empty());
 
   const QString log = log_text(*window);
-  EXPECT_TRUE(log.contains(QStringLiteral("] در حال پردازش لینک: ") + PAPER_HARBOR));
+  EXPECT_TRUE(log.contains(QStringLiteral("] در حال پردازش لینک: ") + ltr_isolated(PAPER_HARBOR)));
   EXPECT_TRUE(
       log.contains(QStringLiteral("] ✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!")));
   EXPECT_EQ(window->save_card()->folder_path_label->text(),

@@ -138,12 +138,11 @@ TEST_F(MainWindowTest, CopyAndPasteOfTheEntryMenu) {
 }
 
 TEST_F(MainWindowTest, TheModeRadiosSetTheCurrentMode) {
-  EXPECT_EQ(folders::get_current_dubsub(), "sub");
+  EXPECT_FALSE(window_.mode_card()->dub());
   window_.mode_card()->dub_button->click();
-  EXPECT_EQ(folders::get_current_dubsub(), "dub");
   EXPECT_TRUE(window_.mode_card()->dub());
   window_.mode_card()->sub_button->click();
-  EXPECT_EQ(folders::get_current_dubsub(), "sub");
+  EXPECT_FALSE(window_.mode_card()->dub());
 }
 
 TEST_F(MainWindowTest, ClearLogLeavesOneLine) {

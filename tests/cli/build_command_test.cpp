@@ -17,6 +17,7 @@
 #include "imdb_index.h"
 #include "last_movie_store.h"
 #include "locale_guard.h"
+#include "paths.h"
 #include "poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -104,6 +105,50 @@ TEST_F(BuildCommandTest, YesAndNoAnswerTheDuplicateQuestion) {
   EXPECT_EQ(folder_count(), 1);
   EXPECT_EQ(build({"--save-path", save, "--yes", "tt9000004"}), 0);
   EXPECT_EQ(folder_count(), 2);
+}
+
+// The core sets paths and links apart for screens; the terminal gets them
+// plain, without isolates and without the marks that replace controls.
+TEST_F(BuildCommandTest, PathsAndLinksReachTheTerminalPlain) {
+  const std::string save = library_.path().string();
+  ASSERT_EQ(build({"--save-path", save, "tt9000001"}), 0) << err_.str();
+  std::string folder;
+  for (const auto& entry : fs::directory_iterator(library_.path())) folder = common::path_utf8(entry.path());
+  const std::string direct = standin_.base_url() + "/t/p/w500/star2.jpg";
+  EXPECT_EQ(build({"--save-path", save, "--yes", "--direct-url", direct, "tt9000001", "not a link"}), 1);
+  const std::string out = out_.str(), err = err_.str();
+  for (const auto& [text, part] : std::vector<std::pair<std::string, std::string>>{
+           {out, "در حال پردازش لینک: tt9000001\n"},
+           {out, "\n" + folder + "  —  (زیرنویس)\n"},
+           {out, "📁 پوشه ذخیره: " + folder + " (2)\n"},
+           {out, "شروع دانلود: " + direct + "\n"},
+           {out, "دانلود کامل شد: " + folder + " (2)/star2.jpg\n"},
+           {err, "خطا در پردازش فیلم not a link:\nکد IMDb از لینک not a link استخراج نشد.\n"},
+       })
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+  for (const auto& text : {out, err}) {
+    for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
+      EXPECT_EQ(text.find(mark), std::string::npos) << text;
+    EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << text;
+  }
+  // Nor does any file written: markers, desktop.ini, the trailer shortcut,
+  // the index, the history, the last title and the log.
+  std::vector<std::pair<std::string, std::string>> written = {
+      {"index", common::dump_json(folders::load_imdb_index(), common::COMPACT_LAYOUT)},
+      {"history", common::dump_json(folders::load_history(), common::COMPACT_LAYOUT)},
+      {"last title",
+       common::dump_json(sharing::load_last_movie_info().value_or(Json()), common::COMPACT_LAYOUT)},
+      {"log", test_support::read_text(app_ / "orvanta.log")},
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path()))
+    if (entry.is_regular_file() && entry.path().extension() != ".jpg" && entry.path().extension() != ".ico")
+      written.emplace_back(common::path_utf8(entry.path()), test_support::read_text(entry.path()));
+  EXPECT_GE(written.size(), 12u);  // four lists; markers, desktop.ini and shortcut in two folders
+  for (const auto& [name, text] : written) {
+    EXPECT_FALSE(text.empty()) << name;
+    for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
+      EXPECT_EQ(text.find(mark), std::string::npos) << name;
+  }
 }
 
 // A title filed without its poster fails the run; the summary says why.

@@ -8,6 +8,7 @@
 
 #include "install_config.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::common {
 namespace {
@@ -36,6 +37,26 @@ TEST(Log, RecordLayoutAndLevels) {
   EXPECT_TRUE(lines[2].ends_with(" - ERROR - line one"));
   EXPECT_EQ(lines[3], "line two");
   EXPECT_EQ(text.find("dropped"), std::string::npos);
+}
+
+TEST(Log, PathsShownBetweenIsolatesAreWrittenPlain) {
+  TempDir dir;
+  const auto file = dir / "orvanta.log";
+  const std::string key = "isolated-secret-4711";
+  register_log_secret(key);
+  ASSERT_TRUE(open_log_file(file));
+  log_error("ساخت پوشه " + ltr_isolated("/media/فیلم‌ها/The Lantern (2021)") + " ناموفق بود");
+  log_warning("link " + ltr_isolated("https://dl.example/a?key=" + key) + " " + std::string(LRI) + "open");
+  close_log_file();
+  const std::string text = read_text(file);
+  EXPECT_NE(
+      text.find(
+          " - ERROR - ساخت پوشه /media/فیلم‌ها/The Lantern (2021) ناموفق بود\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("https://dl.example/a?key=**** open\n"), std::string::npos) << text;
+  for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
+    EXPECT_EQ(text.find(mark), std::string::npos) << text;
 }
 
 TEST(Log, AppendsAcrossRuns) {

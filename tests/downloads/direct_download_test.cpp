@@ -23,6 +23,7 @@
 #include "standin_fixture.h"
 #include "standin_server.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::downloads {
 namespace {
@@ -257,20 +258,22 @@ TEST_F(DirectDownloadTest, StreamsIntoTheFolderWithOneShareLinePerPiece) {
   EXPECT_EQ(read_text(file), body_);
   EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"movie one.mkv"});  // no temporary left
 
-  const std::string folder = common::path_utf8(folder_.path());
+  // Paths and the link read left to right inside the Persian lines.
+  const std::string folder = common::ltr_isolated(common::path_utf8(folder_.path()));
+  const std::string shown_file = common::ltr_isolated(common::path_utf8(file));
   const std::vector<std::string> expected = {
       "در حال دانلود به این پوشه: " + folder,
       "📁 پوشه ذخیره: " + folder,
-      "شروع دانلود: " + url("/files/movie%20one.mkv"),
+      "شروع دانلود: " + common::ltr_isolated(url("/files/movie%20one.mkv")),
       "دانلود داخلی: 32.0%",
       "دانلود داخلی: 64.0%",
       "دانلود داخلی: 96.0%",
       "دانلود داخلی: 100.0%",
       "دانلود داخلی کامل شد ✅",
-      "دانلود کامل شد: " + common::path_utf8(file),
+      "دانلود کامل شد: " + shown_file,
   };
   EXPECT_EQ(seen.lines, expected);
-  EXPECT_EQ(seen.infos, std::vector<std::string>{"موفق|دانلود کامل شد:\n" + common::path_utf8(file)});
+  EXPECT_EQ(seen.infos, std::vector<std::string>{"موفق|دانلود کامل شد:\n" + shown_file});
   EXPECT_TRUE(seen.errors.empty());
 }
 

@@ -15,6 +15,7 @@
 #endif
 
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::downloads {
 namespace {
@@ -76,9 +77,11 @@ TEST_F(IdmTest, StartsTheProgramWithTheExactArguments) {
   ASSERT_TRUE(outcome.ok) << outcome.error;
   const std::string folder = common::path_utf8(folder_);
   EXPECT_EQ(wait_for_arguments(), "/d\n" + link + "\n/p\n" + folder + "\n/f\nmovie one.mkv\n/n\n/q\n");
-  EXPECT_EQ(seen.lines,
-            (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + folder, "درخواست به IDM ارسال شد: " + link}));
-  EXPECT_EQ(seen.infos, std::vector<std::string>{"ارسال شد|لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + folder});
+  // The program gets the plain texts; the user sees them set apart.
+  const std::string shown = common::ltr_isolated(folder);
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"📁 پوشه ذخیره (IDM): " + shown,
+                                                  "درخواست به IDM ارسال شد: " + common::ltr_isolated(link)}));
+  EXPECT_EQ(seen.infos, std::vector<std::string>{"ارسال شد|لینک به IDM ارسال شد.\n\nپوشه ذخیره:\n" + shown});
   EXPECT_TRUE(seen.errors.empty());
 }
 

@@ -19,6 +19,7 @@
 #include "history_store.h"
 #include "imdb_index.h"
 #include "poster_store.h"
+#include "raster.h"
 #include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -200,6 +201,57 @@ TEST_F(BatchRunTest, ACollectionFilesEachFilmOnce) {
   EXPECT_EQ(folder_names().size(), 4u) << "only the main title is made again";
 }
 
+// The mode and the custom poster are this run's inputs: a later run in the
+// same process without them gets "sub" and the poster from TMDB.
+TEST_F(BatchRunTest, EachRunUsesOnlyItsOwnModeAndPoster) {
+  QImage red(600, 900, QImage::Format_RGB32);
+  red.fill(qRgb(220, 20, 20));
+  const auto custom = library_.path() / "custom.jpg";
+  ASSERT_TRUE(imaging::save_jpeg(red, custom));
+  const auto reddish = [](const fs::path& file) {
+    const QImage image(QString::fromStdString(file.string()));
+    if (image.isNull()) return false;
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    return centre.red() > 180 && centre.green() < 70 && centre.blue() < 70;
+  };
+
+  test_support::TempDir first_library, second_library;
+  options_.save_path = first_library.path().string();
+  options_.dub = true;
+  options_.custom_poster_path = custom;
+  const auto first_run = run({LANTERN});
+  ASSERT_EQ(first_run.folders.size(), 1u);
+  const auto& first = first_run.folders[0];
+  EXPECT_TRUE(common::path_utf8(first.filename()).ends_with(" - دوبله"));
+  EXPECT_EQ(read_text(first / ".mode"), "dub");
+  EXPECT_TRUE(reddish(first / "The Lantern Keeper_1.jpg"));
+  EXPECT_FALSE(fs::exists(first / "composite_The Lantern Keeper_1.jpg"))
+      << "a custom poster makes no composite";
+
+  // The second run: a film without any poster, then the first film again.
+  BatchOptions next;
+  next.save_path = second_library.path().string();
+  next.links = {PAPER_HARBOR, LANTERN};
+  BatchState next_state;
+  RecordingInteraction next_ui;
+  const auto result = save_movies(next, next_state, next_ui);
+  ASSERT_EQ(result.folders_created, 2);
+  for (const auto& folder : result.folders) {
+    const auto name = common::path_utf8(folder.filename());
+    EXPECT_TRUE(name.ends_with(" - زیرنویس")) << name;
+    EXPECT_EQ(read_text(folder / ".mode"), "sub") << name;
+    EXPECT_EQ(get_imdb_items(load_imdb_index(), read_text(folder / ".imdb_id")).back().mode, "sub") << name;
+  }
+  const auto& harbor = result.folders[0];
+  for (const auto& entry : fs::directory_iterator(harbor))
+    EXPECT_FALSE(entry.path().extension() == ".jpg") << common::path_utf8(entry.path());
+  const auto& lantern = result.folders[1];
+  const auto poster = lantern / "The Lantern Keeper_1.jpg";
+  ASSERT_TRUE(fs::exists(poster));
+  EXPECT_FALSE(reddish(poster)) << "the first run's custom poster";
+  EXPECT_TRUE(fs::exists(lantern / "composite_The Lantern Keeper_1.jpg"));
+}
+
 TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
   run({LANTERN});
   const auto first = library_.path() / common::utf8_path(LANTERN_FOLDER);
@@ -210,9 +262,10 @@ TEST_F(BatchRunTest, TheDuplicateQuestionDecides) {
   save_movies(options_, second_program_run, ui_);
   ASSERT_EQ(ui_.questions.size(), 1u);
   EXPECT_EQ(ui_.questions[0].first, "فیلم تکراری");
-  EXPECT_EQ(ui_.questions[0].second,
-            "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n" +
-                common::path_utf8(first) + "  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
+  EXPECT_EQ(
+      ui_.questions[0].second,
+      "این IMDb قبلاً ذخیره شده است:\ntt9000001\n\nموارد یافت‌شده:\n\u2066" +
+          common::path_utf8(first) + "\u2069  —  (زیرنویس)\n\nآیا مایلید پوشهٔ جدید ساخته شود؟");
   EXPECT_EQ(folder_names().size(), 1u);
   // Declined, the id still counts as handled in this program run.
   save_movies(options_, second_program_run, ui_);
@@ -263,7 +316,7 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
        {"https://www.imdb.com/chart/top"},
        "",
        "خطا در پردازش فیلم",
-       "کد IMDb از لینک https://www.imdb.com/chart/top استخراج نشد.",
+       "کد IMDb از لینک \u2066https://www.imdb.com/chart/top\u2069 استخراج نشد.",
        0},
       {"unknown id",
        {"tt0000042", LANTERN},
@@ -296,6 +349,12 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
       for ([[maybe_unused]] const auto& entry : fs::directory_iterator(library.path())) ++made;
     EXPECT_EQ(made, c.folders) << c.name;
   }
+  // The error box sets the link apart; the log file has the same text plain.
+  const auto log = read_text(app_ / "orvanta.log");
+  EXPECT_NE(log.find(" - ERROR - خطا در پردازش فیلم https://www.imdb.com/chart/top:\n"
+                     "کد IMDb از لینک https://www.imdb.com/chart/top استخراج نشد.\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(BatchRunTest, TmdbDownForTheWholeRunReportsEveryTitle) {

@@ -110,14 +110,6 @@ TEST(FolderNamingTest, DubSubHumanName) {
   for (const auto& [value, human] : cases) EXPECT_EQ(get_dubsub_human(value), human);
 }
 
-TEST(FolderNamingTest, CurrentDubSubIsSubUntilChosen) {
-  EXPECT_EQ(get_current_dubsub(), "sub");
-  set_current_dubsub("dub");
-  EXPECT_EQ(get_current_dubsub(), "dub");
-  set_current_dubsub("sub");
-  EXPECT_EQ(get_current_dubsub(), "sub");
-}
-
 TEST(FolderNamingTest, UniquePathNumbersTakenNames) {
   struct Case {
     const char* name;

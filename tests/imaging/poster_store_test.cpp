@@ -21,12 +21,8 @@ class PosterStoreTest : public ::testing::Test {
   void SetUp() override {
     common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
     set_poster_retry_sleeper_for_testing([this](std::chrono::milliseconds wait) { waits_.push_back(wait); });
-    set_custom_poster_path(std::nullopt);
   }
-  void TearDown() override {
-    set_custom_poster_path(std::nullopt);
-    set_poster_retry_sleeper_for_testing({});
-  }
+  void TearDown() override { set_poster_retry_sleeper_for_testing({}); }
   std::string log() const { return test_support::read_text(app_ / "orvanta.log"); }
 
   std::vector<std::chrono::milliseconds> waits_;
@@ -191,9 +187,9 @@ TEST_F(PosterStoreTest, TheReportNamesOnlyTheWritesThatFailed) {
 
 TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
   ASSERT_TRUE(save_jpeg(test_support::synthetic_poster(3000, 4500, 5), folder_ / "custom.jpg"));
-  set_custom_poster_path(folder_ / "custom.jpg");
   server_.put("p.jpg", test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 1)));
   PosterExtras extras;
+  extras.custom_poster = folder_ / "custom.jpg";
   extras.extra_posters = {test_support::jpeg_bytes(test_support::synthetic_poster(500, 750, 2))};
   extras.info_dict = Json{{"عنوان", "x"}};
   extras.summary = "y";
@@ -210,9 +206,10 @@ TEST_F(PosterStoreTest, CustomPosterWinsOverTheAddressAndMakesNoComposite) {
 
 TEST_F(PosterStoreTest, UnreadableCustomPosterFallsBackToTheDownload) {
   test_support::write_text(folder_ / "custom.jpg", "not a picture");
-  set_custom_poster_path(folder_ / "custom.jpg");
+  PosterExtras extras;
+  extras.custom_poster = folder_ / "custom.jpg";
   EXPECT_FALSE(download_poster(std::string(CUSTOM_POSTER_PLACEHOLDER), folder_.path(), "T_1.jpg",
-                               common::ProxyChoice::direct()));
+                               common::ProxyChoice::direct(), extras));
   EXPECT_NE(log().find("خطا در پردازش پوستر کاستوم: "), std::string::npos);
   EXPECT_EQ(count(log(), " برای دانلود پوستر: " + std::string(CUSTOM_POSTER_PLACEHOLDER)), 3u);
   EXPECT_EQ(waits_.size(), 2u);

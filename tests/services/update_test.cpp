@@ -6,6 +6,7 @@
 #include "encrypted_store.h"
 #include "publisher_standin.h"
 #include "temp_dir.h"
+#include "text.h"
 #include "update_check.h"
 #include "update_install.h"
 #include "update_notice.h"
@@ -163,8 +164,9 @@ TEST_F(UpdateTest, DeclinedUpdateOffersTheSite) {
   EXPECT_EQ(ui.questions[0],
             "آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
             "آیا می‌خواهید آپدیت را دانلود و نصب کنید؟");
-  EXPECT_EQ(ui.questions[1],
-            "باز کردن سایت|آیا می‌خواهید به سایت 127.0.0.1 بروید؟");
+  EXPECT_EQ(
+      ui.questions[1],
+      "باز کردن سایت|آیا می‌خواهید به سایت \u2066127.0.0.1\u2069 بروید؟");
   EXPECT_EQ(ui.opened, std::vector<std::string>{standin.base_url() + "/vidorel"});
 }
 
@@ -184,14 +186,15 @@ TEST_F(UpdateTest, AcceptedUpdateIsDownloadedWholeAndKeptUnrunHere) {
   EXPECT_EQ(ui.progress.back(), "100.0%");
   EXPECT_TRUE(ui.errors.empty());
   ASSERT_EQ(ui.infos.size(), 1u);
-  EXPECT_NE(ui.infos[0].find(file.string()), std::string::npos);
-  EXPECT_NE(ui.infos[0].find(standin.base_url() + "/vidorel"), std::string::npos);
+  EXPECT_NE(ui.infos[0].find(common::ltr_isolated(file.string())), std::string::npos);
+  EXPECT_NE(ui.infos[0].find(common::ltr_isolated(standin.base_url() + "/vidorel")), std::string::npos);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::owner_exec,
             std::filesystem::perms::none);
   // Nothing was installed, so the notice stays.
   EXPECT_TRUE(update_notice_available(load_update_notice()));
-  EXPECT_EQ(ui.logs, (std::vector<std::string>{"شروع دانلود آپدیت...", "دانلود آپدیت کامل شد",
-                                               "فایل آپدیت ذخیره شد: " + file.string()}));
+  EXPECT_EQ(ui.logs,
+            (std::vector<std::string>{"شروع دانلود آپدیت...", "دانلود آپدیت کامل شد",
+                                      "فایل آپدیت ذخیره شد: " + common::ltr_isolated(file.string())}));
 }
 
 TEST_F(UpdateTest, FailedDownloadLeavesNoFileUnderTheFinalName) {

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "folder_naming.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
@@ -65,9 +64,6 @@ ModeCard::ModeCard(QWidget* parent) : QFrame(parent) {
   layout->addLayout(row);
   layout->addStretch(1);
   sub_button->setChecked(true);
-  folders::set_current_dubsub("sub");
-  connect(dub_button, &QRadioButton::toggled, this,
-          [](bool on) { folders::set_current_dubsub(on ? "dub" : "sub"); });
 }
 
 bool ModeCard::dub() const { return dub_button->isChecked(); }

@@ -24,7 +24,7 @@ class IconCard : public QFrame {
   QCheckBox* var_make_icon = nullptr;
 };
 
-// "🎭 نوع فیلم": var_dub; every change is handed to the folder naming at once.
+// "🎭 نوع فیلم": var_dub; the run reads dub() when it starts.
 class ModeCard : public QFrame {
   Q_OBJECT
  public:
