@@ -134,6 +134,9 @@ TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
   auto labels = dialog->findChildren<QLabel*>();
   for (int i : {2, 6, 8, 10}) EXPECT_EQ(labels[i]->indent(), 12) << i;
   EXPECT_EQ(labels[1]->indent(), -1);
+  EXPECT_EQ(labels[0]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  for (int i : {1, 2, 7, 10})
+    EXPECT_EQ(labels[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute) << i;
 }
 
 TEST_F(InfoWindowTest, CloseShutsTheWindow) {

@@ -18,6 +18,10 @@ QFont segoe_font(int points, bool bold) {
   return font;
 }
 
+// These windows set their texts at the left edge, as a column of their own,
+// whatever the direction of each text.
+constexpr Qt::Alignment TEXT_ALIGNMENT = Qt::AlignLeft | Qt::AlignAbsolute;
+
 }  // namespace
 
 InfoWindow make_info_window(QWidget* parent, const QString& title, int width, int height) {
@@ -50,14 +54,13 @@ QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool 
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(QString::fromUtf8(colour)));
   label->setPalette(palette);
-  label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeading) | Qt::AlignVCenter);
+  label->setAlignment((centred ? Qt::AlignHCenter : TEXT_ALIGNMENT) | Qt::AlignVCenter);
   if (indent > 0) label->setIndent(indent);
   window.column->addWidget(label);
   return label;
 }
 
 void add_close_button(InfoWindow& window, int space_above, int space_below) {
-  window.column->addStretch(1);
   window.column->addSpacing(space_above);
   auto* button = make_button(QStringLiteral("بستن"), "primary", window.dialog);
   button->setObjectName(QStringLiteral("close_button"));
@@ -65,6 +68,8 @@ void add_close_button(InfoWindow& window, int space_above, int space_below) {
   QObject::connect(button, &QPushButton::clicked, window.dialog, &QDialog::accept);
   window.column->addWidget(button, 0, Qt::AlignHCenter);
   window.column->addSpacing(space_below);
+  // What the fixed size leaves over stays below the button.
+  window.column->addStretch(1);
 }
 
 }  // namespace vidorel::app

@@ -17,7 +17,7 @@ struct InfoWindow {
 };
 InfoWindow make_info_window(QWidget* parent, const QString& title, int width, int height);
 
-// One line of text in "Segoe UI", at the leading edge unless centred.
+// One line of text in "Segoe UI", at the left edge unless centred.
 QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool bold, const char* colour,
                       bool centred = false, int indent = 0);
 
