@@ -89,10 +89,26 @@ void MainMenu::create_menu() {
   window_->setMenuBar(bar);
   bar_ = bar;
 
+  add_messages_menu(bar);
+  add_file_menu(bar);
+  add_update_menu(bar);
+  add_help_menu(bar);
+  add_theme_menu(bar);
+  add_language_menu(bar);
+  bind_command(bar->addAction(tr_text("proxy_settings")), MenuCommand::proxy_settings, true);
+  add_share_menu(bar);
+
+  refresh_enabled();
+  emit rebuilt();
+}
+
+void MainMenu::add_messages_menu(QMenuBar* bar) {
   messages_menu_ = bar->addMenu(QStringLiteral("📬 پیام‌ها"));
   add_command(messages_menu_, QStringLiteral("باز کردن صندوق پیام‌ها"),
               MenuCommand::open_inbox, false);
+}
 
+void MainMenu::add_file_menu(QMenuBar* bar) {
   auto* file = bar->addMenu(tr_text("file_menu"));
   add_command(file, tr_text("history"), MenuCommand::history, true);
   file->addSeparator();
@@ -101,39 +117,50 @@ void MainMenu::create_menu() {
   file->addSeparator();
   auto* exit = track(file->addAction(tr_text("exit")), true, true);
   connect(exit, &QAction::triggered, window_, &MainWindow::exit_without_report);
+}
 
+void MainMenu::add_update_menu(QMenuBar* bar) {
   auto* update = bar->addMenu(QStringLiteral("آپدیت"));
   add_command(update, QStringLiteral("🔍 بررسی آپدیت جدید"), MenuCommand::check_for_updates, false);
+  // An installation without a site has no page to open.
   const std::string download_page = services::download_page_url();
   auto* manual = track(update->addAction(QStringLiteral("📥 دانلود دستی")), !download_page.empty(), false);
   connect(manual, &QAction::triggered, this, [download_page] { open_link(download_page); });
   add_command(update, QStringLiteral("📋 وضعیت آپدیت"), MenuCommand::update_status, false);
+}
 
+void MainMenu::add_help_menu(QMenuBar* bar) {
   auto* help = bar->addMenu(QStringLiteral("راهنما"));
   connect(help->addAction(QStringLiteral("درباره برنامه")), &QAction::triggered, window_,
           [this] { show_about(window_); });
   connect(help->addAction(QStringLiteral("راهنما")), &QAction::triggered, window_,
           [this] { show_help(window_); });
+}
 
+void MainMenu::add_theme_menu(QMenuBar* bar) {
   auto* theme = bar->addMenu(tr_text("theme"));
-  connect(theme->addAction(tr_text("web_theme") + QStringLiteral(" 🌐 (Cosmo)")), &QAction::triggered, this,
-          [] { apply_theme(Theme::web); });
-  connect(theme->addAction(tr_text("light_theme") + QStringLiteral(" (Minty)")), &QAction::triggered, this,
-          [] { apply_theme(Theme::light); });
-  connect(theme->addAction(tr_text("dark_theme") + QStringLiteral(" (Darkly)")), &QAction::triggered, this,
-          [] { apply_theme(Theme::dark); });
+  const std::pair<QString, Theme> looks[] = {
+      {tr_text("web_theme") + QStringLiteral(" 🌐 (Cosmo)"), Theme::web},
+      {tr_text("light_theme") + QStringLiteral(" (Minty)"), Theme::light},
+      {tr_text("dark_theme") + QStringLiteral(" (Darkly)"), Theme::dark}};
+  for (const auto& [label, look] : looks)
+    connect(theme->addAction(label), &QAction::triggered, this, [look] { apply_theme(look); });
+}
 
+void MainMenu::add_language_menu(QMenuBar* bar) {
   // The switch rebuilds this very bar; the window lets the old one go only
   // after the current event, so the triggered entry outlives its action.
   auto* language = bar->addMenu(tr_text("language_menu"));
-  auto* persian = track(language->addAction(tr_text("persian")), true, true);
-  connect(persian, &QAction::triggered, this, [] { set_language("fa"); });
-  auto* english = track(language->addAction(tr_text("english")), true, true);
-  connect(english, &QAction::triggered, this, [] { set_language("en"); });
+  const std::pair<const char*, const char*> languages[] = {{"fa", "persian"}, {"en", "english"}};
+  for (const auto& [code, name] : languages) {
+    auto* entry = track(language->addAction(tr_text(name)), true, true);
+    connect(entry, &QAction::triggered, this, [code] { set_language(code); });
+  }
+}
 
-  bind_command(bar->addAction(tr_text("proxy_settings")), MenuCommand::proxy_settings, true);
-
+void MainMenu::add_share_menu(QMenuBar* bar) {
   auto* share = bar->addMenu(tr_text("share_menu"));
+  // Ticks come from the switches at every build.
   auto* show_telegram = share->addAction(QStringLiteral("نمایش لینک کانال تلگرام"));
   show_telegram->setCheckable(true);
   show_telegram->setChecked(sharing::SHOW_TELEGRAM_LINK());
@@ -155,9 +182,6 @@ void MainMenu::create_menu() {
           [] { copy_link(sharing::WHATSAPP_GROUP_LINK()); });
   connect(share->addAction(QStringLiteral("🔗 باز کردن گروه واتساپ")), &QAction::triggered, this,
           [] { open_link(sharing::WHATSAPP_GROUP_LINK()); });
-
-  refresh_enabled();
-  emit rebuilt();
 }
 
 void MainMenu::set_command(MenuCommand command, std::function<void()> action) {

@@ -58,6 +58,13 @@ class MainMenu : public QObject {
     bool run_guarded = false;
   };
 
+  void add_messages_menu(QMenuBar* bar);
+  void add_file_menu(QMenuBar* bar);
+  void add_update_menu(QMenuBar* bar);
+  void add_help_menu(QMenuBar* bar);
+  void add_theme_menu(QMenuBar* bar);
+  void add_language_menu(QMenuBar* bar);
+  void add_share_menu(QMenuBar* bar);
   QAction* add_command(QMenu* menu, const QString& label, MenuCommand command, bool run_guarded);
   QAction* bind_command(QAction* action, MenuCommand command, bool run_guarded);
   QAction* track(QAction* action, bool available, bool run_guarded);
