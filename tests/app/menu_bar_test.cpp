@@ -141,8 +141,17 @@ TEST_F(MenuBarTest, ASwitchStoresTheLanguageRebuildsTheBarAndTranslatesQtsOwnTex
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), persian_yes);
   EXPECT_NE(persian_yes, QStringLiteral("&Yes"));
 
+  // Windows that relabel hear of the switch once the bar is rebuilt.
+  QString file_label_when_told;
+  const auto told = QObject::connect(&LanguageNotifier::instance(), &LanguageNotifier::language_changed,
+                                     [&] { file_label_when_told = bar_labels().at(1); });
+  menu->messages_menu()->setTitle(QStringLiteral("🔔 پیام‌ها (3)"));
   QPointer<QMenuBar> persian_bar = bar();
   set_language("en");
+  QObject::disconnect(told);
+  EXPECT_EQ(file_label_when_told, QStringLiteral("File"));
+  EXPECT_EQ(bar_labels().at(0), QStringLiteral("📬 پیام‌ها"))
+      << "a fresh bar shows the plain label";
   EXPECT_EQ(stored_settings().value("language", ""), "en");
   EXPECT_NE(bar(), persian_bar.data()) << "a fresh bar";
   EXPECT_EQ(menu->menubar_ref(), bar());
