@@ -16,6 +16,7 @@
 #include "main_window/gui_interaction.h"
 #include "main_window/window_placement.h"
 #include "main_window/worker_thread.h"
+#include "menus/main_menu.h"
 #include "qt_text.h"
 #include "style/app_style.h"
 #include "translations.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setLayoutDirection(Qt::RightToLeft);
   setMinimumSize(900, 650);
   place_centred(this, QSize(1020, 750));
+  install_menu_bar(this);
 
   auto* main_frame = new QWidget(this);
   main_frame->setObjectName(QStringLiteral("main_frame"));

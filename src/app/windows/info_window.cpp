@@ -1,0 +1,75 @@
+#include "windows/info_window.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "style/app_style.h"
+#include "style/theme.h"
+
+namespace vidorel::app {
+namespace {
+
+QFont segoe_font(int points, bool bold) {
+  QFont font(QStringLiteral("Segoe UI"), points);
+  font.setBold(bold);
+  return font;
+}
+
+// These windows set their texts at the left edge, as a column of their own,
+// whatever the direction of each text.
+constexpr Qt::Alignment TEXT_ALIGNMENT = Qt::AlignLeft | Qt::AlignAbsolute;
+
+}  // namespace
+
+InfoWindow make_info_window(QWidget* parent, const QString& title, int width, int height) {
+  auto* dialog = new QDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  dialog->setModal(true);
+  dialog->setFixedSize(width, height);
+  QPalette palette = dialog->palette();
+  palette.setColor(QPalette::Window, window_background());
+  dialog->setPalette(palette);
+  dialog->setAutoFillBackground(true);
+
+  auto* outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(18, 18, 18, 18);
+  auto* container = new QWidget(dialog);
+  container->setObjectName(QStringLiteral("info_container"));
+  outer->addWidget(container);
+  auto* column = new QVBoxLayout(container);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return {dialog, column};
+}
+
+QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool bold, const char* colour,
+                      bool centred, int indent) {
+  auto* label = new QLabel(text, window.dialog);
+  label->setFont(segoe_font(points, bold));
+  // The palette rather than a sheet of its own, so the look's rules still apply.
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(QString::fromUtf8(colour)));
+  label->setPalette(palette);
+  label->setAlignment((centred ? Qt::AlignHCenter : TEXT_ALIGNMENT) | Qt::AlignVCenter);
+  if (indent > 0) label->setIndent(indent);
+  window.column->addWidget(label);
+  return label;
+}
+
+void add_close_button(InfoWindow& window, int space_above, int space_below) {
+  window.column->addSpacing(space_above);
+  auto* button = make_button(QStringLiteral("بستن"), "primary", window.dialog);
+  button->setObjectName(QStringLiteral("close_button"));
+  button->setFont(segoe_font(10, false));
+  QObject::connect(button, &QPushButton::clicked, window.dialog, &QDialog::accept);
+  window.column->addWidget(button, 0, Qt::AlignHCenter);
+  window.column->addSpacing(space_below);
+  // What the fixed size leaves over stays below the button.
+  window.column->addStretch(1);
+}
+
+}  // namespace vidorel::app

@@ -1,0 +1,154 @@
+#include "windows/about_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
+
+#include "app_test_support.h"
+#include "install_config.h"
+#include "version.h"
+#include "windows/help_window.h"
+
+namespace vidorel::app {
+namespace {
+
+struct Line {
+  QString text;
+  int points;
+  bool bold;
+  QString colour;
+};
+
+std::vector<Line> lines_of(QDialog& dialog) {
+  std::vector<Line> lines;
+  for (auto* label : dialog.findChildren<QLabel*>())
+    lines.push_back({label->text(), label->font().pointSize(), label->font().bold(),
+                     label->palette().color(QPalette::WindowText).name()});
+  return lines;
+}
+
+QStringList texts_of(const std::vector<Line>& lines) {
+  QStringList texts;
+  for (const auto& line : lines) texts << line.text;
+  return texts;
+}
+
+QString isolated(const char* text) { return QChar(0x2066) + QString::fromUtf8(text) + QChar(0x2069); }
+
+class InfoWindowTest : public ::testing::Test {
+ protected:
+  ~InfoWindowTest() override { common::set_install_config(original_); }
+
+  // The frame both windows share.
+  static void expect_frame(QDialog& dialog, const QString& title, QSize size) {
+    EXPECT_EQ(dialog.windowTitle(), title);
+    EXPECT_EQ(dialog.size(), size);
+    EXPECT_EQ(dialog.minimumSize(), size);
+    EXPECT_EQ(dialog.maximumSize(), size);
+    EXPECT_TRUE(dialog.isModal());
+    auto* close = dialog.findChild<QPushButton*>(QStringLiteral("close_button"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("بستن"));
+    EXPECT_EQ(close->property("buttonStyle").toString(), QStringLiteral("primary"));
+    for (auto* label : dialog.findChildren<QLabel*>())
+      EXPECT_EQ(label->font().family(), QStringLiteral("Segoe UI")) << label->text().toStdString();
+  }
+
+  QApplication& application_ = test_support::test_application();
+  const common::InstallConfig original_ = common::install_config();
+  QWidget parent_;
+};
+
+TEST_F(InfoWindowTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
+  ASSERT_STREQ(VERSION, "7.1.0");
+  auto config = original_;
+  config.publisher_site = "https://vidorel.example";
+  common::set_install_config(config);
+  std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
+  expect_frame(*dialog, QStringLiteral("درباره برنامه"), QSize(420, 420));
+  const auto lines = lines_of(*dialog);
+  EXPECT_EQ(
+      texts_of(lines),
+      (QStringList{QStringLiteral("🎬 Vidorel"), QStringLiteral("نسخه 7.1.0"),
+                   QStringLiteral("👨‍💻 توسعه‌دهنده: Vidorel team"),
+                   isolated("@vidorel_team"), isolated("support@vidorel.invalid"),
+                   isolated("https://vidorel.example"), QStringLiteral("✨ قابلیت‌ها:"),
+                   QStringLiteral("📥 دانلود خودکار پوستر‌ها"),
+                   QStringLiteral("🎬 ذخیره تریلر‌ها"), QStringLiteral("📂 ساخت آیکون پوشه"),
+                   QStringLiteral("📝 ترجمه به فارسی"), QStringLiteral("💾 ذخیره خلاصه داستان")}));
+  ASSERT_EQ(lines.size(), 12u);
+  const struct {
+    std::size_t line;
+    int points;
+    bool bold;
+    const char* colour;
+  } looks[] = {{0, 18, true, "#2c3e50"},  {1, 11, false, "#7f8c8d"}, {2, 11, true, "#34495e"},
+               {3, 10, false, "#3498db"}, {4, 10, false, "#2c3e50"}, {5, 10, false, "#3498db"},
+               {6, 11, true, "#34495e"},  {11, 10, false, "#2c3e50"}};
+  for (const auto& look : looks) {
+    EXPECT_EQ(lines[look.line].points, look.points) << look.line;
+    EXPECT_EQ(lines[look.line].bold, look.bold) << look.line;
+    EXPECT_EQ(lines[look.line].colour, QString::fromUtf8(look.colour)) << look.line;
+  }
+  EXPECT_TRUE(texts_of(lines).at(2).contains(QChar(0x200D))) << "one joined emoji";
+}
+
+TEST_F(InfoWindowTest, AboutLeavesOutASiteThatIsNotConfigured) {
+  auto config = original_;
+  config.publisher_site.clear();
+  common::set_install_config(config);
+  std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
+  const auto texts = texts_of(lines_of(*dialog));
+  EXPECT_EQ(texts.size(), 11);
+  EXPECT_EQ(texts.at(5), QStringLiteral("✨ قابلیت‌ها:"));
+}
+
+TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
+  std::unique_ptr<QDialog> dialog(make_help_window(&parent_));
+  expect_frame(*dialog, QStringLiteral("راهنمای برنامه"), QSize(480, 520));
+  const auto lines = lines_of(*dialog);
+  EXPECT_EQ(texts_of(lines),
+            (QStringList{
+                QStringLiteral("📖 راهنمای Vidorel"), QStringLiteral("مراحل استفاده:"),
+                QStringLiteral(
+                    "1. لینک IMDb فیلم‌ها را در فیلد مربوطه وارد کنید."),
+                QStringLiteral("2. تعداد پوستر مورد نظر را انتخاب کنید (۱ تا ۳)."),
+                QStringLiteral("3. اگر نیاز به پروکسی دارید، آدرس پروکسی را وارد کنید."),
+                QStringLiteral("4. محل ذخیره فایل‌ها را انتخاب کنید."),
+                QStringLiteral("5. روی دکمه \"ساخت پوشه و دانلود\" کلیک کنید."),
+                QStringLiteral("\nفایل‌های خروجی:"), QStringLiteral("📁 پوشه با آیکون اختصاصی"),
+                QStringLiteral("🖼 پوستر‌های فیلم"), QStringLiteral("📝 خلاصه داستان")}));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0].points, 18);
+  EXPECT_EQ(lines[1].points, 13);
+  EXPECT_TRUE(lines[1].bold);
+  EXPECT_EQ(lines[1].colour, QStringLiteral("#34495e"));
+  for (std::size_t i = 2; i <= 6; ++i) {
+    EXPECT_EQ(lines[i].points, 11);
+    EXPECT_EQ(lines[i].colour, QStringLiteral("#2c3e50"));
+  }
+  auto labels = dialog->findChildren<QLabel*>();
+  for (int i : {2, 6, 8, 10}) EXPECT_EQ(labels[i]->indent(), 12) << i;
+  EXPECT_EQ(labels[1]->indent(), -1);
+  EXPECT_EQ(labels[0]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  for (int i : {1, 2, 7, 10})
+    EXPECT_EQ(labels[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute) << i;
+}
+
+TEST_F(InfoWindowTest, CloseShutsTheWindow) {
+  for (auto* make : {&make_about_window, &make_help_window}) {
+    QPointer<QDialog> dialog = make(&parent_);
+    dialog->show();
+    dialog->findChild<QPushButton*>(QStringLiteral("close_button"))->click();
+    EXPECT_FALSE(dialog->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "a closed window goes";
+  }
+}
+
+}  // namespace
+}  // namespace vidorel::app
