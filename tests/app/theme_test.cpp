@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +27,12 @@ namespace {
 
 constexpr const char* STYLES[] = {"primary", "secondary", "info", "danger", "success", "warning"};
 constexpr const char* ROLES[] = {"title", "heading", "caption", "label", "muted"};
+
+// A new look changes sizes; the layouts catch up in the event loop.
+QWidget& laid_out(QWidget& window) {
+  QCoreApplication::processEvents();
+  return window;
+}
 
 // A plain window: a card holding a label of each main role and a button of each style.
 struct SampleWindow {
@@ -49,6 +58,9 @@ struct SampleWindow {
       buttons.push_back(button);
       row->addWidget(button);
     }
+    check = new QCheckBox(QStringLiteral("ذخیره تیزر‌ها"), card);
+    check->setChecked(true);
+    layout->addWidget(check);
     // Each button at its own size: alike buttons are alike to the pixel.
     row->addStretch(1);
     layout->addLayout(row);
@@ -56,7 +68,7 @@ struct SampleWindow {
     window.show();
   }
 
-  QImage shot() { return window.grab().toImage(); }
+  QImage shot() { return laid_out(window).grab().toImage(); }
   QRect area(const QWidget* widget) const { return {widget->mapTo(&window, QPoint(0, 0)), widget->size()}; }
   // A point of the card's own background, inside its padding.
   QColor card_colour(const QImage& image) const {
@@ -68,8 +80,17 @@ struct SampleWindow {
     return image.pixelColor(rect.left() + 5, rect.center().y());
   }
 
+  // The middle of the check box's indicator.
+  QColor mark_colour(const QImage& image) const {
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect indicator = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    return image.pixelColor(check->mapTo(&window, indicator.center()));
+  }
+
   QMainWindow window;
   QFrame* card = nullptr;
+  QCheckBox* check = nullptr;
   std::vector<QLabel*> labels;
   std::vector<QPushButton*> buttons;
 };
@@ -104,13 +125,14 @@ struct ThemeColours {
   const char* muted;
   const char* primary;
   const char* danger;
+  const char* mark;
 };
 // The light look's button fills are the fixed palette of the rounded buttons;
 // the web look is the blue "cosmo"-like one; the dark look is dark.
 constexpr ThemeColours THEME_COLOURS[] = {
-    {Theme::web, "#ffffff", "#f8f9fa", "#373a3c", "#868e96", "#2780e3", "#ff0039"},
-    {Theme::dark, "#222222", "#303030", "#ffffff", "#adb5bd", "#375a7f", "#e74c3c"},
-    {Theme::light, "#f3f6fa", "#ffffff", "#2c3e50", "#7f8c8d", "#6c47d9", "#e74c3c"},
+    {Theme::web, "#ffffff", "#f8f9fa", "#373a3c", "#868e96", "#2780e3", "#ff0039", "#2780e3"},
+    {Theme::dark, "#222222", "#303030", "#ffffff", "#adb5bd", "#375a7f", "#e74c3c", "#00bc8c"},
+    {Theme::light, "#f3f6fa", "#ffffff", "#2c3e50", "#7f8c8d", "#6c47d9", "#e74c3c", "#6c47d9"},
 };
 
 TEST_F(ThemeTest, EverySwitchRestylesTheOpenWindowAndItsButtons) {
@@ -132,6 +154,7 @@ TEST_F(ThemeTest, EverySwitchRestylesTheOpenWindowAndItsButtons) {
     EXPECT_TRUE(shows_colour(image, sample.area(sample.labels[4]), QColor(expected.muted)));
     EXPECT_EQ(sample.button_colour(image, sample.buttons[0]), QColor(expected.primary));
     EXPECT_EQ(sample.button_colour(image, sample.buttons[3]), QColor(expected.danger));
+    EXPECT_EQ(sample.mark_colour(image), QColor(expected.mark));
     // The six styles stay six looks.
     for (std::size_t i = 0; i < sample.buttons.size(); ++i)
       for (std::size_t j = i + 1; j < sample.buttons.size(); ++j)
@@ -321,7 +344,7 @@ TEST_F(ThemeTest, TheMainWindowTakesEveryLook) {
       {Theme::light, "light"}, {Theme::web, "web"}, {Theme::dark, "dark"}};
   for (const auto& [theme, name] : looks) {
     apply_theme(theme);
-    const QImage image = window.grab().toImage();
+    const QImage image = laid_out(window).grab().toImage();
     EXPECT_NE(image, before) << name;
     before = image;
     if (dir != nullptr)

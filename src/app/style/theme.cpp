@@ -116,15 +116,25 @@ QString check_rules(const ThemeLook& look) {
               QStringLiteral("color: %1;").arg(hex(look.accent))) +
          rule(QStringLiteral("QCheckBox:disabled, QRadioButton:disabled"),
               QStringLiteral("color: %1;").arg(hex(look.disabled_text))) +
+         // The ring stays and the box fills: a mark that reads the same in every look.
          rule(QStringLiteral("QCheckBox::indicator, QRadioButton::indicator"),
-              QStringLiteral("width: 12px; height: 12px; border: 2px solid %1; background: %2;")
+              QStringLiteral("width: 8px; height: 8px; padding: 2px; border: 2px solid %1; background: %2;")
                   .arg(hex(look.indicator_border), hex(look.indicator))) +
          rule(QStringLiteral("QCheckBox::indicator"), QStringLiteral("border-radius: 4px;")) +
          rule(QStringLiteral("QRadioButton::indicator"), QStringLiteral("border-radius: 8px;")) +
          rule(QStringLiteral("QCheckBox::indicator:checked, QRadioButton::indicator:checked"),
-              QStringLiteral("background: %1; border-color: %1;").arg(hex(look.accent))) +
+              QStringLiteral("background: %1; border-color: %1; background-clip: content;")
+                  .arg(hex(look.mark))) +
+         // A radio button's mark is a round dot.
+         rule(QStringLiteral("QRadioButton::indicator:checked"),
+              QStringLiteral("background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,"
+                             " stop: 0 %1, stop: 0.55 %1, stop: 0.7 transparent);")
+                  .arg(hex(look.mark))) +
          rule(QStringLiteral("QCheckBox::indicator:disabled, QRadioButton::indicator:disabled"),
-              QStringLiteral("background: %1; border-color: %1;").arg(hex(look.disabled_fill)));
+              QStringLiteral("border-color: %1;").arg(hex(look.disabled_fill))) +
+         rule(QStringLiteral(
+                  "QCheckBox::indicator:checked:disabled, QRadioButton::indicator:checked:disabled"),
+              QStringLiteral("background: %1;").arg(hex(look.disabled_fill)));
 }
 
 QString scroll_rules(const ThemeLook& look) {

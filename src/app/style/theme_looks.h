@@ -42,6 +42,7 @@ struct ThemeLook {
   const char* input_disabled_text;
   const char* indicator;
   const char* indicator_border;
+  const char* mark;  // a checked box or radio button
   const char* scroll_track;
   const char* scroll_handle;
   const char* scroll_handle_hover;
