@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -350,6 +352,44 @@ TEST_F(ThemeTest, TheMainWindowTakesEveryLook) {
     if (dir != nullptr)
       image.save(QString::fromLocal8Bit(dir) +
                  QStringLiteral("/theme_%1.png").arg(QString::fromLatin1(name)));
+  }
+}
+
+// A dialog with plain buttons and an open menu in each look: the menu's and
+// the dialog's colours follow the window's. VIDOREL_SCREENSHOT_DIR keeps them.
+TEST_F(ThemeTest, DialogsAndMenusTakeEveryLook) {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QStringLiteral("همه لینک‌ها پاک شوند؟"), &dialog));
+  auto* buttons = new QDialogButtonBox(&dialog);
+  buttons->addButton(QStringLiteral("🗑 پاک کردن همه"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("💾 ذخیره"), QDialogButtonBox::ApplyRole);
+  buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
+  layout->addWidget(buttons);
+  QMenu menu;
+  menu.addAction(QStringLiteral("حالت وب 🌐 (Cosmo)"));
+  auto* chosen = menu.addAction(QStringLiteral("تم روشن (Minty)"));
+  chosen->setCheckable(true);
+  chosen->setChecked(true);
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("تم تیره (Darkly)"))->setEnabled(false);
+  dialog.show();
+  menu.popup(QPoint(0, 0));
+  menu.setActiveAction(chosen);
+  const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR");
+  const std::pair<Theme, const char*> looks[] = {
+      {Theme::light, "light"}, {Theme::web, "web"}, {Theme::dark, "dark"}};
+  for (const auto& [theme, name] : looks) {
+    apply_theme(theme);
+    const QImage box = laid_out(dialog).grab().toImage();
+    const QImage list = menu.grab().toImage();
+    EXPECT_EQ(box.pixelColor(2, 2), window_background()) << name;
+    EXPECT_EQ(list.pixelColor(list.width() / 2, list.height() - 3),
+              QColor(theme == Theme::dark ? "#303030" : "#ffffff"))
+        << name;
+    if (dir == nullptr) continue;
+    box.save(QString::fromLocal8Bit(dir) + QStringLiteral("/dialog_%1.png").arg(QString::fromLatin1(name)));
+    list.save(QString::fromLocal8Bit(dir) + QStringLiteral("/menu_%1.png").arg(QString::fromLatin1(name)));
   }
 }
 
