@@ -178,6 +178,22 @@ TEST_F(ThemeTest, TheLightLookGivesTheButtonsTheirFixedPalette) {
     EXPECT_TRUE(shows_colour(image, sample.area(sample.labels[i]), QColor(colours[i]))) << ROLES[i];
 }
 
+TEST_F(ThemeTest, PressedButtonsDarkenInEveryStyle) {
+  SampleWindow sample;
+  for (const Theme theme : {Theme::light, Theme::web, Theme::dark}) {
+    apply_theme(theme);
+    const QImage rest = sample.shot();
+    for (auto* button : sample.buttons) button->setDown(true);
+    const QImage pressed = sample.shot();
+    for (std::size_t i = 0; i < sample.buttons.size(); ++i) {
+      const QColor up = sample.button_colour(rest, sample.buttons[i]);
+      const QColor down = sample.button_colour(pressed, sample.buttons[i]);
+      EXPECT_LT(down.lightness(), up.lightness()) << STYLES[i];
+    }
+    for (auto* button : sample.buttons) button->setDown(false);
+  }
+}
+
 TEST_F(ThemeTest, DisabledButtonsLookDisabledAndAlikeInEveryStyle) {
   SampleWindow sample;
   for (const Theme theme : {Theme::light, Theme::web, Theme::dark}) {
