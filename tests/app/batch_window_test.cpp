@@ -142,7 +142,7 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   EXPECT_FALSE(window->poster_card()->custom_poster_path());
   EXPECT_EQ(window->poster_card()->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
   EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_TRUE(window->poster_card()->status_icon->styleSheet().contains(QStringLiteral("#7f8c8d")));
+  EXPECT_EQ(window->poster_card()->status_icon->property("role").toString(), QStringLiteral("status_icon"));
 
   // VIDOREL_SCREENSHOT_DIR keeps a picture of the window after a run, to look at.
   if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR"))

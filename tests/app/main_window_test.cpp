@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
-  EXPECT_TRUE(card->custom_poster_label->styleSheet().contains(QStringLiteral("#27ae60")));
+  EXPECT_EQ(card->custom_poster_label->property("role").toString(), QStringLiteral("chosen"));
   EXPECT_EQ(card->status_icon->text(), QStringLiteral("✅"));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: پوستر.png")));
 
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
   EXPECT_FALSE(card->custom_poster_path());
   EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
   EXPECT_EQ(card->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_TRUE(card->status_icon->styleSheet().contains(QStringLiteral("#7f8c8d")));
+  EXPECT_EQ(card->status_icon->property("role").toString(), QStringLiteral("status_icon"));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🗑 پوستر کاستوم پاک شد")));
 }
 

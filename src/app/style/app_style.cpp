@@ -3,15 +3,22 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "paths.h"
 #include "resources.h"
+#include "style/style_roles.h"
+#include "style/theme.h"
+#include "style/theme_looks.h"
 
 namespace vidorel::app {
 namespace {
@@ -35,6 +42,49 @@ class CheckTextClick : public QObject {
  private:
   QCheckBox* box_;
 };
+
+// The colours that callers still pass, and the role each stands for. The
+// first entry of a colour is the role for a text of any size.
+struct RoleLook {
+  const char* role;
+  const char* colour;
+  int points;
+  bool bold;
+};
+constexpr RoleLook ROLE_LOOKS[] = {
+    {"label", "#2c3e50", 10, false},  {"muted", "#7f8c8d", 10, false},
+    {"chosen", "#27ae60", 10, false}, {"caption", "#34495e", 10, false},
+    {"hint", "#95a5a6", 9, false},    {"title", "#2c3e50", 16, true},
+    {"heading", "#2c3e50", 12, true}, {"small_heading", "#2c3e50", 10, true},
+    {"version", "#7f8c8d", 9, false}, {"status_icon", "#7f8c8d", 12, false},
+};
+
+struct SizeAndWeight {
+  int points;
+  bool bold;
+};
+
+bool same_colour(const char* colour, const QString& wanted) {
+  return wanted.compare(QLatin1String(colour), Qt::CaseInsensitive) == 0;
+}
+
+// The role of a text in `colour`, of that size when one is given; nullptr
+// when no role has the colour.
+const char* role_for(const QString& colour, std::optional<SizeAndWeight> size) {
+  const char* any_size = nullptr;
+  for (const auto& look : ROLE_LOOKS) {
+    if (!same_colour(look.colour, colour)) continue;
+    if (any_size == nullptr) any_size = look.role;
+    if (size && size->points == look.points && size->bold == look.bold) return look.role;
+  }
+  return any_size;
+}
+
+// A label that carried its own colour gives it up for the role's.
+void take_role(QLabel* label, const char* role) {
+  if (!label->styleSheet().isEmpty()) label->setStyleSheet(QString());
+  set_role(label, role);
+}
 
 }  // namespace
 
@@ -62,42 +112,62 @@ QFont app_font(int points, bool bold) {
 }
 
 void set_label_colour(QLabel* label, const char* colour) {
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QString::fromUtf8(colour)));
+  const QString wanted = QString::fromUtf8(colour);
+  // Back to the resting colour: the resting role, with its size.
+  const QString base = label->property("baseRole").toString();
+  const auto* resting = std::find_if(std::begin(ROLE_LOOKS), std::end(ROLE_LOOKS),
+                                     [&](const RoleLook& look) { return base == QLatin1String(look.role); });
+  if (resting != std::end(ROLE_LOOKS) && same_colour(resting->colour, wanted)) {
+    take_role(label, resting->role);
+    return;
+  }
+  if (const char* role = role_for(wanted, {})) {
+    take_role(label, role);
+    return;
+  }
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(wanted));
 }
 
 QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  if (const char* role = role_for(QString::fromUtf8(colour), SizeAndWeight{points, bold})) {
+    set_role(label, role);
+    return label;
+  }
   label->setFont(app_font(points, bold));
-  set_label_colour(label, colour);
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QString::fromUtf8(colour)));
   return label;
 }
 
 QLabel* make_label(const QString& text, LabelLook look, QWidget* parent) {
   switch (look) {
     case LabelLook::heading:
-      return make_label(text, 12, true, "#2c3e50", parent);
+      return make_role_label(text, "heading", parent);
     case LabelLook::caption:
-      return make_label(text, 10, false, "#34495e", parent);
+      return make_role_label(text, "caption", parent);
     case LabelLook::muted:
       break;
   }
-  return make_label(text, 10, false, MUTED_COLOUR, parent);
+  return make_role_label(text, "muted", parent);
 }
 
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
-  button->setProperty("buttonStyle", QString::fromUtf8(style));
-  button->setFont(app_font(9));
+  const bool known = std::any_of(BUTTON_STYLES.begin(), BUTTON_STYLES.end(),
+                                 [style](const char* name) { return std::string_view(name) == style; });
+  button->setProperty("buttonStyle", QString::fromUtf8(known ? style : "primary"));
+  button->setCursor(Qt::PointingHandCursor);
   return button;
 }
 
 QLineEdit* make_entry(int characters, QWidget* parent) {
   auto* entry = new QLineEdit(parent);
-  entry->setFont(app_font(10));
+  // The sheet sets the font at polish time; measure with that font now.
+  const QFontMetrics metrics(app_font(10));
   // The width asked for is a wish: on a narrow window the input gives way
   // rather than push its card off the screen.
-  entry->setProperty("wishedWidth", entry->fontMetrics().averageCharWidth() * characters);
-  entry->setMinimumWidth(entry->fontMetrics().averageCharWidth() * std::min(characters, 8));
+  entry->setProperty("wishedWidth", metrics.averageCharWidth() * characters);
+  entry->setMinimumWidth(metrics.averageCharWidth() * std::min(characters, 8));
   return entry;
 }
 
@@ -125,11 +195,9 @@ WrappingCheck make_wrapping_check(const QString& text, QWidget* parent) {
   layout->setSpacing(6);
   auto* box = new QCheckBox(row);
   box->setAccessibleName(text);
-  auto* label = new QLabel(text, row);
+  auto* label = make_role_label(text, "check_text", row);
   label->setObjectName(QStringLiteral("check_text"));
-  label->setFont(app_font(10));
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: #2c3e50; background: transparent;"));
   // Clicking the text toggles the box, as a check box's own text would.
   label->installEventFilter(new CheckTextClick(box, label));
   layout->addWidget(box, 0, Qt::AlignTop);
@@ -137,51 +205,6 @@ WrappingCheck make_wrapping_check(const QString& text, QWidget* parent) {
   return {row, box, label};
 }
 
-QString app_style_sheet() {
-  // Filled buttons: background, hover, text. "secondary" is the outline button.
-  struct Look {
-    const char* name;
-    const char* fill;
-    const char* hover;
-    const char* text;
-  };
-  const Look looks[] = {
-      {"primary", "#6c47d9", "#5a3bc7", "#fff"}, {"secondary", "#e8ecf1", "#d5dce4", "#2c3e50"},
-      {"info", "#3498db", "#2980b9", "#fff"},    {"danger", "#e74c3c", "#c0392b", "#fff"},
-      {"success", "#27ae60", "#219a52", "#fff"}, {"warning", "#f39c12", "#e67e22", "#fff"}};
-  QString sheet =
-      QStringLiteral(
-          "QMainWindow, QWidget#main_frame, QWidget#side_panel { background: %1; }"
-          "QFrame[card=\"true\"] { background: #ffffff; border: 1px solid #e1e6ec; border-radius: 10px; }"
-          "QFrame[card=\"true\"] QFrame[card=\"true\"] { background: #fbfcfd; }"
-          "QLineEdit, QPlainTextEdit { border: 3px solid #dee2e6; border-radius: 6px; background: #ffffff;"
-          " padding: 1px; color: #2c3e50; }"
-          "QLineEdit:disabled { background: #eef0f2; color: #95a5a6; }"
-          "QPlainTextEdit#text_log { background: #f8f9fa; selection-background-color: #3498db;"
-          " selection-color: #ffffff; }"
-          "QCheckBox, QRadioButton { background: transparent; color: #2c3e50; spacing: 6px; }"
-          "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px;"
-          " border: 2px solid #95a5a6; background: #ffffff; }"
-          "QCheckBox::indicator { border-radius: 4px; }"
-          "QRadioButton::indicator { border-radius: 9px; }"
-          "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #27ae60;"
-          " border-color: #27ae60; }"
-          "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d5dce4; }"
-          "QLabel#check_text:disabled { color: #95a5a6; }"
-          "QPushButton { border-radius: 8px; padding: 3px 9px; }"
-          "QPushButton:disabled { background: #bdc3c7; color: #ecf0f1; border-color: #bdc3c7; }")
-          .arg(QString::fromUtf8(WINDOW_BACKGROUND));
-  for (const auto& look : looks) {
-    const QString selector =
-        QStringLiteral("QPushButton[buttonStyle=\"%1\"]").arg(QString::fromUtf8(look.name));
-    const bool outline = std::string_view(look.name) == "secondary";
-    sheet += QStringLiteral("%1 { background: %2; color: %3; border: %4; }")
-                 .arg(selector, QString::fromUtf8(look.fill), QString::fromUtf8(look.text),
-                      outline ? QStringLiteral("1px solid #c8d0da") : QStringLiteral("none"));
-    sheet +=
-        QStringLiteral("%1:hover:enabled { background: %2; }").arg(selector, QString::fromUtf8(look.hover));
-  }
-  return sheet;
-}
+QString app_style_sheet() { return style_sheet(current_theme()); }
 
 }  // namespace vidorel::app

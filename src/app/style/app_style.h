@@ -13,7 +13,8 @@ class QWidget;
 
 namespace vidorel::app {
 
-inline constexpr const char* WINDOW_BACKGROUND = "#f4f6f9";
+// The light look's window; window_background() follows the theme in force.
+inline constexpr const char* WINDOW_BACKGROUND = "#f3f6fa";
 inline constexpr const char* MUTED_COLOUR = "#7f8c8d";
 inline constexpr const char* CHOSEN_COLOUR = "#27ae60";
 
@@ -24,8 +25,11 @@ void load_app_fonts();
 QString app_font_family();
 QFont app_font(int points, bool bold = false);
 
+// Labels take their look from a role (style/style_roles.h).
 enum class LabelLook { heading, caption, muted };
 QLabel* make_label(const QString& text, LabelLook look, QWidget* parent);
+// Older callers name a colour and size: a colour of a role gives that role
+// (the size picks among the role's sizes); any other colour stays on the label.
 QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent);
 void set_label_colour(QLabel* label, const char* colour);
 
@@ -37,7 +41,8 @@ struct WrappingCheck {
 };
 WrappingCheck make_wrapping_check(const QString& text, QWidget* parent);
 
-// style: "primary", "secondary", "info", "danger", "success" or "warning".
+// style: "primary", "secondary", "info", "danger", "success" or "warning";
+// any other name is "primary". The sheet draws it by its "buttonStyle".
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent);
 // An input wide enough for about `characters` characters.
 QLineEdit* make_entry(int characters, QWidget* parent);
@@ -46,7 +51,7 @@ QFrame* make_card(const char* name, int padding, QWidget* parent);
 // Marks a frame as a named card and gives it a column layout with the padding.
 QVBoxLayout* set_up_card(QFrame* card, const char* name, int padding = 8, int spacing = 4);
 
-// The one style sheet of the desktop program.
+// The style sheet of the look in force.
 QString app_style_sheet();
 
 }  // namespace vidorel::app

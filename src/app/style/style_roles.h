@@ -23,6 +23,7 @@ namespace vidorel::app {
 // and of other widgets: "rule" (a 1-pixel line), "card" (a framed group),
 // "inner" (a frame inside a card). Buttons have their style in the property
 // "buttonStyle" ("primary", "secondary", "info", "danger", "success", "warning").
+// The first role a widget gets is kept in "baseRole" too.
 void set_role(QWidget* widget, const char* role);
 
 // A label whose font and colour come from its role.
