@@ -256,6 +256,18 @@ TEST_F(StartupTest, ClosingRecordsAppCloseAndSendsItBeforeTheWindowGoes) {
   EXPECT_EQ(services::count_waiting_usage_events(), 0);
 }
 
+TEST_F(StartupTest, ClosingWithTheServiceUnreachableStillClosesSilently) {
+  Startup startup(quick_options());
+  start(startup);
+  test_support::configure_unreachable_publisher();
+  MainWindow* window = startup.window();
+  window->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, WAIT_MS));
+  // The event waits in the database for the next start.
+  EXPECT_EQ(services::count_waiting_usage_events(), 1);
+  EXPECT_TRUE(received_actions().empty());
+}
+
 TEST_F(StartupTest, ExitWithoutReportEndsTheLoopAndRecordsNothing) {
   Startup startup(quick_options());
   start(startup);

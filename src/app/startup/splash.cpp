@@ -33,7 +33,8 @@ QPainterPath rounded_outline() {
 
 bool window_opacity_supported() {
   const QString platform = QGuiApplication::platformName();
-  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal") &&
+         !platform.startsWith(QLatin1String("wayland"));
 }
 
 int splash_bar_width(int percent) { return SPLASH_BAR_MAX * std::clamp(percent, 0, 100) / 100; }

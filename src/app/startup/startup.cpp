@@ -147,7 +147,12 @@ void Startup::fade_in_step() {
 }
 
 void Startup::close_with_report(std::function<void()> done) {
-  connect(background_.get(), &BackgroundWork::close_report_done, window_.get(), std::move(done),
+  // The program ends with its main window, other windows open or not.
+  auto close_and_end = [this, done = std::move(done)] {
+    done();
+    if (!window_->isVisible()) QCoreApplication::quit();
+  };
+  connect(background_.get(), &BackgroundWork::close_report_done, window_.get(), std::move(close_and_end),
           Qt::SingleShotConnection);
   background_->close_report();
 }
