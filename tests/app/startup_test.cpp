@@ -40,6 +40,17 @@ BackgroundIntervals far_intervals() {
           .update_check = NEVER};
 }
 
+TEST(BackgroundIntervalsTest, DefaultsAreTheProgramsOwnDelays) {
+  const BackgroundIntervals intervals;
+  EXPECT_EQ(intervals.first_send, 1000ms);
+  EXPECT_EQ(intervals.app_start, 5000ms);
+  EXPECT_EQ(intervals.later_send_half * 2, 600000ms);
+  EXPECT_EQ(intervals.first_message_check, 2000ms);
+  EXPECT_EQ(intervals.message_check, 45000ms);
+  EXPECT_EQ(intervals.update_check, 30000ms);
+  EXPECT_EQ(StartupOptions().reveal, 100ms);
+}
+
 class PublisherTest : public ::testing::Test {
  protected:
   PublisherTest() { services::clear_inbox(); }
