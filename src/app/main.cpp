@@ -1,22 +1,20 @@
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 #include "app_data.h"
 #include "install_config.h"
 #include "log.h"
-#include "main_window/main_window.h"
-#include "paths.h"
+#include "platform.h"
 #include "qt_text.h"
-#include "resources.h"
 #include "settings_store.h"
-#include "style/app_style.h"
-#include "style/theme.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) {
+  using namespace vidorel;
+  // Persian lines on a console read as text.
+  platform::use_utf8_console();
   QApplication application(argc, argv);
   application.setLayoutDirection(Qt::RightToLeft);
-  using namespace vidorel;
 
   // Without its data folder nothing later can run: stop with one clear message.
   try {
@@ -34,13 +32,7 @@ int main(int argc, char** argv) {
   common::set_install_config(*config.config);
   settings::load_user_settings();
 
-  app::load_app_fonts();
-  application.setFont(app::app_font(10));
-  app::apply_theme(app::Theme::light);
-
-  app::MainWindow window;
-  // A missing or unreadable icon leaves the toolkit's default.
-  window.setWindowIcon(QIcon(QString::fromStdString(common::path_utf8(common::resource_path("icon.ico")))));
-  window.show();
+  app::Startup startup;
+  startup.start();
   return application.exec();
 }

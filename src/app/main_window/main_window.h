@@ -44,6 +44,9 @@ class MainWindow : public QMainWindow {
   void reset_program();
   // File ▸ Exit: ends the program at once, without the closing report.
   void exit_without_report();
+  // Closing the window runs this first (the closing usage report); the window
+  // stays on screen until it calls `done`, then goes.
+  void set_close_report(std::function<void(std::function<void()> done)> report);
   // The advertisement panel's content under the log card (safe HTML).
   void set_advertisement_html(const QString& html);
   void show_movie_info_window();
@@ -104,6 +107,8 @@ class MainWindow : public QMainWindow {
   bool run_label_pending_ = false;
   bool close_requested_ = false;
   bool closing_ = false;
+  std::function<void(std::function<void()>)> close_report_;
+  enum class CloseReport { none, running, done, skipped } close_report_state_ = CloseReport::none;
 };
 
 }  // namespace vidorel::app

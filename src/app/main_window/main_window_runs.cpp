@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "batch_run.h"
@@ -124,7 +127,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (close_report_ && close_report_state_ == CloseReport::none) {
+    close_report_state_ = CloseReport::running;
+    close_report_([window = QPointer<MainWindow>(this)] {
+      if (!window) return;
+      window->close_report_state_ = CloseReport::done;
+      window->close();
+    });
+  }
+  // The window stays while the report is under way; further clicks wait for it.
+  if (close_report_state_ == CloseReport::running) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
+}
+
+void MainWindow::set_close_report(std::function<void(std::function<void()>)> report) {
+  close_report_ = std::move(report);
 }
 
 void MainWindow::on_download_internal() { start_download(false); }
@@ -177,8 +197,30 @@ void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, cons
 // Filled in with the reset's question and steps.
 void MainWindow::reset_program() {}
 
-void MainWindow::exit_without_report() { QCoreApplication::exit(0); }
+void MainWindow::exit_without_report() {
+  // A close event that comes after this (the loop ending, the session) sends no report.
+  close_report_state_ = CloseReport::skipped;
+  hide();
+  QCoreApplication::exit(0);
+}
 
-void MainWindow::set_advertisement_html(const QString& html) { (void)html; }
+void MainWindow::set_advertisement_html(const QString& html) {
+  auto* label = findChild<QLabel*>(QStringLiteral("ad_label"));
+  if (!label) {
+    auto* placeholder = findChild<QWidget*>(QStringLiteral("advertisement_placeholder"));
+    if (!placeholder) return;
+    label = new QLabel(placeholder->parentWidget());
+    label->setObjectName(QStringLiteral("ad_label"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setOpenExternalLinks(true);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setContentsMargins(6, 6, 6, 6);
+    delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, label);
+    delete placeholder;
+  }
+  label->setText(html);
+}
 
 }  // namespace vidorel::app
