@@ -2,7 +2,9 @@
 #include <QMessageBox>
 
 #include "app_data.h"
+#include "community_links.h"
 #include "install_config.h"
+#include "language/language_switch.h"
 #include "log.h"
 #include "platform.h"
 #include "qt_text.h"
@@ -30,7 +32,10 @@ int main(int argc, char** argv) {
     return 3;
   }
   common::set_install_config(*config.config);
+  // The settings once; the post's community links and the language come from them.
   settings::load_user_settings();
+  sharing::load_community_links();
+  app::apply_start_language();
 
   app::Startup startup;
   startup.start();

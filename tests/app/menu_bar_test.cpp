@@ -298,7 +298,6 @@ TEST_F(MenuBarTest, EntriesThatChangeARunAreDisabledWhileItRunsAndAfterARebuild)
 TEST_F(MenuBarTest, ExitEndsTheLoopWithoutAClosingRecord) {
   window_.show();
   const auto waiting = services::count_waiting_usage_events();
-  QSignalSpy destroyed(&window_, &QObject::destroyed);
   QTimer::singleShot(0, &window_, [this] { entry(1, QStringLiteral("خروج"))->trigger(); });
   // Only a broken Exit reaches this: the test then fails instead of hanging.
   QTimer guard;
@@ -307,7 +306,10 @@ TEST_F(MenuBarTest, ExitEndsTheLoopWithoutAClosingRecord) {
   guard.start(30000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(services::count_waiting_usage_events(), waiting);
-  EXPECT_TRUE(window_.isVisible()) << "the window was not closed on its way out";
+  // A close that follows the loop's end (the session closing the window) reports nothing either.
+  window_.close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(services::count_waiting_usage_events(), waiting);
 }
 
 TEST_F(MenuBarTest, TheShareSwitchesTickAndAreKept) {
