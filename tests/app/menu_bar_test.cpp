@@ -28,6 +28,7 @@
 #include "translations.h"
 #include "usage_log.h"
 #include "windows/message_box.h"
+#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {
@@ -348,6 +349,10 @@ TEST_F(MenuBarTest, LinksAreCopiedAndOpenedUnlessEmpty) {
   entry(7, QStringLiteral("📄 کپی لینک گروه واتساپ"))->trigger();
   entry(7, QStringLiteral("🔗 باز کردن گروه واتساپ"))->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_EQ(opened.size(), 1);
+  // A link stored before links were checked is never handed to the browser.
+  sharing::set_whatsapp_group_link("javascript:alert(1)");
+  entry(7, QStringLiteral("🔗 باز کردن گروه واتساپ"))->trigger();
   EXPECT_EQ(opened.size(), 1);
   sharing::set_whatsapp_group_link(whatsapp);
 }

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +18,7 @@
 #include "update_check.h"
 #include "windows/about_window.h"
 #include "windows/help_window.h"
+#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {
@@ -30,20 +30,9 @@ void copy_link(const std::string& link) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(qt(link));
 }
 
-ScopedBrowser::Catcher& browser_catcher() {
-  static ScopedBrowser::Catcher catcher;
-  return catcher;
-}
-
-// Handed to the browser unchanged; a failure is not the user's concern.
-void open_link(const std::string& link) {
-  if (link.empty()) return;
-  const QUrl url(qt(link));
-  if (const auto& catcher = browser_catcher())
-    catcher(url);
-  else
-    QDesktopServices::openUrl(url);
-}
+// Only http and https addresses reach the browser (a stored link may be anything);
+// a failure is not the user's concern.
+void open_link(const std::string& link) { open_web_link(qt(link)); }
 
 }  // namespace
 
@@ -204,12 +193,6 @@ void MainMenu::refresh_enabled() {
   for (const auto& entry : entries_)
     if (entry.action) entry.action->setEnabled(entry.available && !(entry.run_guarded && run_in_progress_));
 }
-
-ScopedBrowser::ScopedBrowser(Catcher catcher) : previous_(std::move(browser_catcher())) {
-  browser_catcher() = std::move(catcher);
-}
-
-ScopedBrowser::~ScopedBrowser() { browser_catcher() = std::move(previous_); }
 
 MainMenu* install_menu_bar(MainWindow* window) {
   if (auto* menu = main_menu_of(window)) return menu;

@@ -9,8 +9,6 @@
 #include <map>
 #include <vector>
 
-class QUrl;
-
 namespace vidorel::app {
 
 class MainWindow;
@@ -78,20 +76,6 @@ class MainMenu : public QObject {
   std::vector<Entry> entries_;
   std::map<MenuCommand, std::function<void()>> commands_;
   std::map<MenuCommand, std::size_t> command_entries_;
-};
-
-// For tests: while one lives, the links the menu opens go to the catcher
-// instead of the default browser.
-class ScopedBrowser {
- public:
-  using Catcher = std::function<void(const QUrl& url)>;
-  explicit ScopedBrowser(Catcher catcher);
-  ~ScopedBrowser();
-  ScopedBrowser(const ScopedBrowser&) = delete;
-  ScopedBrowser& operator=(const ScopedBrowser&) = delete;
-
- private:
-  Catcher previous_;
 };
 
 // Gives the window its menu bar (once); later calls return the same one.
