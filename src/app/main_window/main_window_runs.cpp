@@ -32,6 +32,7 @@
 #include "social_post.h"
 #include "usage_log.h"
 #include "windows/message_box.h"
+#include "windows/web_links.h"
 #include "windows/share_dialog.h"
 
 namespace vidorel::app {
@@ -214,7 +215,8 @@ void MainWindow::set_advertisement_html(const QString& html) {
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setOpenExternalLinks(true);
+    // Only http and https links of the fragment reach the browser.
+    connect(label, &QLabel::linkActivated, label, [](const QString& link) { open_web_link(link); });
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setContentsMargins(6, 6, 6, 6);
     delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, label);
