@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cards/card_parts.h"
 #include "cards/entry_menu.h"
 #include "qt_text.h"
 #include "style/app_style.h"
@@ -18,7 +19,7 @@ namespace vidorel::app {
 LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
   auto* layout = set_up_card(this, "links_card");
 
-  auto* heading = make_label(QStringLiteral("🔗 لینک‌های IMDb"), LabelLook::heading, this);
+  auto* heading = card_label(QStringLiteral("🔗 لینک‌های IMDb"), "heading", 12, true, this);
   layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);
 
   rows_ = new QVBoxLayout();
@@ -52,6 +53,14 @@ std::vector<std::string> LinksCard::links() const {
   return texts;
 }
 
+QString LinksCard::link(int row) const {
+  return url_entries_.value(row) ? url_entries_[row]->text() : QString();
+}
+
+void LinksCard::set_link(int row, const QString& text) {
+  if (row >= 0 && row < url_entries_.size()) url_entries_[row]->setText(text);
+}
+
 void LinksCard::add_url_field() {
   // Each row is the pair (container, input); the container centres the input.
   auto* row = new QWidget(this);
@@ -60,7 +69,6 @@ void LinksCard::add_url_field() {
   auto* entry = make_entry(45, row);
   entry->setMaximumWidth(entry->property("wishedWidth").toInt());
   entry->setLayoutDirection(Qt::LeftToRight);  // links read left to right
-  entry->setObjectName(QStringLiteral("url_entry"));
   add_context_menu(entry);
   entry->installEventFilter(this);
   centring->addStretch(1);
@@ -69,6 +77,7 @@ void LinksCard::add_url_field() {
   rows_->addWidget(row);
   url_rows_.append(row);
   url_entries_.append(entry);
+  number_rows();
 }
 
 void LinksCard::remove_url_field() {
@@ -78,10 +87,23 @@ void LinksCard::remove_url_field() {
   rows_->removeWidget(row);
   row->hide();
   row->deleteLater();
+  number_rows();
+}
+
+void LinksCard::number_rows() {
+  for (int i = 0; i < url_entries_.size(); ++i) {
+    const QString number = QString::number(i + 1);  // ASCII digits whatever the locale
+    url_entries_[i]->setObjectName(QStringLiteral("url_entry_") + number);
+    url_entries_[i]->setAccessibleName(QStringLiteral("لینک IMDb ") + number);
+  }
+}
+
+void LinksCard::empty_links() {
+  for (auto* entry : url_entries_) entry->clear();
 }
 
 void LinksCard::clear_url_fields() {
-  for (auto* entry : url_entries_) entry->clear();
+  empty_links();
   emit log_requested(QStringLiteral("تمام لینک‌ها پاک شدند"));
 }
 

@@ -18,13 +18,17 @@ class LinksCard : public QFrame {
  public:
   explicit LinksCard(QWidget* parent = nullptr);
 
-  const QList<QLineEdit*>& url_entries() const { return url_entries_; }
+  int row_count() const { return static_cast<int>(url_entries_.size()); }
   // The rows' texts, in row order, as typed.
   std::vector<std::string> links() const;
+  QString link(int row) const;
+  void set_link(int row, const QString& text);
 
   void add_url_field();
   void remove_url_field();
   void clear_url_fields();
+  // Empties every row without a log line; the rows stay.
+  void empty_links();
   void set_inputs_enabled(bool enabled);
 
  signals:
@@ -34,6 +38,9 @@ class LinksCard : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Row n (from 1) is "url_entry_n", named "لینک IMDb n" for screen readers.
+  void number_rows();
+
   QVBoxLayout* rows_ = nullptr;
   QList<QWidget*> url_rows_;
   QList<QLineEdit*> url_entries_;

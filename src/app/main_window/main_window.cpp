@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "cards/card_parts.h"
 #include "cards/custom_poster_card.h"
 #include "cards/direct_download_card.h"
 #include "cards/links_card.h"
@@ -25,12 +26,15 @@
 namespace vidorel::app {
 namespace {
 
+constexpr int BAND_GAP = 6;
+constexpr int SEAM_GAP = 3;
+
 // Two cards side by side, 3 pixels on each side of the seam. Both stretch,
 // each from what its content asks for, so a wide card is not squeezed to
 // half the band. In the right-to-left layout the first card stands at the right.
 QHBoxLayout* band(QWidget* right, QWidget* left) {
   auto* row = new QHBoxLayout();
-  row->setSpacing(6);
+  row->setSpacing(2 * SEAM_GAP);
   row->addWidget(right);
   row->addWidget(left);
   return row;
@@ -44,14 +48,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setMinimumSize(900, 650);
   place_centred(this, QSize(1020, 750));
 
-  auto* main_frame = new QWidget(this);
+  // The main frame stands 8 pixels in from the window's left, right and top
+  // edges and keeps 10 pixels of padding inside.
+  auto* holder = new QWidget(this);
+  auto* margin = new QVBoxLayout(holder);
+  margin->setContentsMargins(8, 8, 8, 0);
+  auto* main_frame = new QWidget(holder);
   main_frame->setObjectName(QStringLiteral("main_frame"));
+  margin->addWidget(main_frame);
   auto* row = new QHBoxLayout(main_frame);
-  row->setContentsMargins(18, 18, 18, 10);
+  row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(10);
   row->addWidget(build_main_card(), 1);
   row->addWidget(build_side_panel());
-  setCentralWidget(main_frame);
+  setCentralWidget(holder);
 
   interaction_ = std::make_unique<GuiInteraction>(
       this,
@@ -72,6 +82,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     emit download_finished();
   });
   connect_logs();
+  connect(log_card_, &LogCard::reset_requested, this, &MainWindow::reset_program);
+  name_controls_by_text(this);
 
   log_message(qt(i18n::t("ready")));
 }
@@ -84,17 +96,20 @@ MainWindow::~MainWindow() {
 }
 
 QWidget* MainWindow::build_main_card() {
+  // make_card gives the card its padding of 10; the bands stand 6 apart.
   auto* card = make_card("main_card", 10, nullptr);
   auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(10, 10, 10, 10);
-  layout->setSpacing(6);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(BAND_GAP);
 
-  auto* title = make_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"), 16,
-                           true, "#2c3e50", card);
-  auto* version = make_label(QStringLiteral("نسخه ") + qt(VERSION), 9, false, MUTED_COLOUR, card);
+  auto* title = card_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"),
+                           "title", 16, true, card);
+  title->setWordWrap(true);
+  title->setAlignment(Qt::AlignCenter);
+  auto* version = card_label(QStringLiteral("نسخه ") + qt(VERSION), "version", 9, false, card);
   auto* header = new QVBoxLayout();
   header->setSpacing(0);
-  header->addWidget(title, 0, Qt::AlignHCenter);
+  header->addWidget(title);
   header->addWidget(version, 0, Qt::AlignHCenter);
   layout->addLayout(header);
 
@@ -113,11 +128,12 @@ QWidget* MainWindow::build_main_card() {
   mode_card_ = new ModeCard(card);
   layout->addLayout(band(mode_card_, icon_card_));
 
-  layout->addSpacing(15);
+  add_gap(layout, 15);
   auto* action_frame = new QWidget(card);
   action_frame->setObjectName(QStringLiteral("action_frame"));
   auto* actions = new QVBoxLayout(action_frame);
   actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(BAND_GAP);
   save_movies_btn_ = make_button(QStringLiteral("🚀 ساخت پوشه و دانلود"), "success", action_frame);
   show_info_btn_ = make_button(QStringLiteral("📋 نمایش اطلاعات برای اشتراک"), "info", action_frame);
   save_movies_btn_->setObjectName(QStringLiteral("save_movies_btn"));
@@ -147,8 +163,9 @@ QWidget* MainWindow::build_main_card() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setObjectName(QStringLiteral("main_scroll"));
   scroll->setWidget(card);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
 }
