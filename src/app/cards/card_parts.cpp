@@ -17,7 +17,8 @@ QLabel* card_label(const QString& text, const char* role, int points, bool bold,
 }
 
 void add_gap(QBoxLayout* layout, int pixels) {
-  layout->addSpacing(std::max(0, pixels - 2 * layout->spacing()));
+  // A box layout puts its spacing once beside a spacer item, not twice.
+  layout->addSpacing(std::max(0, pixels - layout->spacing()));
 }
 
 void name_controls_by_text(QWidget* root) {

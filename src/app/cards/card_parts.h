@@ -7,6 +7,13 @@ class QWidget;
 
 namespace vidorel::app {
 
+// Inside a band's card: the padding, the gap between its lines (the
+// description of a card names larger gaps where it wants them) and the gap
+// between the parts of a line that had to become a column.
+inline constexpr int CARD_PADDING = 8;
+inline constexpr int CARD_LINE_GAP = 2;
+inline constexpr int COLUMN_GAP = 4;
+
 // A label coloured by its role (style/style_roles.h) in the program's face at
 // the given size, so the layout is the same whatever the sheet in force.
 QLabel* card_label(const QString& text, const char* role, int points, bool bold, QWidget* parent);

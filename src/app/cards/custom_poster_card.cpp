@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "cards/card_parts.h"
+#include "cards/reflow_row.h"
 #include "custom_poster_check.h"
 #include "paths.h"
 #include "qt_text.h"
@@ -24,7 +25,7 @@ const QString NO_POSTER = QStringLiteral("هیچ پوستری انتخاب نش�
 }  // namespace
 
 CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = set_up_card(this, "poster_card");
+  auto* layout = set_up_card(this, "poster_card", CARD_PADDING, CARD_LINE_GAP);
 
   // The heading at the left with the muted note 10 pixels to its right; in
   // the right-to-left row the first item stands at the right.
@@ -34,7 +35,7 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   heading->addWidget(card_label(QStringLiteral("(اختیاری)"), "muted", 10, false, this));
   heading->addWidget(card_label(QStringLiteral("🎨 پوستر کاستوم"), "heading", 12, true, this));
   layout->addLayout(heading);
-  layout->addLayout(build_poster_line());
+  layout->addWidget(build_poster_line());
   add_gap(layout, 12);
 
   const auto custom_name = make_wrapping_check(
@@ -50,7 +51,8 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
                      "می‌شود"),
       "hint", 9, false, this);
   hint->setWordWrap(true);
-  layout->addWidget(hint, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  layout->addWidget(hint);
   auto* rule = new QFrame(this);
   rule->setObjectName(QStringLiteral("poster_rule"));
   rule->setFixedHeight(1);
@@ -63,10 +65,14 @@ CustomPosterCard::CustomPosterCard(QWidget* parent) : QFrame(parent) {
   connect(var_use_custom_name_, &QCheckBox::toggled, this, &CustomPosterCard::toggle_custom_title_entry);
 }
 
-QLayout* CustomPosterCard::build_poster_line() {
-  // The two buttons at the right, the icon and the file name at the left.
-  auto* line = new QHBoxLayout();
-  line->setSpacing(12);
+QWidget* CustomPosterCard::build_poster_line() {
+  // The two buttons at the right, the icon and the file name at the left; on
+  // a narrow card the icon and the name go above the buttons.
+  auto* line = new ReflowRow(12, COLUMN_GAP, this);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(12);
+  auto* status = new QHBoxLayout();
+  status->setSpacing(6);
   select_button_ = make_button(QStringLiteral("📁 انتخاب پوستر"), "primary", this);
   clear_button_ = make_button(QStringLiteral("🗑 پاک کردن"), "danger", this);
   select_button_->setObjectName(QStringLiteral("select_poster_button"));
@@ -76,13 +82,20 @@ QLayout* CustomPosterCard::build_poster_line() {
   status_icon_->setObjectName(QStringLiteral("status_icon"));
   custom_poster_label_->setObjectName(QStringLiteral("custom_poster_label"));
   // A long file name gives way on a narrow window instead of widening the card.
-  custom_poster_label_->setMinimumWidth(0);
-  custom_poster_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  custom_poster_label_->setWordWrap(true);
+  custom_poster_label_->setMinimumWidth(1);
   custom_poster_label_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-  line->addWidget(select_button_);
-  line->addWidget(clear_button_);
-  line->addWidget(custom_poster_label_, 1);
-  line->addWidget(status_icon_);
+  buttons->addWidget(select_button_);
+  buttons->addWidget(clear_button_);
+  buttons->addStretch(1);
+  status->addWidget(custom_poster_label_, 1);
+  status->addWidget(status_icon_);
+  line->setObjectName(QStringLiteral("poster_line"));
+  line->add_part(buttons);
+  // In a row the name may wrap at its blanks.
+  line->add_part(status, 1, [this] {
+    return status_icon_->sizeHint().width() + 6 + custom_poster_label_->minimumSizeHint().width();
+  });
   return line;
 }
 

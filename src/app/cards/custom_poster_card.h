@@ -47,7 +47,7 @@ class CustomPosterCard : public QFrame {
   void poster_refused(const QString& text);
 
  private:
-  QLayout* build_poster_line();
+  QWidget* build_poster_line();
   QLayout* build_name_line();
 
   std::optional<std::filesystem::path> custom_poster_path_;

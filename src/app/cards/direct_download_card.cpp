@@ -10,19 +10,23 @@
 
 #include "cards/card_parts.h"
 #include "cards/entry_menu.h"
+#include "cards/reflow_row.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 
 DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = set_up_card(this, "download_card");
+  auto* layout = set_up_card(this, "download_card", CARD_PADDING, CARD_LINE_GAP);
   layout->addWidget(card_label(QStringLiteral("🌐 دانلود مستقیم"), "heading", 12, true, this));
   auto* caption = card_label(QStringLiteral("آدرس دانلود مستقیم (HTTP/HTTPS):"), "caption", 10, false, this);
   caption->setWordWrap(true);
   layout->addWidget(caption);
 
-  auto* line = new QHBoxLayout();
-  line->setSpacing(10);
+  // The input with its two buttons at its right; on a narrow card the input
+  // goes above the buttons.
+  auto* line = new ReflowRow(10, COLUMN_GAP, this);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(10);
   clear_button_ = make_button(QStringLiteral("🗑 پاک کردن لینک"), "danger", this);
   paste_button_ = make_button(QStringLiteral("📋 چسباندن"), "info", this);
   clear_button_->setObjectName(QStringLiteral("clear_url_button"));
@@ -33,10 +37,12 @@ DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
   entry_custom_url_->setLayoutDirection(Qt::LeftToRight);
   caption->setBuddy(entry_custom_url_);
   add_context_menu(entry_custom_url_);
-  line->addWidget(clear_button_);
-  line->addWidget(paste_button_);
-  line->addWidget(entry_custom_url_, 1);
-  layout->addLayout(line);
+  buttons->addWidget(clear_button_);
+  buttons->addWidget(paste_button_);
+  buttons->addStretch(1);
+  line->add_part(buttons);
+  line->add_part(entry_custom_url_, 1);
+  layout->addWidget(line);
 
   auto* downloads = new QHBoxLayout();
   downloads->setSpacing(12);

@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vidorel::app {
@@ -31,6 +32,14 @@ class LinksCard : public QFrame {
   void empty_links();
   void set_inputs_enabled(bool enabled);
 
+  // The rows' height when all show, and the least they give way to (two rows).
+  int rows_full_height() const;
+  int rows_least_height() const;
+  int rows_shown_height() const;
+  // At most this many pixels for the rows, the rest scrolling inside the card;
+  // a negative value lifts the limit.
+  void limit_rows_height(int pixels);
+
  signals:
   void log_requested(const QString& line);
 
@@ -41,6 +50,7 @@ class LinksCard : public QFrame {
   // Row n (from 1) is "url_entry_n", named "لینک IMDb n" for screen readers.
   void number_rows();
 
+  QScrollArea* rows_area_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QList<QWidget*> url_rows_;
   QList<QLineEdit*> url_entries_;

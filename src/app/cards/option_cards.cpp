@@ -15,7 +15,7 @@ namespace vidorel::app {
 namespace {
 
 QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading) {
-  auto* layout = set_up_card(card, name);
+  auto* layout = set_up_card(card, name, CARD_PADDING, CARD_LINE_GAP);
   layout->addWidget(card_label(heading, "heading", 12, true, card));
   return layout;
 }

@@ -10,18 +10,20 @@
 
 #include "cards/card_parts.h"
 #include "cards/entry_menu.h"
+#include "cards/reflow_row.h"
 #include "qt_text.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 
 SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = set_up_card(this, "save_card");
+  auto* layout = set_up_card(this, "save_card", CARD_PADDING, CARD_LINE_GAP);
   auto* heading =
       card_label(QStringLiteral("📁 محل ذخیره فایل‌ها"), "heading", 12, true, this);
   layout->addWidget(heading);
 
-  auto* line = new QHBoxLayout();
+  // The input with the chooser at its right; on a narrow card, one under the other.
+  auto* line = new ReflowRow(6, COLUMN_GAP, this);
   browse_button_ = make_button(QStringLiteral("📁 انتخاب مسیر"), "secondary", this);
   browse_button_->setObjectName(QStringLiteral("browse_button"));
   entry_save_path_ = make_entry(25, this);
@@ -31,9 +33,12 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   entry_save_path_->setText(QDir::homePath() + QStringLiteral("/Downloads"));
   heading->setBuddy(entry_save_path_);
   add_context_menu(entry_save_path_);
-  line->addWidget(browse_button_);
-  line->addWidget(entry_save_path_, 1);
-  layout->addLayout(line);
+  auto* button = new QHBoxLayout();
+  button->addWidget(browse_button_);
+  button->addStretch(1);
+  line->add_part(button);
+  line->add_part(entry_save_path_, 1);
+  layout->addWidget(line);
 
   folder_path_label_ = card_label(QStringLiteral("📍 مسیر ذخیره: ") + ltr_isolated(entry_save_path_->text()),
                                   "caption", 10, false, this);
@@ -41,7 +46,6 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   folder_path_label_->setWordWrap(true);
   // A long path wraps anywhere rather than widen the card.
   folder_path_label_->setMinimumWidth(1);
-  folder_path_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(folder_path_label_);
   layout->addStretch(1);
 

@@ -1,11 +1,14 @@
 #include "main_window/main_window.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "cards/card_band.h"
 #include "cards/card_parts.h"
 #include "cards/custom_poster_card.h"
 #include "cards/direct_download_card.h"
@@ -27,18 +30,6 @@ namespace vidorel::app {
 namespace {
 
 constexpr int BAND_GAP = 6;
-constexpr int SEAM_GAP = 3;
-
-// Two cards side by side, 3 pixels on each side of the seam. Both stretch,
-// each from what its content asks for, so a wide card is not squeezed to
-// half the band. In the right-to-left layout the first card stands at the right.
-QHBoxLayout* band(QWidget* right, QWidget* left) {
-  auto* row = new QHBoxLayout();
-  row->setSpacing(2 * SEAM_GAP);
-  row->addWidget(right);
-  row->addWidget(left);
-  return row;
-}
 
 }  // namespace
 
@@ -118,15 +109,15 @@ QWidget* MainWindow::build_main_card() {
 
   trailer_card_ = new TrailerCard(card);
   poster_card_ = new CustomPosterCard(card);
-  layout->addLayout(band(poster_card_, trailer_card_));
+  layout->addWidget(new CardBand(poster_card_, trailer_card_, card));
 
   save_card_ = new SaveCard(card);
   download_card_ = new DirectDownloadCard(card);
-  layout->addLayout(band(download_card_, save_card_));
+  layout->addWidget(new CardBand(download_card_, save_card_, card));
 
   icon_card_ = new IconCard(card);
   mode_card_ = new ModeCard(card);
-  layout->addLayout(band(mode_card_, icon_card_));
+  layout->addWidget(new CardBand(mode_card_, icon_card_, card));
 
   add_gap(layout, 15);
   auto* action_frame = new QWidget(card);
@@ -164,6 +155,10 @@ QWidget* MainWindow::build_main_card() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setObjectName(QStringLiteral("main_scroll"));
+  main_scroll_ = scroll;
+  main_card_ = card;
+  scroll->viewport()->installEventFilter(this);
+  card->installEventFilter(this);
   scroll->setWidget(card);
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
@@ -192,6 +187,27 @@ void MainWindow::connect_logs() {
   connect(poster_card_, &CustomPosterCard::poster_refused, this,
           [this](const QString& text) { show_message(QMessageBox::Critical, QStringLiteral("خطا"), text); });
   connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == main_scroll_->viewport() && event->type() == QEvent::Resize) ||
+      (watched == main_card_ && event->type() == QEvent::LayoutRequest))
+    fit_link_rows();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fit_link_rows() {
+  if (fitting_) return;
+  fitting_ = true;
+  // The card's height with every row shown, from its height under the limit in force.
+  const int full = links_card_->rows_full_height();
+  const int shown = links_card_->rows_shown_height();
+  const int width = main_scroll_->viewport()->width();
+  const int card_height =
+      main_card_->hasHeightForWidth() ? main_card_->heightForWidth(width) : main_card_->sizeHint().height();
+  const int overflow = card_height - shown + full - main_scroll_->viewport()->height();
+  links_card_->limit_rows_height(overflow > 0 ? full - overflow : -1);
+  fitting_ = false;
 }
 
 void MainWindow::update_title() { setWindowTitle(qt(services::update_title())); }
