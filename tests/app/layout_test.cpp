@@ -39,7 +39,7 @@ class LayoutTest : public ::testing::Test {
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     // Lines that fold into columns settle over a few rounds of layout.
-    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
     ASSERT_EQ(window_.size(), size);
   }
 
@@ -99,6 +99,28 @@ TEST_F(LayoutTest, NineHundredWideShowsEverythingWithFiveLinkRows) {
   }
 }
 
+// Rows added on a shown window give way as well; on a tall window they all show.
+TEST_F(LayoutTest, LinkRowsGiveWayOnlyOnAShortWindow) {
+  show_at(QSize(900, 800), 1);
+  auto* add = find<QPushButton>("add_url_button");
+  for (int i = 0; i < 4; ++i) QTest::mouseClick(add, Qt::LeftButton);
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  auto* scroll = find<QScrollArea>("main_scroll");
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_TRUE(
+      scroll->viewport()->rect().contains(rect_in(find<QWidget>("progress_bar"), scroll->viewport())));
+  auto* links = window_.links_card();
+  if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR")) {
+    window_.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/rows_added.png"));
+  }
+  EXPECT_LT(links->rows_shown_height(), links->rows_full_height());
+  EXPECT_GE(links->rows_shown_height(), links->rows_least_height());
+
+  window_.resize(1020, 1100);
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  EXPECT_EQ(links->rows_shown_height(), links->rows_full_height()) << "room for every row";
+}
+
 TEST_F(LayoutTest, MarginsAndGapsAsDrawn) {
   show_at(QSize(1020, 750), 1);
   auto* main_frame = find<QWidget>("main_frame");
@@ -152,6 +174,10 @@ TEST_F(LayoutTest, MarginsAndGapsAsDrawn) {
   }
   auto* log_card = find<QWidget>("log_card");
   EXPECT_EQ(padding("log_card"), QMargins(6, 6, 6, 6));
+  if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(
+        window_.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_window_1020x750.png")));
+  }
   EXPECT_EQ(rect_in(find<QWidget>("advertisement_placeholder"), side_panel).top() -
                 rect_in(log_card, side_panel).bottom() - 1,
             4);

@@ -33,6 +33,14 @@ class LinkRowsArea : public QScrollArea {
   QSize minimumSizeHint() const override {
     return widget() ? QSize(widget()->minimumSizeHint().width(), 0) : QSize();
   }
+
+ protected:
+  // The rows' own layout is not the card's: a row shown or gone changes the
+  // rows' size without telling the card.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
 };
 
 }  // namespace

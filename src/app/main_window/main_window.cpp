@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -191,14 +192,19 @@ void MainWindow::connect_logs() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == main_scroll_->viewport() && event->type() == QEvent::Resize) ||
-      (watched == main_card_ && event->type() == QEvent::LayoutRequest))
-    fit_link_rows();
+      (watched == main_card_ && event->type() == QEvent::LayoutRequest)) {
+    // Once the layouts in progress have settled, so the sizes read are current.
+    if (!fit_pending_) {
+      fit_pending_ = true;
+      QTimer::singleShot(0, this, &MainWindow::fit_link_rows);
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::fit_link_rows() {
-  if (fitting_) return;
-  fitting_ = true;
+  fit_pending_ = false;
+  main_card_->layout()->activate();
   // The card's height with every row shown, from its height under the limit in force.
   const int full = links_card_->rows_full_height();
   const int shown = links_card_->rows_shown_height();
@@ -207,7 +213,6 @@ void MainWindow::fit_link_rows() {
       main_card_->hasHeightForWidth() ? main_card_->heightForWidth(width) : main_card_->sizeHint().height();
   const int overflow = card_height - shown + full - main_scroll_->viewport()->height();
   links_card_->limit_rows_height(overflow > 0 ? full - overflow : -1);
-  fitting_ = false;
 }
 
 void MainWindow::update_title() { setWindowTitle(qt(services::update_title())); }
