@@ -26,6 +26,7 @@ class CustomPosterCard : public QFrame {
   bool use_custom_name() const;
   void set_use_custom_name(bool on);
   QString custom_title() const;
+  // As typing: only while the custom-name option is on (the field stays empty otherwise).
   void set_custom_title(const QString& title);
   // What the poster line shows: "📄" / "هیچ پوستری انتخاب نشده" or "✅" / "📁 " + file name.
   QString status_icon_text() const;

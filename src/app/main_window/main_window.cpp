@@ -158,6 +158,7 @@ QWidget* MainWindow::build_main_card() {
   scroll->setObjectName(QStringLiteral("main_scroll"));
   main_scroll_ = scroll;
   main_card_ = card;
+  main_viewport_ = scroll->viewport();
   scroll->viewport()->installEventFilter(this);
   card->installEventFilter(this);
   scroll->setWidget(card);
@@ -191,7 +192,8 @@ void MainWindow::connect_logs() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == main_scroll_->viewport() && event->type() == QEvent::Resize) ||
+  // Compared, never followed: the filter also sees the widgets' last events.
+  if ((watched == main_viewport_ && event->type() == QEvent::Resize) ||
       (watched == main_card_ && event->type() == QEvent::LayoutRequest)) {
     // Once the layouts in progress have settled, so the sizes read are current.
     if (!fit_pending_) {

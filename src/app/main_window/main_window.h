@@ -102,6 +102,7 @@ class MainWindow : public QMainWindow {
   QPushButton* show_info_btn_ = nullptr;
   QScrollArea* main_scroll_ = nullptr;
   QWidget* main_card_ = nullptr;
+  const QObject* main_viewport_ = nullptr;
   bool fit_pending_ = false;
 
   folders::BatchState state_;  // for the life of the program
