@@ -16,10 +16,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app_test_support.h"
 #include "cards/links_card.h"
+#include "cards/reflow_row.h"
 #include "main_window/main_window.h"
 #include "temp_dir.h"
 
@@ -221,6 +224,43 @@ TEST_F(LayoutTest, TheLogScrollBarStandsAtTheRight) {
   EXPECT_GE(rect_in(bar, log).left(), rect_in(log->viewport(), log).right());
   // The lines still read from the right.
   EXPECT_EQ(log->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+}
+
+// A line that does not fit becomes a column, the leftmost part on top, and
+// never holds its parent wider than the column.
+TEST(ReflowRowTest, ARowThatDoesNotFitBecomesAColumn) {
+  test_support::test_application();
+  QWidget holder;
+  holder.setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(&holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* line = new ReflowRow(10, 4, &holder);
+  auto* button = new QPushButton(QStringLiteral("📋 چسباندن"));
+  auto* entry = new QLineEdit();
+  entry->setMinimumWidth(60);
+  line->add_part(button);
+  line->add_part(entry, 1);
+  layout->addWidget(line);
+  layout->addStretch(1);
+  const int row_width = button->sizeHint().width() + 10 + 60;
+  EXPECT_EQ(line->width_for_row(), row_width);
+  EXPECT_EQ(line->minimumWidth(), std::max(button->minimumSizeHint().width(), 60));
+
+  for (const int width : {row_width + 100, row_width, row_width - 1, 40}) {
+    holder.resize(width, 200);
+    holder.show();
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    const bool column = width < row_width;
+    EXPECT_EQ(line->is_column(), column) << width;
+    if (column) {
+      EXPECT_LT(entry->geometry().bottom(), button->geometry().top()) << "the input (left in a row) on top";
+      EXPECT_EQ(entry->width(), line->width());
+    } else {
+      EXPECT_EQ(button->geometry().right(), line->width() - 1) << "the first part at the right";
+      EXPECT_EQ(button->geometry().left() - entry->geometry().right() - 1, 10);
+      EXPECT_NEAR(button->geometry().center().y(), entry->geometry().center().y(), 1) << "one line";
+    }
+  }
 }
 
 // Every control tells a screen reader what it is.
