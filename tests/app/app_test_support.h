@@ -16,6 +16,7 @@ inline QApplication& test_application() {
     auto* app = new QApplication(argc, argv);
     app->setLayoutDirection(Qt::RightToLeft);
     app::load_app_fonts();
+    app->setFont(app::app_font(10));  // as the program sets it
     app->setStyleSheet(app::app_style_sheet());
     return app;
   }();

@@ -52,7 +52,7 @@ class BatchWindowTest : public ::testing::Test {
 
   std::unique_ptr<MainWindow> make_window() {
     auto window = std::make_unique<MainWindow>();
-    window->save_card()->entry_save_path->setText(QString::fromStdString(library_.path().string()));
+    window->save_card()->set_save_path(QString::fromStdString(library_.path().string()));
     answers_.reset();  // the answerer of an earlier window goes first
     answers_ = std::make_unique<ScopedBoxAnswers>([this, w = window.get()](const BoxRequest& box) {
       if (!box.question) {
@@ -62,7 +62,7 @@ class BatchWindowTest : public ::testing::Test {
       questions_.push_back({box.title, box.text,
                             QThread::currentThread() == QCoreApplication::instance()->thread(),
                             w->save_movies_btn()->isEnabled(), w->show_info_btn()->isEnabled(),
-                            w->links_card()->url_entries().front()->isEnabled()});
+                            widget<QLineEdit>(*w, "url_entry_1")->isEnabled()});
       return answer_ == folders::Answer::yes;
     });
     return window;
@@ -70,8 +70,8 @@ class BatchWindowTest : public ::testing::Test {
 
   void set_links(MainWindow& window, const QStringList& links) {
     auto* card = window.links_card();
-    while (card->url_entries().size() < links.size()) card->add_url_field();
-    for (int i = 0; i < links.size(); ++i) card->url_entries()[i]->setText(links[i]);
+    while (card->row_count() < links.size()) card->add_url_field();
+    for (int i = 0; i < links.size(); ++i) card->set_link(i, links[i]);
   }
 
   // Presses the build button and serves the interface until the run ends.
@@ -81,15 +81,18 @@ class BatchWindowTest : public ::testing::Test {
     EXPECT_TRUE(window.run_in_progress());
     EXPECT_FALSE(window.save_movies_btn()->isEnabled());
     EXPECT_FALSE(window.show_info_btn()->isEnabled());
-    EXPECT_FALSE(window.save_card()->entry_save_path->isEnabled());
-    EXPECT_FALSE(window.download_card()->internal_button->isEnabled());
+    EXPECT_FALSE(widget<QLineEdit>(window, "entry_save_path")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(window, "internal_button")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(window, "reset_button")->isEnabled())
+        << "no reset while a run reads the inputs";
     EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_FALSE(window.run_in_progress());
     EXPECT_TRUE(window.save_movies_btn()->isEnabled());
     EXPECT_TRUE(window.show_info_btn()->isEnabled());
-    EXPECT_TRUE(window.save_card()->entry_save_path->isEnabled());
-    EXPECT_TRUE(window.download_card()->internal_button->isEnabled());
+    EXPECT_TRUE(widget<QLineEdit>(window, "entry_save_path")->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>(window, "internal_button")->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>(window, "reset_button")->isEnabled());
     EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
   }
 
@@ -101,7 +104,13 @@ class BatchWindowTest : public ::testing::Test {
     return names;
   }
 
-  static QString log_text(MainWindow& window) { return window.log_card()->text_log()->toPlainText(); }
+  static QString log_text(MainWindow& window) { return window.log_card()->text(); }
+  template <typename Widget>
+  static Widget* widget(const MainWindow& window, const char* name) {
+    auto* found = window.findChild<Widget*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
 
   QApplication& application_ = test_support::test_application();
   test_support::ScopedAppData app_data_;
@@ -134,15 +143,18 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   EXPECT_TRUE(log.contains(QStringLiteral("] در حال پردازش لینک: ") + ltr_isolated(PAPER_HARBOR)));
   EXPECT_TRUE(
       log.contains(QStringLiteral("] ✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!")));
-  EXPECT_EQ(window->save_card()->folder_path_label->text(),
-            QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(library_.path().string()));
+  EXPECT_EQ(window->save_card()->folder_path_label_text(),
+            QStringLiteral("مسیر ذخیره: ") + ltr_isolated(QString::fromStdString(library_.path().string())));
   // The final animation ends on the full bar.
   QTRY_VERIFY_WITH_TIMEOUT(window->progress_bar()->complete(), 10000);
   // The custom poster served this run only.
   EXPECT_FALSE(window->poster_card()->custom_poster_path());
-  EXPECT_EQ(window->poster_card()->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
-  EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_EQ(window->poster_card()->status_icon->property("role").toString(), QStringLiteral("status_icon"));
+  EXPECT_EQ(window->poster_card()->poster_label_text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(window->poster_card()->status_icon_text(), QStringLiteral("📄"));
+  EXPECT_EQ(widget<QLabel>(*window, "status_icon")->property("role").toString(),
+            QStringLiteral("status_icon"));
+  EXPECT_EQ(widget<QLabel>(*window, "custom_poster_label")->property("role").toString(),
+            QStringLiteral("muted"));
 
   // VIDOREL_SCREENSHOT_DIR keeps a picture of the window after a run, to look at.
   if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR"))
@@ -178,12 +190,13 @@ TEST_F(BatchWindowTest, ABrokenCustomPosterStopsTheRunBeforeAnythingIsMade) {
   QTest::mouseClick(window->save_movies_btn(), Qt::LeftButton);
   EXPECT_FALSE(window->run_in_progress());
   ASSERT_EQ(messages_.size(), 1);
-  EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: poster.jpg")))
+  EXPECT_TRUE(messages_.front().startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: ") +
+                                           ltr_isolated(QStringLiteral("poster.jpg"))))
       << messages_.front().toStdString();
   EXPECT_TRUE(folder_names().empty());
   EXPECT_TRUE(window->save_movies_btn()->isEnabled());
   EXPECT_FALSE(window->poster_card()->custom_poster_path()) << "let go as after any run";
-  EXPECT_EQ(window->poster_card()->status_icon->text(), QStringLiteral("📄"));
+  EXPECT_EQ(window->poster_card()->status_icon_text(), QStringLiteral("📄"));
 }
 
 // A relative save path is resolved against the working folder once, at the start.
@@ -193,13 +206,13 @@ TEST_F(BatchWindowTest, ARelativeSavePathIsMadeAbsolute) {
   fs::create_directory(library_ / "films");
   const fs::path previous = fs::current_path();
   fs::current_path(library_.path());
-  window->save_card()->entry_save_path->setText(QStringLiteral("films/./"));
+  window->save_card()->set_save_path(QStringLiteral("films/./"));
   build(*window);
   fs::current_path(previous);
   ASSERT_TRUE(messages_.isEmpty()) << messages_.front().toStdString();
   const std::string absolute = common::path_utf8(fs::weakly_canonical(library_ / "films"));
-  EXPECT_EQ(window->save_card()->folder_path_label->text(),
-            QStringLiteral("مسیر ذخیره: ") + QString::fromStdString(absolute));
+  EXPECT_EQ(window->save_card()->folder_path_label_text(),
+            QStringLiteral("مسیر ذخیره: ") + ltr_isolated(QString::fromStdString(absolute)));
   const auto& made = window->batch_state().last_movie_folder;
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->is_absolute()) << *made;
@@ -281,10 +294,10 @@ TEST_F(BatchWindowTest, AnEmptyRowStopsTheRunWithAnErrorBox) {
 TEST_F(BatchWindowTest, DirectDownloadReportsThroughTheWindow) {
   auto window = make_window();
   QSignalSpy finished(window.get(), &MainWindow::download_finished);
-  QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);
-  EXPECT_FALSE(window->download_card()->internal_button->isEnabled());
+  QTest::mouseClick(widget<QPushButton>(*window, "internal_button"), Qt::LeftButton);
+  EXPECT_FALSE(widget<QPushButton>(*window, "internal_button")->isEnabled());
   ASSERT_TRUE(finished.wait(60000));
-  EXPECT_TRUE(window->download_card()->internal_button->isEnabled());
+  EXPECT_TRUE(widget<QPushButton>(*window, "internal_button")->isEnabled());
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_EQ(messages_.front(), QStringLiteral("خطا: لطفاً آدرس دانلود را وارد کنید."));
 }
@@ -292,16 +305,15 @@ TEST_F(BatchWindowTest, DirectDownloadReportsThroughTheWindow) {
 TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder) {
   auto window = make_window();
   const auto picture = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo" / "images" / "lantern_cast1.jpg";
-  window->download_card()->entry_custom_url->setText(QStringLiteral(" ") +
-                                                     QString::fromStdString(standin_.base_url()) +
-                                                     QStringLiteral("/t/p/original/lantern_cast1.jpg "));
+  window->download_card()->set_direct_link(QStringLiteral(" ") + QString::fromStdString(standin_.base_url()) +
+                                           QStringLiteral("/t/p/original/lantern_cast1.jpg "));
   auto download = [&] {
     QSignalSpy finished(window.get(), &MainWindow::download_finished);
-    QTest::mouseClick(window->download_card()->internal_button, Qt::LeftButton);
-    EXPECT_FALSE(window->download_card()->internal_button->isEnabled());
-    EXPECT_FALSE(window->download_card()->idm_button->isEnabled());
+    QTest::mouseClick(widget<QPushButton>(*window, "internal_button"), Qt::LeftButton);
+    EXPECT_FALSE(widget<QPushButton>(*window, "internal_button")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(*window, "idm_button")->isEnabled());
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_TRUE(window->download_card()->internal_button->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>(*window, "internal_button")->isEnabled());
   };
 
   download();
@@ -310,10 +322,10 @@ TEST_F(BatchWindowTest, DirectDownloadGoesToTheSavePathThenToTheLastTitleFolder)
   EXPECT_EQ(test_support::read_text(library_.path() / "lantern_cast1.jpg"), test_support::read_text(picture));
 
   set_links(*window, {PAPER_HARBOR});
-  window->download_card()->entry_custom_url->clear();
+  window->download_card()->set_direct_link(QString());
   build(*window);
   ASSERT_TRUE(window->batch_state().last_movie_folder);
-  window->download_card()->entry_custom_url->setText(
+  window->download_card()->set_direct_link(
       QString::fromStdString(standin_.base_url() + "/t/p/original/lantern_cast1.jpg"));
   download();
   EXPECT_EQ(test_support::read_text(*window->batch_state().last_movie_folder / "lantern_cast1.jpg"),

@@ -26,6 +26,7 @@
 #include "folder_naming.h"
 #include "imaging_fixtures.h"
 #include "main_window/window_placement.h"
+#include "qt_text.h"
 #include "temp_dir.h"
 #include "windows/message_box.h"
 
@@ -34,7 +35,13 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  QStringList log_lines() const { return window_.log_card()->text_log()->toPlainText().split(u'\n'); }
+  QStringList log_lines() const { return window_.log_card()->text().split(u'\n'); }
+  template <typename Widget>
+  Widget* find(const char* name) const {
+    auto* widget = window_.findChild<Widget*>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
   void hover(QWidget* widget) {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(widget, &enter);
@@ -55,11 +62,11 @@ TEST_F(MainWindowTest, StartsWithTheDefaults) {
                   .match(log_lines().front())
                   .hasMatch())
       << log_lines().front().toStdString();
-  EXPECT_EQ(window_.links_card()->url_entries().size(), 1);
-  EXPECT_EQ(window_.save_card()->entry_save_path->text(), QDir::homePath() + QStringLiteral("/Downloads"));
-  EXPECT_EQ(window_.save_card()->folder_path_label->text(),
-            QStringLiteral("📍 مسیر ذخیره: ") + QDir::homePath() + QStringLiteral("/Downloads"));
-  EXPECT_FALSE(window_.poster_card()->entry_custom_title->isEnabled());
+  EXPECT_EQ(window_.links_card()->row_count(), 1);
+  EXPECT_EQ(window_.save_card()->save_path(), QDir::homePath() + QStringLiteral("/Downloads"));
+  EXPECT_EQ(window_.save_card()->folder_path_label_text(),
+            QStringLiteral("📍 مسیر ذخیره: ") + ltr_isolated(QDir::homePath() + QStringLiteral("/Downloads")));
+  EXPECT_FALSE(find<QLineEdit>("entry_custom_title")->isEnabled());
   EXPECT_EQ(window_.findChild<QWidget*>(QStringLiteral("side_panel"))->width(), 340);
 }
 
@@ -81,29 +88,30 @@ TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
   auto* clear = card->findChild<QPushButton*>(QStringLiteral("clear_urls_button"));
 
   QTest::mouseClick(remove, Qt::LeftButton);
-  EXPECT_EQ(card->url_entries().size(), 1) << "the last row stays";
+  EXPECT_EQ(card->row_count(), 1) << "the last row stays";
   EXPECT_EQ(log_lines().size(), 1) << "removing logs nothing";
 
   QTest::mouseClick(add, Qt::LeftButton);
   QTest::mouseClick(add, Qt::LeftButton);
-  ASSERT_EQ(card->url_entries().size(), 3);
-  card->url_entries()[2]->setText(QStringLiteral("https://www.imdb.com/title/tt9000001/"));
-  QPointer<QLineEdit> third = card->url_entries()[2];
+  ASSERT_EQ(card->row_count(), 3);
+  card->set_link(2, QStringLiteral("https://www.imdb.com/title/tt9000001/"));
+  QPointer<QLineEdit> third = find<QLineEdit>("url_entry_3");
+  EXPECT_EQ(third->text(), QStringLiteral("https://www.imdb.com/title/tt9000001/"));
   QTest::mouseClick(remove, Qt::LeftButton);
-  EXPECT_EQ(card->url_entries().size(), 2) << "the third row goes even though only it holds a link";
+  EXPECT_EQ(card->row_count(), 2) << "the third row goes even though only it holds a link";
   EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""}));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(third.isNull());
 
-  card->url_entries()[0]->setText(QStringLiteral("a"));
-  card->url_entries()[1]->setText(QStringLiteral("b"));
+  card->set_link(0, QStringLiteral("a"));
+  card->set_link(1, QStringLiteral("b"));
   QTest::mouseClick(clear, Qt::LeftButton);
   EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""})) << "the rows stay, emptied";
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("] تمام لینک‌ها پاک شدند")));
 }
 
 TEST_F(MainWindowTest, PointerEntryPastesIntoAnEmptyRowOnly) {
-  auto* entry = window_.links_card()->url_entries()[0];
+  auto* entry = find<QLineEdit>("url_entry_1");
   QGuiApplication::clipboard()->setText(QStringLiteral("  tt9000004 "));
   hover(entry);
   EXPECT_EQ(entry->text(), QStringLiteral("  tt9000004 ")) << "inserted unchanged";
@@ -111,14 +119,14 @@ TEST_F(MainWindowTest, PointerEntryPastesIntoAnEmptyRowOnly) {
   EXPECT_EQ(entry->text(), QStringLiteral("  tt9000004 ")) << "a filled row takes nothing more";
 
   window_.links_card()->add_url_field();
-  auto* second = window_.links_card()->url_entries()[1];
+  auto* second = find<QLineEdit>("url_entry_2");
   QGuiApplication::clipboard()->clear();
   hover(second);
   EXPECT_TRUE(second->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, CopyAndPasteOfTheEntryMenu) {
-  auto* entry = window_.links_card()->url_entries()[0];
+  auto* entry = find<QLineEdit>("url_entry_1");
   entry->setText(QStringLiteral("tt9000001 tt9000004"));
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   entry->setSelection(0, 0);
@@ -132,16 +140,16 @@ TEST_F(MainWindowTest, CopyAndPasteOfTheEntryMenu) {
   paste_at_cursor(entry);
   EXPECT_EQ(entry->text(), QStringLiteral("tt9000004tt9000001 tt9000004"));
   EXPECT_EQ(entry->contextMenuPolicy(), Qt::CustomContextMenu);
-  EXPECT_EQ(window_.save_card()->entry_save_path->contextMenuPolicy(), Qt::CustomContextMenu);
-  EXPECT_EQ(window_.download_card()->entry_custom_url->contextMenuPolicy(), Qt::CustomContextMenu);
-  EXPECT_EQ(window_.poster_card()->entry_custom_title->contextMenuPolicy(), Qt::NoContextMenu);
+  EXPECT_EQ(find<QLineEdit>("entry_save_path")->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(find<QLineEdit>("entry_custom_url")->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(find<QLineEdit>("entry_custom_title")->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 TEST_F(MainWindowTest, TheModeRadiosSetTheCurrentMode) {
   EXPECT_FALSE(window_.mode_card()->dub());
-  window_.mode_card()->dub_button->click();
+  find<QRadioButton>("dub_button")->click();
   EXPECT_TRUE(window_.mode_card()->dub());
-  window_.mode_card()->sub_button->click();
+  find<QRadioButton>("sub_button")->click();
   EXPECT_FALSE(window_.mode_card()->dub());
 }
 
@@ -155,27 +163,31 @@ TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
 
 TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {
   auto* card = window_.save_card();
-  const QString text = card->entry_save_path->text(), label = card->folder_path_label->text();
+  const QString text = card->save_path(), label = card->folder_path_label_text();
   card->apply_chosen_folder(QString());
-  EXPECT_EQ(card->entry_save_path->text(), text);
-  EXPECT_EQ(card->folder_path_label->text(), label);
+  EXPECT_EQ(card->save_path(), text);
+  EXPECT_EQ(card->folder_path_label_text(), label);
   card->apply_chosen_folder(QStringLiteral("/tmp/فیلم"));
-  EXPECT_EQ(card->entry_save_path->text(), QStringLiteral("/tmp/فیلم"));
-  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم"));
-  card->entry_save_path->setText(QStringLiteral("/elsewhere"));
-  EXPECT_EQ(card->folder_path_label->text(), QStringLiteral("مسیر ذخیره: /tmp/فیلم"))
-      << "typing leaves the label";
+  EXPECT_EQ(card->save_path(), QStringLiteral("/tmp/فیلم"));
+  // On screen the path is one left-to-right run inside the Persian label; the input keeps it plain.
+  const QString shown =
+      QStringLiteral("مسیر ذخیره: ") + QChar(0x2066) + QStringLiteral("/tmp/فیلم") + QChar(0x2069);
+  EXPECT_EQ(card->folder_path_label_text(), shown);
+  EXPECT_EQ(find<QLabel>("folder_path_label")->text(), shown);
+  EXPECT_EQ(find<QLineEdit>("entry_save_path")->text(), QStringLiteral("/tmp/فیلم"));
+  QTest::keyClicks(find<QLineEdit>("entry_save_path"), QStringLiteral("/elsewhere"));
+  EXPECT_EQ(card->folder_path_label_text(), shown) << "typing leaves the label";
 }
 
 TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
   auto* card = window_.download_card();
   QGuiApplication::clipboard()->setText(QStringLiteral(" \thttps://example.test/file.mkv \n"));
   QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("paste_url_button")), Qt::LeftButton);
-  EXPECT_EQ(card->entry_custom_url->text(), QStringLiteral("https://example.test/file.mkv"));
+  EXPECT_EQ(card->direct_link(), QStringLiteral("https://example.test/file.mkv"));
   EXPECT_TRUE(log_lines().back().endsWith(
       QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅")));
   QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("clear_url_button")), Qt::LeftButton);
-  EXPECT_TRUE(card->entry_custom_url->text().isEmpty());
+  EXPECT_TRUE(card->direct_link().isEmpty());
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("فیلد لینک پاک شد")));
 
   QGuiApplication::clipboard()->clear();
@@ -186,16 +198,20 @@ TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {
 
 TEST_F(MainWindowTest, CustomNameOptionTogglesItsField) {
   auto* card = window_.poster_card();
-  card->var_use_custom_name->click();
-  EXPECT_TRUE(card->entry_custom_title->isEnabled());
-  QTest::keyClicks(card->entry_custom_title, QStringLiteral("My Films"));
-  EXPECT_EQ(card->entry_custom_title->text(), QStringLiteral("My Films"));
-  card->var_use_custom_name->click();
-  EXPECT_FALSE(card->entry_custom_title->isEnabled());
-  EXPECT_TRUE(card->entry_custom_title->text().isEmpty());
-  card->var_use_custom_name->click();
-  EXPECT_TRUE(card->entry_custom_title->isEnabled());
-  EXPECT_TRUE(card->entry_custom_title->text().isEmpty());
+  auto* option = find<QCheckBox>("var_use_custom_name");
+  auto* field = find<QLineEdit>("entry_custom_title");
+  option->click();
+  EXPECT_TRUE(card->use_custom_name());
+  EXPECT_TRUE(field->isEnabled());
+  QTest::keyClicks(field, QStringLiteral("My Films"));
+  EXPECT_EQ(card->custom_title(), QStringLiteral("My Films"));
+  option->click();
+  EXPECT_FALSE(card->use_custom_name());
+  EXPECT_FALSE(field->isEnabled());
+  EXPECT_TRUE(card->custom_title().isEmpty());
+  option->click();
+  EXPECT_TRUE(field->isEnabled());
+  EXPECT_TRUE(card->custom_title().isEmpty());
 }
 
 TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
@@ -205,16 +221,19 @@ TEST_F(MainWindowTest, CustomPosterChosenThenCleared) {
       .save(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   card->choose_custom_poster(QString::fromStdString(common::path_utf8(pictures / "پوستر.png")));
   ASSERT_TRUE(card->custom_poster_path());
-  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("📁 پوستر.png"));
-  EXPECT_EQ(card->custom_poster_label->property("role").toString(), QStringLiteral("chosen"));
-  EXPECT_EQ(card->status_icon->text(), QStringLiteral("✅"));
-  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: پوستر.png")));
+  EXPECT_EQ(card->poster_label_text(), QStringLiteral("📁 ") + ltr_isolated(QStringLiteral("پوستر.png")));
+  EXPECT_EQ(find<QLabel>("custom_poster_label")->property("role").toString(), QStringLiteral("chosen"));
+  EXPECT_EQ(card->status_icon_text(), QStringLiteral("✅"));
+  EXPECT_EQ(find<QLabel>("status_icon")->property("role").toString(), QStringLiteral("chosen"));
+  EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🎨 پوستر کاستوم انتخاب شد: ") +
+                                          ltr_isolated(QStringLiteral("پوستر.png"))));
 
   card->clear_custom_poster();
   EXPECT_FALSE(card->custom_poster_path());
-  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
-  EXPECT_EQ(card->status_icon->text(), QStringLiteral("📄"));
-  EXPECT_EQ(card->status_icon->property("role").toString(), QStringLiteral("status_icon"));
+  EXPECT_EQ(card->poster_label_text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(find<QLabel>("custom_poster_label")->property("role").toString(), QStringLiteral("muted"));
+  EXPECT_EQ(card->status_icon_text(), QStringLiteral("📄"));
+  EXPECT_EQ(find<QLabel>("status_icon")->property("role").toString(), QStringLiteral("status_icon"));
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("🗑 پوستر کاستوم پاک شد")));
 }
 
@@ -236,9 +255,10 @@ TEST_F(MainWindowTest, CustomPosterThatCannotServeIsNotChosen) {
     EXPECT_FALSE(card->custom_poster_path()) << name;
   }
   ASSERT_EQ(messages.size(), 2);
-  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: drawing.png\n")));
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("خطا: این پوستر قابل استفاده نیست: ") +
+                                     ltr_isolated(QStringLiteral("drawing.png")) + QStringLiteral("\n")));
   EXPECT_TRUE(messages[0].contains(QStringLiteral("SVG"))) << messages[0].toStdString();
-  EXPECT_EQ(card->custom_poster_label->text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
+  EXPECT_EQ(card->poster_label_text(), QStringLiteral("هیچ پوستری انتخاب نشده"));
   EXPECT_EQ(log_lines(), lines_before);
 }
 

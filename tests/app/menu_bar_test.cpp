@@ -276,8 +276,8 @@ TEST_F(MenuBarTest, EntriesThatChangeARunAreDisabledWhileItRunsAndAfterARebuild)
 
   // An empty link row ends the run with an error box, shown while the run waits.
   test_support::TempDir library;
-  window_.save_card()->entry_save_path->setText(QString::fromStdString(library.path().string()));
-  window_.links_card()->url_entries().front()->setText(QString());
+  window_.save_card()->set_save_path(QString::fromStdString(library.path().string()));
+  window_.links_card()->set_link(0, QString());
   std::vector<bool> during, after_rebuild;
   bool in_run = false;
   ScopedBoxAnswers answers([&](const BoxRequest&) {

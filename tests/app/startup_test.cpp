@@ -19,6 +19,7 @@
 #include "startup/splash.h"
 #include "temp_dir.h"
 #include "usage_log.h"
+#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {
@@ -208,7 +209,14 @@ TEST_F(StartupTest, PassesTheMilestonesInOrderAndRevealsTheWindowOnScreen) {
   auto* ad = window->findChild<QLabel*>(QStringLiteral("ad_label"));
   ASSERT_TRUE(ad);
   EXPECT_TRUE(ad->isVisible());
-  EXPECT_TRUE(ad->openExternalLinks());
+  {
+    // Its links reach the browser only when they are web addresses.
+    QList<QUrl> opened;
+    ScopedBrowser browser([&opened](const QUrl& url) { opened << url; });
+    emit ad->linkActivated(QStringLiteral("file:///etc/passwd"));
+    emit ad->linkActivated(QStringLiteral("https://ads.example/x"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://ads.example/x"))});
+  }
   EXPECT_EQ(ad->text(), QStringLiteral("<p><b>Hallo</b> <a href=\"https://ads.example/x\">mehr</a></p>"));
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("advertisement_placeholder")), nullptr);
 
@@ -240,9 +248,9 @@ TEST_F(StartupTest, NewMessagesAreWrittenToTheLogPanel) {
   options.intervals.first_message_check = 1ms;
   Startup startup(options);
   start(startup);
-  const auto* log = startup.window()->log_card()->text_log();
+  const auto* log = startup.window()->log_card();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return log->toPlainText().endsWith(QStringLiteral("✅ پیام موفقیت: پیام آزمایشی")); }, WAIT_MS));
+      [&] { return log->text().endsWith(QStringLiteral("✅ پیام موفقیت: پیام آزمایشی")); }, WAIT_MS));
 }
 
 TEST_F(StartupTest, ClosingRecordsAppCloseAndSendsItBeforeTheWindowGoes) {

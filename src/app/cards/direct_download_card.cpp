@@ -8,70 +8,84 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cards/card_parts.h"
 #include "cards/entry_menu.h"
+#include "cards/reflow_row.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 
 DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = set_up_card(this, "download_card");
-  layout->addWidget(make_label(QStringLiteral("🌐 دانلود مستقیم"), LabelLook::heading, this));
-  layout->addWidget(make_label(QStringLiteral("آدرس دانلود مستقیم (HTTP/HTTPS):"), LabelLook::caption, this));
+  auto* layout = set_up_card(this, "download_card", CARD_PADDING, CARD_LINE_GAP);
+  layout->addWidget(card_label(QStringLiteral("🌐 دانلود مستقیم"), "heading", 12, true, this));
+  auto* caption = card_label(QStringLiteral("آدرس دانلود مستقیم (HTTP/HTTPS):"), "caption", 10, false, this);
+  caption->setWordWrap(true);
+  layout->addWidget(caption);
 
-  auto* line = new QHBoxLayout();
-  line->setSpacing(10);
+  // The input with its two buttons at its right; on a narrow card the input
+  // goes above the buttons.
+  auto* line = new ReflowRow(10, COLUMN_GAP, this);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(10);
   clear_button_ = make_button(QStringLiteral("🗑 پاک کردن لینک"), "danger", this);
   paste_button_ = make_button(QStringLiteral("📋 چسباندن"), "info", this);
   clear_button_->setObjectName(QStringLiteral("clear_url_button"));
   paste_button_->setObjectName(QStringLiteral("paste_url_button"));
-  entry_custom_url = make_entry(25, this);
-  entry_custom_url->setObjectName(QStringLiteral("entry_custom_url"));
-  entry_custom_url->setLayoutDirection(Qt::LeftToRight);
-  add_context_menu(entry_custom_url);
-  line->addWidget(clear_button_);
-  line->addWidget(paste_button_);
-  line->addWidget(entry_custom_url, 1);
-  layout->addLayout(line);
+  entry_custom_url_ = make_entry(25, this);
+  entry_custom_url_->setObjectName(QStringLiteral("entry_custom_url"));
+  entry_custom_url_->setAccessibleName(caption->text());
+  entry_custom_url_->setLayoutDirection(Qt::LeftToRight);
+  caption->setBuddy(entry_custom_url_);
+  add_context_menu(entry_custom_url_);
+  buttons->addWidget(clear_button_);
+  buttons->addWidget(paste_button_);
+  buttons->addStretch(1);
+  line->add_part(buttons);
+  line->add_part(entry_custom_url_, 1);
+  layout->addWidget(line);
 
   auto* downloads = new QHBoxLayout();
   downloads->setSpacing(12);
-  idm_button = make_button(QStringLiteral("⚡ دانلود با IDM"), "primary", this);
-  internal_button = make_button(QStringLiteral("⬇️ دانلود داخلی"), "success", this);
-  idm_button->setObjectName(QStringLiteral("idm_button"));
-  internal_button->setObjectName(QStringLiteral("internal_button"));
-  downloads->addWidget(idm_button);
-  downloads->addWidget(internal_button);
+  idm_button_ = make_button(QStringLiteral("⚡ دانلود با IDM"), "primary", this);
+  internal_button_ = make_button(QStringLiteral("⬇️ دانلود داخلی"), "success", this);
+  idm_button_->setObjectName(QStringLiteral("idm_button"));
+  internal_button_->setObjectName(QStringLiteral("internal_button"));
+  downloads->addWidget(idm_button_);
+  downloads->addWidget(internal_button_);
   downloads->addStretch(1);
   layout->addLayout(downloads);
   layout->addStretch(1);
 
   connect(paste_button_, &QPushButton::clicked, this, &DirectDownloadCard::on_paste_custom_url);
   connect(clear_button_, &QPushButton::clicked, this, &DirectDownloadCard::on_clear_custom_url);
-  connect(internal_button, &QPushButton::clicked, this, &DirectDownloadCard::download_internal_requested);
-  connect(idm_button, &QPushButton::clicked, this, &DirectDownloadCard::download_idm_requested);
+  connect(internal_button_, &QPushButton::clicked, this, &DirectDownloadCard::download_internal_requested);
+  connect(idm_button_, &QPushButton::clicked, this, &DirectDownloadCard::download_idm_requested);
 }
+
+QString DirectDownloadCard::direct_link() const { return entry_custom_url_->text(); }
+void DirectDownloadCard::set_direct_link(const QString& link) { entry_custom_url_->setText(link); }
 
 void DirectDownloadCard::on_paste_custom_url() {
   const QString text = QGuiApplication::clipboard()->text();
   if (text.isEmpty()) return;
-  entry_custom_url->setText(text.trimmed());
+  entry_custom_url_->setText(text.trimmed());
   emit log_requested(QStringLiteral("لینک از کلیپ‌بورد چسبانده شد ✅"));
 }
 
 void DirectDownloadCard::on_clear_custom_url() {
-  entry_custom_url->clear();
+  entry_custom_url_->clear();
   emit log_requested(QStringLiteral("فیلد لینک پاک شد"));
 }
 
 void DirectDownloadCard::set_inputs_enabled(bool enabled) {
-  entry_custom_url->setEnabled(enabled);
+  entry_custom_url_->setEnabled(enabled);
   paste_button_->setEnabled(enabled);
   clear_button_->setEnabled(enabled);
 }
 
 void DirectDownloadCard::set_downloads_enabled(bool enabled) {
-  internal_button->setEnabled(enabled);
-  idm_button->setEnabled(enabled);
+  internal_button_->setEnabled(enabled);
+  idm_button_->setEnabled(enabled);
 }
 
 }  // namespace vidorel::app

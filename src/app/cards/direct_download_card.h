@@ -15,14 +15,13 @@ class DirectDownloadCard : public QFrame {
  public:
   explicit DirectDownloadCard(QWidget* parent = nullptr);
 
+  QString direct_link() const;
+  void set_direct_link(const QString& link);
+
   void on_paste_custom_url();
   void on_clear_custom_url();
   void set_inputs_enabled(bool enabled);
   void set_downloads_enabled(bool enabled);
-
-  QLineEdit* entry_custom_url = nullptr;
-  QPushButton* internal_button = nullptr;
-  QPushButton* idm_button = nullptr;
 
  signals:
   void log_requested(const QString& line);
@@ -30,6 +29,9 @@ class DirectDownloadCard : public QFrame {
   void download_idm_requested();
 
  private:
+  QLineEdit* entry_custom_url_ = nullptr;
+  QPushButton* internal_button_ = nullptr;
+  QPushButton* idm_button_ = nullptr;
   QPushButton* paste_button_ = nullptr;
   QPushButton* clear_button_ = nullptr;
 };

@@ -7,23 +7,65 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "cards/card_parts.h"
 #include "cards/entry_menu.h"
 #include "qt_text.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
+namespace {
+
+// On a short window the rows give way down to this many, the rest scrolling
+// inside the card, so that the build button stays in view.
+constexpr int ROWS_ALWAYS_SHOWN = 2;
+constexpr int ROW_GAP = 5;
+
+// The rows at their full height unless the window limits it.
+class LinkRowsArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override {
+    return widget() ? QSize(widget()->minimumSizeHint().width(), 0) : QSize();
+  }
+
+ protected:
+  // The rows' own layout is not the card's: a row shown or gone changes the
+  // rows' size without telling the card.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
 
 LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = set_up_card(this, "links_card");
+  auto* layout = set_up_card(this, "links_card", CARD_PADDING, CARD_LINE_GAP);
 
-  auto* heading = make_label(QStringLiteral("🔗 لینک‌های IMDb"), LabelLook::heading, this);
+  auto* heading = card_label(QStringLiteral("🔗 لینک‌های IMDb"), "heading", 12, true, this);
   layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);
 
-  rows_ = new QVBoxLayout();
-  rows_->setSpacing(5);
-  layout->addLayout(rows_);
+  auto* rows = new QWidget();
+  rows->setObjectName(QStringLiteral("link_rows"));
+  rows_ = new QVBoxLayout(rows);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(ROW_GAP);
+  rows_area_ = new LinkRowsArea(this);
+  rows_area_->setObjectName(QStringLiteral("link_rows_area"));
+  rows_area_->setFrameShape(QFrame::NoFrame);
+  rows_area_->setWidgetResizable(true);
+  rows_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_area_->setWidget(rows);
+  rows_area_->setAutoFillBackground(false);
+  rows_area_->viewport()->setAutoFillBackground(false);
+  rows->setAutoFillBackground(false);
+  layout->addWidget(rows_area_);
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(10);
@@ -52,15 +94,22 @@ std::vector<std::string> LinksCard::links() const {
   return texts;
 }
 
+QString LinksCard::link(int row) const {
+  return url_entries_.value(row) ? url_entries_[row]->text() : QString();
+}
+
+void LinksCard::set_link(int row, const QString& text) {
+  if (row >= 0 && row < url_entries_.size()) url_entries_[row]->setText(text);
+}
+
 void LinksCard::add_url_field() {
   // Each row is the pair (container, input); the container centres the input.
-  auto* row = new QWidget(this);
+  auto* row = new QWidget(rows_area_->widget());
   auto* centring = new QHBoxLayout(row);
   centring->setContentsMargins(0, 0, 0, 0);
   auto* entry = make_entry(45, row);
   entry->setMaximumWidth(entry->property("wishedWidth").toInt());
   entry->setLayoutDirection(Qt::LeftToRight);  // links read left to right
-  entry->setObjectName(QStringLiteral("url_entry"));
   add_context_menu(entry);
   entry->installEventFilter(this);
   centring->addStretch(1);
@@ -69,6 +118,10 @@ void LinksCard::add_url_field() {
   rows_->addWidget(row);
   url_rows_.append(row);
   url_entries_.append(entry);
+  number_rows();
+  rows_area_->updateGeometry();
+  // A new row on a short window may be below the rows in view.
+  QTimer::singleShot(0, row, [this, row] { rows_area_->ensureWidgetVisible(row); });
 }
 
 void LinksCard::remove_url_field() {
@@ -78,10 +131,42 @@ void LinksCard::remove_url_field() {
   rows_->removeWidget(row);
   row->hide();
   row->deleteLater();
+  number_rows();
+  rows_area_->updateGeometry();
+}
+
+int LinksCard::rows_full_height() const { return rows_area_->widget()->sizeHint().height(); }
+
+int LinksCard::rows_least_height() const {
+  int height = 0;
+  const int shown = std::min<int>(ROWS_ALWAYS_SHOWN, url_rows_.size());
+  for (int i = 0; i < shown; ++i) height += url_rows_[i]->sizeHint().height() + (i > 0 ? ROW_GAP : 0);
+  return height;
+}
+
+int LinksCard::rows_shown_height() const { return std::min(rows_full_height(), rows_area_->maximumHeight()); }
+
+void LinksCard::limit_rows_height(int pixels) {
+  const int limit = pixels < 0 ? QWIDGETSIZE_MAX : std::max(pixels, rows_least_height());
+  if (rows_area_->maximumHeight() != limit) rows_area_->setMaximumHeight(limit);
+  rows_area_->setVerticalScrollBarPolicy(limit < rows_full_height() ? Qt::ScrollBarAsNeeded
+                                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+void LinksCard::number_rows() {
+  for (int i = 0; i < url_entries_.size(); ++i) {
+    const QString number = QString::number(i + 1);  // ASCII digits whatever the locale
+    url_entries_[i]->setObjectName(QStringLiteral("url_entry_") + number);
+    url_entries_[i]->setAccessibleName(QStringLiteral("لینک IMDb ") + number);
+  }
+}
+
+void LinksCard::empty_links() {
+  for (auto* entry : url_entries_) entry->clear();
 }
 
 void LinksCard::clear_url_fields() {
-  for (auto* entry : url_entries_) entry->clear();
+  empty_links();
   emit log_requested(QStringLiteral("تمام لینک‌ها پاک شدند"));
 }
 

@@ -10,40 +10,56 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "cards/card_parts.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 
 LogCard::LogCard(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("log_card"));
-  setProperty("card", true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
+  auto* layout = set_up_card(this, "log_card", 6);
 
+  // Right to left: "🔄" at the right edge, "🗑" to its left, the heading at the left.
   auto* header = new QHBoxLayout();
+  reset_button_ = make_button(QStringLiteral("🔄"), "warning", this);
   auto* clear = make_button(QStringLiteral("🗑"), "danger", this);
+  reset_button_->setObjectName(QStringLiteral("reset_button"));
   clear->setObjectName(QStringLiteral("clear_log_button"));
+  // The buttons show a sign only; the name says what they do.
+  reset_button_->setAccessibleName(QStringLiteral("ریست برنامه"));
+  reset_button_->setToolTip(reset_button_->accessibleName());
+  clear->setAccessibleName(QStringLiteral("پاک کردن لاگ"));
+  clear->setToolTip(clear->accessibleName());
+  header->addWidget(reset_button_);
   header->addWidget(clear);
   header->addStretch(1);
-  header->addWidget(make_label(QStringLiteral("📋 لاگ"), 10, true, "#2c3e50", this));
+  auto* heading = card_label(QStringLiteral("📋 لاگ"), "small_heading", 10, true, this);
+  header->addWidget(heading);
   layout->addLayout(header);
 
   text_log_ = new QPlainTextEdit(this);
   text_log_->setObjectName(QStringLiteral("text_log"));
+  text_log_->setAccessibleName(heading->text());
   text_log_->setReadOnly(true);
   text_log_->setWordWrapMode(QTextOption::WordWrap);
   text_log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The scroll bar stands at the panel's right as the layout is left to right;
+  // the lines themselves still read from the right.
+  text_log_->setLayoutDirection(Qt::LeftToRight);
   text_log_->setFont(app_font(9));
   text_log_->setMinimumHeight(text_log_->fontMetrics().lineSpacing() * 8 + 12);
-  // Persian lines read from the right even when they start with the time stamp.
   QTextOption option = text_log_->document()->defaultTextOption();
   option.setAlignment(Qt::AlignRight);
   option.setTextDirection(Qt::RightToLeft);
+  option.setWrapMode(QTextOption::WordWrap);
   text_log_->document()->setDefaultTextOption(option);
   layout->addWidget(text_log_, 1);
 
   connect(clear, &QPushButton::clicked, this, &LogCard::clear_log);
+  connect(reset_button_, &QPushButton::clicked, this, &LogCard::reset_requested);
 }
+
+QString LogCard::text() const { return text_log_->toPlainText(); }
 
 void LogCard::log_message(const QString& message) {
   text_log_->appendPlainText(
@@ -51,9 +67,13 @@ void LogCard::log_message(const QString& message) {
   text_log_->verticalScrollBar()->setValue(text_log_->verticalScrollBar()->maximum());
 }
 
+void LogCard::empty() { text_log_->clear(); }
+
 void LogCard::clear_log() {
-  text_log_->clear();
+  empty();
   log_message(QStringLiteral("لاگ پاک شد"));
 }
+
+void LogCard::set_reset_enabled(bool enabled) { reset_button_->setEnabled(enabled); }
 
 }  // namespace vidorel::app

@@ -7,14 +7,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "cards/card_parts.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 namespace {
 
 QVBoxLayout* card_layout(QFrame* card, const char* name, const QString& heading) {
-  auto* layout = set_up_card(card, name);
-  layout->addWidget(make_label(heading, LabelLook::heading, card));
+  auto* layout = set_up_card(card, name, CARD_PADDING, CARD_LINE_GAP);
+  layout->addWidget(card_label(heading, "heading", 12, true, card));
   return layout;
 }
 
@@ -31,9 +32,9 @@ QCheckBox* make_check(const QString& text, bool checked, const char* name, QVBox
 
 TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "trailer_card", QStringLiteral("🎥 تنظیمات تیزر"));
-  var_trailer = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", layout, this);
-  layout->addSpacing(8);
-  var_collection =
+  var_trailer_ = make_check(QStringLiteral("ذخیره تیزر‌ها"), true, "var_trailer", layout, this);
+  add_gap(layout, 8);
+  var_collection_ =
       make_check(QStringLiteral("ساخت پوشه برای تمام فیلم‌های کالکشن"), false,
                  "var_collection", layout, this);
   layout->addStretch(1);
@@ -41,7 +42,7 @@ TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
 
 IconCard::IconCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
-  var_make_icon =
+  var_make_icon_ =
       make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
   layout->addStretch(1);
 }
@@ -50,12 +51,12 @@ ModeCard::ModeCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "mode_card", QStringLiteral("🎭 نوع فیلم"));
   auto* row = new QHBoxLayout();
   row->setSpacing(15);
-  dub_button = new QRadioButton(QStringLiteral("دوبله (Dub)"), this);
-  sub_button = new QRadioButton(QStringLiteral("زیرنویس (Sub)"), this);
-  dub_button->setObjectName(QStringLiteral("dub_button"));
-  sub_button->setObjectName(QStringLiteral("sub_button"));
+  dub_button_ = new QRadioButton(QStringLiteral("دوبله (Dub)"), this);
+  sub_button_ = new QRadioButton(QStringLiteral("زیرنویس (Sub)"), this);
+  dub_button_->setObjectName(QStringLiteral("dub_button"));
+  sub_button_->setObjectName(QStringLiteral("sub_button"));
   auto* group = new QButtonGroup(this);
-  for (auto* button : {dub_button, sub_button}) {
+  for (auto* button : {dub_button_, sub_button_}) {
     button->setFont(app_font(10));
     group->addButton(button);
     row->addWidget(button);
@@ -63,9 +64,18 @@ ModeCard::ModeCard(QWidget* parent) : QFrame(parent) {
   row->addStretch(1);
   layout->addLayout(row);
   layout->addStretch(1);
-  sub_button->setChecked(true);
+  sub_button_->setChecked(true);
 }
 
-bool ModeCard::dub() const { return dub_button->isChecked(); }
+bool ModeCard::dub() const { return dub_button_->isChecked(); }
+void ModeCard::set_dub(bool dub) { (dub ? dub_button_ : sub_button_)->setChecked(true); }
+
+bool TrailerCard::trailer() const { return var_trailer_->isChecked(); }
+void TrailerCard::set_trailer(bool on) { var_trailer_->setChecked(on); }
+bool TrailerCard::collection() const { return var_collection_->isChecked(); }
+void TrailerCard::set_collection(bool on) { var_collection_->setChecked(on); }
+
+bool IconCard::make_icon() const { return var_make_icon_->isChecked(); }
+void IconCard::set_make_icon(bool on) { var_make_icon_->setChecked(on); }
 
 }  // namespace vidorel::app

@@ -12,8 +12,14 @@ class TrailerCard : public QFrame {
   Q_OBJECT
  public:
   explicit TrailerCard(QWidget* parent = nullptr);
-  QCheckBox* var_trailer = nullptr;
-  QCheckBox* var_collection = nullptr;
+  bool trailer() const;
+  void set_trailer(bool on);
+  bool collection() const;
+  void set_collection(bool on);
+
+ private:
+  QCheckBox* var_trailer_ = nullptr;
+  QCheckBox* var_collection_ = nullptr;
 };
 
 // "🖼 تنظیمات آیکون": var_make_icon.
@@ -21,7 +27,11 @@ class IconCard : public QFrame {
   Q_OBJECT
  public:
   explicit IconCard(QWidget* parent = nullptr);
-  QCheckBox* var_make_icon = nullptr;
+  bool make_icon() const;
+  void set_make_icon(bool on);
+
+ private:
+  QCheckBox* var_make_icon_ = nullptr;
 };
 
 // "🎭 نوع فیلم": var_dub; the run reads dub() when it starts.
@@ -30,8 +40,11 @@ class ModeCard : public QFrame {
  public:
   explicit ModeCard(QWidget* parent = nullptr);
   bool dub() const;
-  QRadioButton* dub_button = nullptr;
-  QRadioButton* sub_button = nullptr;
+  void set_dub(bool dub);
+
+ private:
+  QRadioButton* dub_button_ = nullptr;
+  QRadioButton* sub_button_ = nullptr;
 };
 
 }  // namespace vidorel::app

@@ -15,6 +15,12 @@ class SaveCard : public QFrame {
  public:
   explicit SaveCard(QWidget* parent = nullptr);
 
+  QString save_path() const;
+  // As typing does: the label stays as it was.
+  void set_save_path(const QString& path);
+  // The label under the input, the path in it as one left-to-right run.
+  QString folder_path_label_text() const;
+
   // Opens the folder chooser at the current text.
   void browse_save_path();
   // What picking a folder does; an empty choice (cancel) changes nothing.
@@ -23,10 +29,9 @@ class SaveCard : public QFrame {
   void show_save_path(const QString& path);
   void set_inputs_enabled(bool enabled);
 
-  QLineEdit* entry_save_path = nullptr;
-  QLabel* folder_path_label = nullptr;
-
  private:
+  QLineEdit* entry_save_path_ = nullptr;
+  QLabel* folder_path_label_ = nullptr;
   QPushButton* browse_button_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "batch_options.h"
 
 class QPushButton;
+class QScrollArea;
 
 namespace vidorel::app {
 
@@ -80,6 +81,10 @@ class MainWindow : public QMainWindow {
   QWidget* build_main_card();
   QWidget* build_side_panel();
   void connect_logs();
+  // Lets the link rows give way on a short window so the build button, the
+  // share button and the bar stay in view.
+  void fit_link_rows();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void _set_busy(bool busy);
   void on_run_progress(int value, int maximum);
   void on_run_finished();
@@ -98,6 +103,10 @@ class MainWindow : public QMainWindow {
   ProgressBar* progress_bar_ = nullptr;
   QPushButton* save_movies_btn_ = nullptr;
   QPushButton* show_info_btn_ = nullptr;
+  QScrollArea* main_scroll_ = nullptr;
+  QWidget* main_card_ = nullptr;
+  const QObject* main_viewport_ = nullptr;
+  bool fit_pending_ = false;
 
   folders::BatchState state_;  // for the life of the program
   std::unique_ptr<GuiInteraction> interaction_;

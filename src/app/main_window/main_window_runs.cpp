@@ -1,6 +1,5 @@
 // The long work of the main window: the batch run, direct downloads, the
 // share view and the message boxes they show.
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -15,6 +14,7 @@
 #include "cards/custom_poster_card.h"
 #include "cards/direct_download_card.h"
 #include "cards/links_card.h"
+#include "cards/log_card.h"
 #include "cards/option_cards.h"
 #include "cards/progress_animation.h"
 #include "cards/progress_bar.h"
@@ -32,8 +32,8 @@
 #include "social_post.h"
 #include "usage_log.h"
 #include "windows/message_box.h"
-#include "windows/web_links.h"
 #include "windows/share_dialog.h"
+#include "windows/web_links.h"
 
 namespace vidorel::app {
 
@@ -56,21 +56,23 @@ void MainWindow::_set_busy(bool busy) {
   trailer_card_->setEnabled(!busy);
   icon_card_->setEnabled(!busy);
   mode_card_->setEnabled(!busy);
+  // The reset empties what the run reads.
+  log_card_->set_reset_enabled(!busy);
 }
 
 void MainWindow::save_movies() {
   if (run_in_progress()) return;
   folders::BatchOptions options;
   options.links = links_card_->links();
-  options.save_path = folders::absolute_save_path(utf8(save_card_->entry_save_path->text()));
+  options.save_path = folders::absolute_save_path(utf8(save_card_->save_path()));
   options.dub = mode_card_->dub();
-  options.collection = trailer_card_->var_collection->isChecked();
-  options.use_custom_name = poster_card_->var_use_custom_name->isChecked();
-  options.custom_title = utf8(poster_card_->entry_custom_title->text());
-  options.make_icon = icon_card_->var_make_icon->isChecked();
-  options.trailer = trailer_card_->var_trailer->isChecked();
+  options.collection = trailer_card_->collection();
+  options.use_custom_name = poster_card_->use_custom_name();
+  options.custom_title = utf8(poster_card_->custom_title());
+  options.make_icon = icon_card_->make_icon();
+  options.trailer = trailer_card_->trailer();
   options.farsi_title = true;
-  options.direct_url = utf8(download_card_->entry_custom_url->text());
+  options.direct_url = utf8(download_card_->direct_link());
   options.custom_poster_path = poster_card_->custom_poster_path();
   // The file may have changed since it was picked; nothing is made with a
   // broken one, and it is let go as after any run.
@@ -153,9 +155,9 @@ void MainWindow::on_download_idm() { start_download(true); }
 
 void MainWindow::start_download(bool with_idm) {
   if (run_in_progress() || download_in_progress()) return;
-  const std::string link = utf8(download_card_->entry_custom_url->text().trimmed());
+  const std::string link = utf8(download_card_->direct_link().trimmed());
   const auto folder =
-      downloads::download_target_folder(state_.last_movie_folder, utf8(save_card_->entry_save_path->text()));
+      downloads::download_target_folder(state_.last_movie_folder, utf8(save_card_->save_path()));
   download_card_->set_downloads_enabled(false);
   download_thread_->start([this, link, folder, with_idm] {
     const auto reporter = interaction_->download_reporter();
@@ -194,9 +196,6 @@ void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, cons
   if (closing_) return;
   app::show_message(this, icon, title, text);
 }
-
-// Filled in with the reset's question and steps.
-void MainWindow::reset_program() {}
 
 void MainWindow::exit_without_report() {
   // A close event that comes after this (the loop ending, the session) sends no report.
