@@ -141,11 +141,13 @@ class ShareWindow : public QDialog {
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->setFrameShape(QFrame::NoFrame);
-    // The scroll bar at the field's right; the post's lines still read from the right.
+    // The scroll bar at the field's right.
     text_->setLayoutDirection(Qt::LeftToRight);
     QTextOption option = text_->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignRight);
-    option.setTextDirection(Qt::RightToLeft);
+    // Each line reads in the direction of its first letter (an address or a
+    // handle stays whole) and all stand at the right.
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
     option.setWrapMode(QTextOption::WordWrap);
     text_->document()->setDefaultTextOption(option);
     text_->document()->setDocumentMargin(15);
