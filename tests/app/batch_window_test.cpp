@@ -163,12 +163,15 @@ TEST_F(BatchWindowTest, TheBuildButtonFilesTitlesOffTheInterfaceThread) {
   // The share button shows the post of the title just filed.
   ASSERT_TRUE(window->batch_state().last_movie_info);
   QTest::mouseClick(window->show_info_btn(), Qt::LeftButton);
-  auto* dialog = window->findChild<QDialog*>(QStringLiteral("share_dialog"));
+  auto* dialog = window->findChild<QDialog*>(QStringLiteral("share_window"));
   ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isModal());
   auto* post = dialog->findChild<QPlainTextEdit*>(QStringLiteral("share_text"));
-  EXPECT_TRUE(post->isReadOnly());
-  EXPECT_FALSE(post->toPlainText().isEmpty());
+  EXPECT_FALSE(post->isReadOnly()) << "the post may be edited before copying";
+  EXPECT_EQ(post->toPlainText(),
+            qt(sharing::format_post_for_last_movie(*window->batch_state().last_movie_info)));
   dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   // The same link again in this program run is skipped without a question.
   build(*window);

@@ -231,7 +231,6 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
   auto* menu = main_menu_of(&window_);
   const std::pair<MenuCommand, std::pair<int, QString>> commands[] = {
       {MenuCommand::open_inbox, {0, QStringLiteral("باز کردن صندوق پیام‌ها")}},
-      {MenuCommand::history, {1, QStringLiteral("📜 تاریخچه فیلم‌ها")}},
       {MenuCommand::check_for_updates, {2, QStringLiteral("🔍 بررسی آپدیت جدید")}},
       {MenuCommand::update_status, {2, QStringLiteral("📋 وضعیت آپدیت")}},
       {MenuCommand::proxy_settings, {6, QStringLiteral("تنظیمات پروکسی")}},

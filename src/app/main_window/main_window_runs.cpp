@@ -23,16 +23,14 @@
 #include "direct_download.h"
 #include "folder_naming.h"
 #include "idm.h"
-#include "log.h"
 #include "main_window/gui_interaction.h"
 #include "main_window/main_window.h"
 #include "main_window/worker_thread.h"
 #include "qt_text.h"
 #include "save_path.h"
-#include "social_post.h"
 #include "usage_log.h"
 #include "windows/message_box.h"
-#include "windows/share_dialog.h"
+#include "windows/share_window.h"
 #include "windows/web_links.h"
 
 namespace vidorel::app {
@@ -169,22 +167,16 @@ void MainWindow::start_download(bool with_idm) {
 }
 
 void MainWindow::show_movie_info_window() {
-  if (!state_.last_movie_info) {
+  if (!state_.last_movie_info || state_.last_movie_info->empty()) {
     show_message(QMessageBox::Information, QStringLiteral("اطلاعات"),
                  QStringLiteral("لطفاً ابتدا یک فیلم را پردازش کنید."));
     return;
   }
-  QString post;
-  try {
-    post = qt(sharing::format_post_for_last_movie(*state_.last_movie_info));
-  } catch (const std::exception& e) {
-    common::log_error(std::string("Share post failed: ") + e.what());
-    show_message(QMessageBox::Critical, QStringLiteral("خطا"), qt(e.what()));
-    return;
-  }
-  auto* dialog = make_share_dialog(post, this);
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->show();
+  auto* window = make_share_window(*state_.last_movie_info, this);
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {

@@ -211,6 +211,30 @@ QString button_rules(const ThemeLook& look) {
   return sheet;
 }
 
+// The history window keeps its own fixed colours in every look.
+QString history_window_rules() {
+  return rule(QStringLiteral("QDialog#history_window, QWidget#history_body"),
+              QStringLiteral("background: #ecf0f1;")) +
+         rule(QStringLiteral("QFrame#history_header"), QStringLiteral("background: #34495e; border: none;")) +
+         rule(
+             QStringLiteral("QLabel#history_header_label"),
+             QStringLiteral("background: transparent; color: #ffffff; font-size: 16pt; font-weight: bold;")) +
+         rule(QStringLiteral("QFrame#history_list_frame"),
+              QStringLiteral("background: #ffffff; border: 1px solid #bdc3c7;")) +
+         rule(QStringLiteral("QListWidget#history_list"),
+              QStringLiteral("background: #f5f6fa; color: #2c3e50; border: none; font-size: 11pt;"
+                             " selection-background-color: #3498db; selection-color: #ffffff;")) +
+         rule(QStringLiteral("QListWidget#history_list::item:selected"),
+              QStringLiteral("background: #3498db; color: #ffffff;"));
+}
+
+// The share window's post keeps one look in every theme.
+QString share_window_rules() {
+  return rule(QStringLiteral("QPlainTextEdit#share_text"),
+              QStringLiteral("font-size: 12pt; background: #f8f9fa; color: #2c3e50; border: none;"
+                             " selection-background-color: #3498db; selection-color: #ffffff;"));
+}
+
 const char* plain_look_name(PlainButtonLook look) {
   switch (look) {
     case PlainButtonLook::danger:
@@ -277,7 +301,7 @@ Theme current_theme() { return theme_in_force(); }
 QString style_sheet(Theme theme) {
   const auto& look = look_of(theme);
   return window_rules(look) + text_rules(look) + input_rules(look) + check_rules(look) + scroll_rules(look) +
-         menu_rules(look) + button_rules(look);
+         menu_rules(look) + button_rules(look) + history_window_rules() + share_window_rules();
 }
 
 QPalette theme_palette(Theme theme) {

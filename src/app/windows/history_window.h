@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vidorel::app {
+
+class MainWindow;
+
+// File ▸ History: the looked-up titles, newest first, from which one can be
+// put back into a link row, deleted, or the whole history cleared. An empty
+// history shows only an information box. The window ("history_window") is
+// modal over the main window, deletes itself when closed, and relabels its
+// header and buttons when the language switches.
+void show_history_window(MainWindow* window);
+
+// Gives File ▸ History its action.
+void install_history_window(MainWindow* window);
+
+}  // namespace vidorel::app
