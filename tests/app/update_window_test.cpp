@@ -1,3 +1,5 @@
+#include "windows/update_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,7 +26,6 @@
 #include "update_interaction.h"
 #include "update_notice.h"
 #include "windows/message_box.h"
-#include "windows/update_window.h"
 #include "windows/web_links.h"
 
 namespace vidorel::app {
@@ -34,9 +35,9 @@ namespace fs = std::filesystem;
 
 const QString CHECK_ENTRY = QStringLiteral("🔍 بررسی آپدیت جدید");
 const QString STATUS_ENTRY = QStringLiteral("📋 وضعیت آپدیت");
-const QString NEWER_QUESTION =
-    QStringLiteral("نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
-                   "آیا می‌خواهید آپدیت را دانلود و نصب کنید؟");
+const QString NEWER_QUESTION = QStringLiteral(
+    "نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
+    "آیا می‌خواهید آپدیت را دانلود و نصب کنید؟");
 constexpr int WAIT_MS = 60000;  // a bound against hanging, not a measure
 
 struct Box {
@@ -100,7 +101,8 @@ class UpdateWindowTest : public ::testing::Test {
   std::vector<std::string> installers_in_app_data() const {
     std::vector<std::string> found;
     for (const auto& item : fs::directory_iterator(app_data_.path()))
-      if (item.path().filename().string().rfind("Vidorel.", 0) == 0) found.push_back(item.path().filename().string());
+      if (item.path().filename().string().rfind("Vidorel.", 0) == 0)
+        found.push_back(item.path().filename().string());
     return found;
   }
   QString log_text() const { return window_->log_card()->text(); }
@@ -125,9 +127,12 @@ TEST_F(UpdateWindowTest, DeclinedUpdateDownloadsNothingAndOffersTheSite) {
     answers_left_ = {false, visit};
     QSignalSpy opened_windows(runner(), &UpdateRunner::progress_window_opened);
     run(CHECK_ENTRY);
-    EXPECT_EQ(box_summaries(),
-              (QStringList{QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION,
-                           QStringLiteral("باز کردن سایت|آیا می‌خواهید به سایت \u2066127.0.0.1\u2069 بروید؟")}));
+    EXPECT_EQ(
+        box_summaries(),
+        (QStringList{
+            QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION,
+            QStringLiteral(
+                "باز کردن سایت|آیا می‌خواهید به سایت \u2066127.0.0.1\u2069 بروید؟")}));
     for (const auto& box : boxes_) EXPECT_TRUE(box.on_interface_thread) << box.summary().toStdString();
     EXPECT_EQ(opened_, visit ? std::vector<QString>{qt(standin_.base_url()) + QStringLiteral("/vidorel")}
                              : std::vector<QString>{});
@@ -160,18 +165,19 @@ TEST_F(UpdateWindowTest, AcceptedUpdateShowsTheMovingProgressWindowAndSaysWhereT
   std::vector<Step> steps;
   const char* screenshot = std::getenv("VIDOREL_UPDATE_SCREENSHOT");
   bool shot = false;
-  QObject::connect(runner(), &UpdateRunner::progress_window_opened, window_.get(), [&](UpdateProgressWindow* w) {
-    opened_windows.push_back({w->windowTitle(), w->percent_text(), w->speed_text(), w->size(), w->minimumSize(),
-                              w->maximumSize(), w->isModal()});
-    QObject::connect(w, &UpdateProgressWindow::progressed, w, [&, w](double percent) {
-      steps.push_back({percent, w->percent_text(), w->speed_text(),
-                       w->isVisible() && QApplication::activeModalWidget() == w});
-      if (screenshot && !shot && percent >= 40) {
-        shot = w->grab().save(QString::fromUtf8(screenshot));
-        EXPECT_TRUE(shot) << screenshot;
-      }
-    });
-  });
+  QObject::connect(runner(), &UpdateRunner::progress_window_opened, window_.get(),
+                   [&](UpdateProgressWindow* w) {
+                     opened_windows.push_back({w->windowTitle(), w->percent_text(), w->speed_text(),
+                                               w->size(), w->minimumSize(), w->maximumSize(), w->isModal()});
+                     QObject::connect(w, &UpdateProgressWindow::progressed, w, [&, w](double percent) {
+                       steps.push_back({percent, w->percent_text(), w->speed_text(),
+                                        w->isVisible() && QApplication::activeModalWidget() == w});
+                       if (screenshot && !shot && percent >= 40) {
+                         shot = w->grab().save(QString::fromUtf8(screenshot));
+                         EXPECT_TRUE(shot) << screenshot;
+                       }
+                     });
+                   });
 
   run(CHECK_ENTRY);
 
@@ -193,7 +199,8 @@ TEST_F(UpdateWindowTest, AcceptedUpdateShowsTheMovingProgressWindowAndSaysWhereT
     EXPECT_TRUE(step.visible_and_modal);
     EXPECT_TRUE(step.percent_text.contains(QRegularExpression(QStringLiteral("^\\d{1,3}\\.\\d%$"))))
         << step.percent_text.toStdString();
-    EXPECT_TRUE(step.speed_text.contains(QRegularExpression(QStringLiteral("^سرعت: \u2066\\d+\\.\\d KB/s\u2069$"))))
+    EXPECT_TRUE(
+        step.speed_text.contains(QRegularExpression(QStringLiteral("^سرعت: \u2066\\d+\\.\\d KB/s\u2069$"))))
         << step.speed_text.toStdString();
   }
   EXPECT_EQ(runner()->progress_window(), nullptr) << "closed after the download";
@@ -223,14 +230,17 @@ TEST_F(UpdateWindowTest, ClosingTheProgressWindowStopsTheDownload) {
   slow.trickle = std::chrono::milliseconds(2);
   standin_.server().set_fault("/dl/Vidorel.7.2.0.exe", slow);
   answers_left_ = {true, false};
-  QObject::connect(runner(), &UpdateRunner::progress_window_opened, window_.get(), [](UpdateProgressWindow* w) {
-    QObject::connect(w, &UpdateProgressWindow::progressed, w, [w] { w->close(); }, Qt::SingleShotConnection);
-  });
+  QObject::connect(
+      runner(), &UpdateRunner::progress_window_opened, window_.get(), [](UpdateProgressWindow* w) {
+        QObject::connect(
+            w, &UpdateProgressWindow::progressed, w, [w] { w->close(); }, Qt::SingleShotConnection);
+      });
   run(CHECK_ENTRY);
-  EXPECT_EQ(box_summaries(), (QStringList{QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION,
-                                          QStringLiteral("خطا|خطا در دانلود آپدیت"),
-                                          QStringLiteral("دانلود دستی|آیا می‌خواهید به سایت بروید و "
-                                                         "دستی دانلود کنید؟")}));
+  EXPECT_EQ(box_summaries(),
+            (QStringList{
+                QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION, QStringLiteral("خطا|خطا در دانلود آپدیت"),
+                QStringLiteral("دانلود دستی|آیا می‌خواهید به سایت بروید و "
+                               "دستی دانلود کنید؟")}));
   EXPECT_EQ(boxes_[1].request.icon, QMessageBox::Critical);
   EXPECT_TRUE(installers_in_app_data().empty());
   EXPECT_TRUE(opened_.empty());
@@ -244,17 +254,22 @@ TEST_F(UpdateWindowTest, ClosingTheMainWindowMidDownloadEndsTheWorkQuietly) {
   standin_.server().set_fault("/dl/Vidorel.7.2.0.exe", slow);
   answers_left_ = {true, true};
   bool gone = false;
-  QObject::connect(runner(), &UpdateRunner::progress_window_opened, window_.get(), [&](UpdateProgressWindow* w) {
-    QObject::connect(w, &UpdateProgressWindow::progressed, &application_, [&] {
-      QTimer::singleShot(0, &application_, [&] {
-        window_.reset();
-        gone = true;
-      });
-    }, Qt::SingleShotConnection);
-  });
+  QObject::connect(runner(), &UpdateRunner::progress_window_opened, window_.get(),
+                   [&](UpdateProgressWindow* w) {
+                     QObject::connect(
+                         w, &UpdateProgressWindow::progressed, &application_,
+                         [&] {
+                           QTimer::singleShot(0, &application_, [&] {
+                             window_.reset();
+                             gone = true;
+                           });
+                         },
+                         Qt::SingleShotConnection);
+                   });
   entry(CHECK_ENTRY)->trigger();
   while (!gone) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(box_summaries(), QStringList{QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION}) << "nothing more shown";
+  EXPECT_EQ(box_summaries(), QStringList{QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION})
+      << "nothing more shown";
   EXPECT_TRUE(opened_.empty());
   EXPECT_TRUE(installers_in_app_data().empty());
 }
@@ -265,7 +280,8 @@ TEST_F(UpdateWindowTest, NoNewerVersionShowsNothing) {
     answers_left_ = {true, true};
     const QString log_before = log_text();
     run(CHECK_ENTRY);
-    EXPECT_TRUE(boxes_.empty()) << published << ": " << box_summaries().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(boxes_.empty()) << published << ": "
+                                << box_summaries().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(log_text(), log_before) << published;
   }
   EXPECT_FALSE(dl_requested());
@@ -286,9 +302,9 @@ TEST_F(UpdateWindowTest, UnreachableSiteWritesItsLineToTheLogPanel) {
 
 TEST_F(UpdateWindowTest, StatusShowsTheNoticeOrUpToDateAndTheTitleFollows) {
   publish("7.2.0");
-  const QString offer =
-      QStringLiteral("آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است!\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
-                     "آیا می‌خواهید آپدیت را دانلود کنید؟");
+  const QString offer = QStringLiteral(
+      "آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است!\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
+      "آیا می‌خواهید آپدیت را دانلود کنید؟");
   struct Case {
     const char* name;
     bool notice;
@@ -296,13 +312,18 @@ TEST_F(UpdateWindowTest, StatusShowsTheNoticeOrUpToDateAndTheTitleFollows) {
     QStringList boxes;
     std::uint64_t version_requests;
   } cases[] = {
-      {"no notice", false, {true}, {QStringLiteral("وضعیت آپدیت|برنامه به‌روز است! 🎉")}, 0},
+      {"no notice",
+       false,
+       {true},
+       {QStringLiteral("وضعیت آپدیت|برنامه به‌روز است! 🎉")},
+       0},
       {"notice, declined", true, {false}, {offer}, 0},
       {"notice, accepted",
        true,
        {true, false, false},
        {offer, QStringLiteral("آپدیت جدید 🔄|") + NEWER_QUESTION,
-        QStringLiteral("باز کردن سایت|آیا می‌خواهید به سایت \u2066127.0.0.1\u2069 بروید؟")},
+        QStringLiteral(
+            "باز کردن سایت|آیا می‌خواهید به سایت \u2066127.0.0.1\u2069 بروید؟")},
        1},
   };
   for (const auto& c : cases) {
@@ -330,7 +351,8 @@ TEST_F(UpdateWindowTest, NoticeChangeFromTheWorkRetitlesTheWindow) {
     std::thread worker([this] { runner()->interaction().notice_changed(); });
     worker.join();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window_->windowTitle(), available ? QStringLiteral("Vidorel 🎬 🔄") : QStringLiteral("Vidorel 🎬"));
+    EXPECT_EQ(window_->windowTitle(),
+              available ? QStringLiteral("Vidorel 🎬 🔄") : QStringLiteral("Vidorel 🎬"));
   }
 }
 

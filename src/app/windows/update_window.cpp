@@ -93,24 +93,32 @@ class GuiUpdateInteraction : public services::UpdateInteraction {
     return answer;
   }
   void info(const std::string& title, const std::string& text) override {
-    post([&] {
-      if (!runner_->closing_) show_information(runner_->window_, qt(title), qt(text));
-    }, true);
+    post(
+        [&] {
+          if (!runner_->closing_) show_information(runner_->window_, qt(title), qt(text));
+        },
+        true);
   }
   void error(const std::string& title, const std::string& text) override {
-    post([&] {
-      if (!runner_->closing_) show_error(runner_->window_, qt(title), qt(text));
-    }, true);
+    post(
+        [&] {
+          if (!runner_->closing_) show_error(runner_->window_, qt(title), qt(text));
+        },
+        true);
   }
   void log(const std::string& line) override {
-    post([runner = runner_, text = qt(line)] {
-      if (!runner->closing_) runner->window_->log_message(text);
-    }, false);
+    post(
+        [runner = runner_, text = qt(line)] {
+          if (!runner->closing_) runner->window_->log_message(text);
+        },
+        false);
   }
   void open_download_page(const std::string& url) override {
-    post([runner = runner_, link = qt(url)] {
-      if (!runner->closing_) open_web_link(link);
-    }, false);
+    post(
+        [runner = runner_, link = qt(url)] {
+          if (!runner->closing_) open_web_link(link);
+        },
+        false);
   }
   void download_started() override {
     post([runner = runner_] { runner->open_progress(); }, false);
@@ -122,25 +130,29 @@ class GuiUpdateInteraction : public services::UpdateInteraction {
       latest_ = {percent, qt(percent_text), qt(speed_text)};
     }
     if (progress_posted_.exchange(true)) return;
-    post([this] {
-      Progress shown;
-      {
-        std::lock_guard lock(mutex_);
-        progress_posted_ = false;
-        shown = latest_;
-      }
-      if (auto* window = runner_->progress_.data())
-        window->show_progress(shown.percent, shown.percent_text, shown.speed_text);
-    }, false);
+    post(
+        [this] {
+          Progress shown;
+          {
+            std::lock_guard lock(mutex_);
+            progress_posted_ = false;
+            shown = latest_;
+          }
+          if (auto* window = runner_->progress_.data())
+            window->show_progress(shown.percent, shown.percent_text, shown.speed_text);
+        },
+        false);
   }
   void download_finished() override {
     post([runner = runner_] { runner->close_progress(); }, false);
   }
   bool download_cancelled() override { return runner_->cancelled_ || runner_->closing_; }
   void notice_changed() override {
-    post([runner = runner_] {
-      if (!runner->closing_) runner->window_->update_title();
-    }, false);
+    post(
+        [runner = runner_] {
+          if (!runner->closing_) runner->window_->update_title();
+        },
+        false);
   }
 
  private:
@@ -211,10 +223,10 @@ bool UpdateRunner::start(std::function<void(services::UpdateInteraction&)> work)
 void UpdateRunner::set_entries_enabled(bool enabled) {
   auto* menu = main_menu_of(window_);
   if (!menu) return;
-  menu->set_command(MenuCommand::check_for_updates, enabled ? std::function<void()>([this] { start_check(); })
-                                                            : std::function<void()>());
-  menu->set_command(MenuCommand::update_status, enabled ? std::function<void()>([this] { start_status(); })
-                                                        : std::function<void()>());
+  menu->set_command(MenuCommand::check_for_updates,
+                    enabled ? std::function<void()>([this] { start_check(); }) : std::function<void()>());
+  menu->set_command(MenuCommand::update_status,
+                    enabled ? std::function<void()>([this] { start_status(); }) : std::function<void()>());
 }
 
 void UpdateRunner::open_progress() {
