@@ -89,7 +89,7 @@ bool download_update(const std::string& url, const std::filesystem::path& file,
                                           download_percent_text(received, total),
                                           download_speed_text(received, seconds));
           }
-          return true;
+          return !interaction.download_cancelled();
         });
     if (!response.answered()) return fail(response.error.empty() ? "no answer" : response.error);
     if (response.status >= 400) return fail("HTTP " + std::to_string(response.status));

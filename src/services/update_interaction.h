@@ -21,6 +21,8 @@ class UpdateInteraction {
     (void)percent, (void)percent_text, (void)speed_text;
   }
   virtual void download_finished() {}
+  // Asked after each chunk: true stops the download (it then counts as failed).
+  virtual bool download_cancelled() { return false; }
   // The notice changed: refresh the window title.
   virtual void notice_changed() {}
 };

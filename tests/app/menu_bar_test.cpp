@@ -239,6 +239,7 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
   };
   for (const auto& [command, place] : commands) {
     const auto& [position, label] = place;
+    menu->set_command(command, {});  // what a window of its own bound at start
     EXPECT_FALSE(entry(position, label)->isEnabled()) << label.toStdString();
     int calls = 0;
     menu->set_command(command, [&calls] { ++calls; });
