@@ -47,12 +47,11 @@ const LinkTexts& texts_of(CommunityLink link) {
   return link == CommunityLink::telegram ? telegram : whatsapp;
 }
 
-QString refusal_text(const LinkTexts& texts) {
+QString refusal_text() {
   return QStringLiteral(
-             "لینک باید یک نشانی وب باشد که با %1 یا %2 شروع می‌شود، مانند %3.\n"
+             "لینک باید یک نشانی وب باشد که با %1 یا %2 شروع می‌شود.\n"
              "برای برداشتن لینک، کادر را خالی بگذارید. چیزی ذخیره نشد.")
-      .arg(ltr_isolated(QStringLiteral("http://")), ltr_isolated(QStringLiteral("https://")),
-           ltr_isolated(QStringLiteral("https://") + QString::fromUtf8(texts.hint)));
+      .arg(ltr_isolated(QStringLiteral("http://")), ltr_isolated(QStringLiteral("https://")));
 }
 
 // A row of the dialog with its own margins.
@@ -116,7 +115,7 @@ QDialog* make_link_dialog(CommunityLink link, QWidget* parent) {
     const std::string link = utf8(entry->text());
     // Nothing but an empty text or a web address is kept: posts hand it on.
     if (!sharing::is_storable_link(link)) {
-      show_warning(dialog, QStringLiteral("لینک نامعتبر"), refusal_text(texts));
+      show_warning(dialog, QStringLiteral("لینک نامعتبر"), refusal_text());
       entry->setFocus();
       return;
     }
