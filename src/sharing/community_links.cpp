@@ -5,6 +5,7 @@
 #include "json_io.h"
 #include "settings_store.h"
 #include "text.h"
+#include "web_address.h"
 
 namespace vidorel::sharing {
 namespace {
@@ -46,22 +47,31 @@ std::string WHATSAPP_GROUP_LINK() { return community_links().whatsapp_group_link
 bool SHOW_TELEGRAM_LINK() { return community_links().show_telegram_link; }
 bool SHOW_WHATSAPP_LINK() { return community_links().show_whatsapp_link; }
 
-void set_telegram_channel_link(const std::string& link) {
+bool is_storable_link(std::string_view link) {
+  const std::string trimmed = common::trim(link);
+  return trimmed.empty() || common::is_web_address(trimmed);
+}
+
+bool set_telegram_channel_link(const std::string& link) {
+  if (!is_storable_link(link)) return false;
   const std::string trimmed = common::trim(link);
   {
     std::lock_guard lock(links_mutex);
     links.telegram_channel_link = trimmed;
   }
   store_setting("telegram_channel_link", trimmed);
+  return true;
 }
 
-void set_whatsapp_group_link(const std::string& link) {
+bool set_whatsapp_group_link(const std::string& link) {
+  if (!is_storable_link(link)) return false;
   const std::string trimmed = common::trim(link);
   {
     std::lock_guard lock(links_mutex);
     links.whatsapp_group_link = trimmed;
   }
   store_setting("whatsapp_group_link", trimmed);
+  return true;
 }
 
 void set_show_telegram_link(bool shown) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vidorel::sharing {
 
@@ -28,11 +29,17 @@ std::string WHATSAPP_GROUP_LINK();
 bool SHOW_TELEGRAM_LINK();
 bool SHOW_WHATSAPP_LINK();
 
+// Whether a link may be stored once trimmed of surrounding blanks: the empty
+// text (no link) or an http or https address with a host. A post hands its
+// links to readers' browsers, so javascript:, file: and the like never get in.
+bool is_storable_link(std::string_view link);
+
 // Each change holds at once and is written to the settings file; a failed
 // write leaves the change in force for the run. Links are stored trimmed of
-// surrounding blanks; any text, the empty one included, is accepted.
-void set_telegram_channel_link(const std::string& link);
-void set_whatsapp_group_link(const std::string& link);
+// surrounding blanks; one that is not storable is refused (false) and
+// nothing changes.
+bool set_telegram_channel_link(const std::string& link);
+bool set_whatsapp_group_link(const std::string& link);
 void set_show_telegram_link(bool shown);
 void set_show_whatsapp_link(bool shown);
 

@@ -234,8 +234,7 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
       {MenuCommand::check_for_updates, {2, QStringLiteral("🔍 بررسی آپدیت جدید")}},
       {MenuCommand::update_status, {2, QStringLiteral("📋 وضعیت آپدیت")}},
       {MenuCommand::proxy_settings, {6, QStringLiteral("تنظیمات پروکسی")}},
-      {MenuCommand::edit_telegram_link, {7, QStringLiteral("ویرایش لینک کانال تلگرام…")}},
-      {MenuCommand::edit_whatsapp_link, {7, QStringLiteral("ویرایش لینک گروه واتساپ…")}},
+      // The link dialogs bind their entries with the window (link_dialog_test).
   };
   for (const auto& [command, place] : commands) {
     const auto& [position, label] = place;
@@ -350,8 +349,12 @@ TEST_F(MenuBarTest, LinksAreCopiedAndOpenedUnlessEmpty) {
   entry(7, QStringLiteral("🔗 باز کردن گروه واتساپ"))->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   EXPECT_EQ(opened.size(), 1);
-  // A link stored before links were checked is never handed to the browser.
-  sharing::set_whatsapp_group_link("javascript:alert(1)");
+  // A link put in the settings file by hand is never handed to the browser.
+  Json settings = settings::load_user_settings();
+  settings["whatsapp_group_link"] = "javascript:alert(1)";
+  settings::save_user_settings(settings);
+  sharing::load_community_links();
+  ASSERT_EQ(sharing::WHATSAPP_GROUP_LINK(), "javascript:alert(1)");
   entry(7, QStringLiteral("🔗 باز کردن گروه واتساپ"))->trigger();
   EXPECT_EQ(opened.size(), 1);
   sharing::set_whatsapp_group_link(whatsapp);

@@ -5,6 +5,7 @@
 #include "settings_store.h"
 #include "social_post.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::sharing {
 namespace {
@@ -61,6 +62,31 @@ TEST_F(CommunityLinksTest, ChangesHoldAtOnceAndSurviveARestart) {
   const std::string post = format_movie_info_for_social(Json{{"عنوان", "ت"}});
   EXPECT_NE(post.find("📣 عضویت در کانال تلگرام:\nhttps://t.me/Trimmed\n"), std::string::npos);
   EXPECT_EQ(post.find("واتساپ"), std::string::npos);
+}
+
+TEST_F(CommunityLinksTest, OnlyEmptyOrWebAddressesAreStored) {
+  load_community_links();
+  set_telegram_channel_link("https://t.me/Kept");
+  set_whatsapp_group_link("http://chat.whatsapp.com/Kept");
+  const std::string before = test_support::read_text(settings::USER_SETTINGS_FILE());
+  const char* refused[] = {
+      "javascript:alert(1)", "file:///C:/Windows/win.ini", "ftp://x", "t.me/NoScheme", "https://",
+      "https://t.me/a b",    " data:text/html,x "};
+  for (const char* link : refused) {
+    EXPECT_FALSE(is_storable_link(link)) << link;
+    EXPECT_FALSE(set_telegram_channel_link(link)) << link;
+    EXPECT_FALSE(set_whatsapp_group_link(link)) << link;
+  }
+  EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "https://t.me/Kept");
+  EXPECT_EQ(WHATSAPP_GROUP_LINK(), "http://chat.whatsapp.com/Kept");
+  EXPECT_EQ(test_support::read_text(settings::USER_SETTINGS_FILE()), before);
+
+  const char* accepted[] = {"", "  \t", "HTTPS://T.ME/Upper", " https://t.me/x "};
+  for (const char* link : accepted) {
+    EXPECT_TRUE(is_storable_link(link)) << link;
+    EXPECT_TRUE(set_telegram_channel_link(link)) << link;
+    EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), common::trim(link));
+  }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "update_notice.h"
 #include "version.h"
 #include "windows/history_window.h"
+#include "windows/link_dialog.h"
 #include "windows/update_window.h"
 
 namespace vidorel::app {
@@ -46,6 +47,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   install_menu_bar(this);
   install_history_window(this);
   install_updates(this);
+  install_link_dialogs(this);
 
   // The main frame stands 8 pixels in from the window's left, right and top
   // edges and keeps 10 pixels of padding inside.

@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
 #include "batch_run.h"
+#include "cards/advertisement_panel.h"
 #include "cards/custom_poster_card.h"
 #include "cards/direct_download_card.h"
 #include "cards/links_card.h"
@@ -31,7 +31,6 @@
 #include "usage_log.h"
 #include "windows/message_box.h"
 #include "windows/share_window.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 
@@ -197,23 +196,15 @@ void MainWindow::exit_without_report() {
 }
 
 void MainWindow::set_advertisement_html(const QString& html) {
-  auto* label = findChild<QLabel*>(QStringLiteral("ad_label"));
-  if (!label) {
+  auto* panel = findChild<AdvertisementPanel*>(QStringLiteral("ad_frame"));
+  if (!panel) {
     auto* placeholder = findChild<QWidget*>(QStringLiteral("advertisement_placeholder"));
     if (!placeholder) return;
-    label = new QLabel(placeholder->parentWidget());
-    label->setObjectName(QStringLiteral("ad_label"));
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    // Only http and https links of the fragment reach the browser.
-    connect(label, &QLabel::linkActivated, label, [](const QString& link) { open_web_link(link); });
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    label->setContentsMargins(6, 6, 6, 6);
-    delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, label);
+    panel = new AdvertisementPanel(placeholder->parentWidget());
+    delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, panel);
     delete placeholder;
   }
-  label->setText(html);
+  panel->set_html(html);
 }
 
 }  // namespace vidorel::app

@@ -284,6 +284,28 @@ void mark_open_plain_buttons() {
   }
 }
 
+// The advertisement panel: its frame and label by name, and the plain label
+// that stands in for an empty fragment in its own fixed face and colour.
+QString advertisement_rules(Theme theme) {
+  // The dark look leaves the panel in the light look's colours, like the log
+  // box; its links keep the look's own link colour, which reads on white.
+  const bool web = theme == Theme::web;
+  const QString background = hex(web ? "#f8f9fa" : "#ffffff");
+  return rule(QStringLiteral("QFrame#ad_frame"),
+              QStringLiteral("background: %1; border: 1px solid #dee2e6;").arg(background)) +
+         rule(QStringLiteral("QLabel#ad_label"), QStringLiteral("background: %1; color: %2; border: none;")
+                                                     .arg(background, hex(web ? "#2780e3" : "#6c47d9"))) +
+         rule(
+             QStringLiteral("QLabel#ad_label[plain=\"true\"]"),
+             QStringLiteral("font-family: \"Segoe UI\"; font-size: 9pt; font-weight: bold; color: #d35400;"));
+}
+
+// The label above a community link's input.
+QString link_dialog_rules(const ThemeLook& look) {
+  return rule(QStringLiteral("QLabel#link_label"),
+              QStringLiteral("font-size: 11pt; font-weight: bold; color: %1;").arg(hex(look.title)));
+}
+
 }  // namespace
 
 void apply_theme(Theme theme) {
@@ -301,7 +323,8 @@ Theme current_theme() { return theme_in_force(); }
 QString style_sheet(Theme theme) {
   const auto& look = look_of(theme);
   return window_rules(look) + text_rules(look) + input_rules(look) + check_rules(look) + scroll_rules(look) +
-         menu_rules(look) + button_rules(look) + history_window_rules() + share_window_rules();
+         menu_rules(look) + button_rules(look) + history_window_rules() + share_window_rules() +
+         advertisement_rules(theme) + link_dialog_rules(look);
 }
 
 QPalette theme_palette(Theme theme) {
