@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <memory>
 
@@ -54,7 +53,8 @@ TEST(DownloadWindowTest, ShowsShareBytesAndSpeedOrABusyBar) {
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->maximum(), 1000);
   EXPECT_EQ(bar->value(), 250);
-  EXPECT_EQ(bar->format(), QStringLiteral("25.0%"));
+  EXPECT_EQ(bar->text(), QStringLiteral("25.0%"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("download_percent"))->text(), QStringLiteral("25.0%"));
   EXPECT_EQ(bytes->text(), QStringLiteral("دریافت‌شده: ") +
                                ltr_isolated(QStringLiteral("1.5 MB")) + QStringLiteral(" از ") +
                                ltr_isolated(QStringLiteral("6.0 MB")));
@@ -65,6 +65,7 @@ TEST(DownloadWindowTest, ShowsShareBytesAndSpeedOrABusyBar) {
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 0);
+  EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("download_percent"))->text().isEmpty());
   EXPECT_EQ(bytes->text(), QStringLiteral("دریافت‌شده: ") + ltr_isolated(QStringLiteral("700 B")));
 
   auto* cancel = window.findChild<QPushButton*>(QStringLiteral("download_cancel_button"));
@@ -75,6 +76,18 @@ TEST(DownloadWindowTest, ShowsShareBytesAndSpeedOrABusyBar) {
   EXPECT_TRUE(window.stop_token().stop_requested());
   EXPECT_FALSE(cancel->isEnabled());
 }
+
+// Counts the progress windows shown while it lives.
+class ShowWatcher : public QObject {
+ public:
+  ShowWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ShowWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<DownloadWindow*>(watched)) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // The main window's two buttons against a real server on loopback.
 class DownloadButtonsTest : public ::testing::Test {
@@ -221,19 +234,11 @@ TEST_F(DownloadButtonsTest, EveryOutcomeEndsInThePartsBox) {
       window_visible_at_box = download_window() && download_window()->isVisible();
       return false;
     });
-    bool window_seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (download_window() && download_window()->isVisible()) window_seen = true;
-    });
-    poll.start(1);
+    ShowWatcher shown;
     click_and_wait(c.button);
-    poll.stop();
     EXPECT_EQ(boxes, QStringList{c.box});
     EXPECT_FALSE(window_visible_at_box) << "the box comes after the progress window has gone";
-    if (!c.window_shown) {
-      EXPECT_FALSE(window_seen) << "input errors open no progress window";
-    }
+    EXPECT_EQ(shown.count, c.window_shown ? 1 : 0) << "input errors open no progress window";
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(download_window(), nullptr) << "the window goes with its download";
@@ -266,8 +271,11 @@ TEST_F(DownloadButtonsTest, TheBarMovesAndCancelLeavesNoFile) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > first; }, 20000)) << "the bar moves";
   EXPECT_LT(bar->value(), bar->maximum());
 
-  if (const char* shots = std::getenv("VIDOREL_SCREENSHOT_DIR"))
+  // A picture of the window part-way, for a look by eye.
+  if (const char* shots = std::getenv("VIDOREL_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 400; }, 20000));
     download_window()->grab().save(QString::fromUtf8(shots) + QStringLiteral("/download_window.png"));
+  }
 
   QTest::mouseClick(download_window()->findChild<QPushButton*>(QStringLiteral("download_cancel_button")),
                     Qt::LeftButton);

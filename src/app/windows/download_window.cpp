@@ -57,8 +57,9 @@ DownloadWindow::DownloadWindow(QWidget* parent) : QDialog(parent) {
   bar_->setObjectName(QStringLiteral("download_bar"));
   bar_->setAccessibleName(QStringLiteral("پیشرفت دانلود"));
   bar_->setRange(0, 0);  // unknown until the first report says otherwise
-  bar_->setTextVisible(true);
-  bar_->setMinimumHeight(22);
+  // The share is its own label: styles draw a bar's text unevenly right to left.
+  bar_->setTextVisible(false);
+  bar_->setMinimumHeight(18);
   column->addWidget(bar_);
 
   auto* figures = new QHBoxLayout();
@@ -66,7 +67,11 @@ DownloadWindow::DownloadWindow(QWidget* parent) : QDialog(parent) {
   bytes_label_->setObjectName(QStringLiteral("download_bytes"));
   speed_label_ = make_role_label(QString(), "caption", this);
   speed_label_->setObjectName(QStringLiteral("download_speed"));
+  percent_label_ = make_role_label(QString(), "small_heading", this);
+  percent_label_->setObjectName(QStringLiteral("download_percent"));
   figures->addWidget(bytes_label_);
+  figures->addStretch(1);
+  figures->addWidget(percent_label_);
   figures->addStretch(1);
   figures->addWidget(speed_label_);
   column->addLayout(figures);
@@ -124,12 +129,14 @@ void DownloadWindow::show_progress(const downloads::DownloadProgress& progress) 
     bar_->setRange(0, BAR_STEPS);
     bar_->setValue(static_cast<int>(share * BAR_STEPS));
     bar_->setFormat(decimal(share * 100) + QLatin1Char('%'));
+    percent_label_->setText(bar_->format());
     bytes_label_->setText(QStringLiteral("دریافت‌شده: ") + ltr_isolated(byte_size_text(received)) +
                           QStringLiteral(" از ") +
                           ltr_isolated(byte_size_text(static_cast<double>(progress.total))));
   } else {
     bar_->setRange(0, 0);
     bar_->setFormat(QString());
+    percent_label_->clear();
     bytes_label_->setText(QStringLiteral("دریافت‌شده: ") + ltr_isolated(byte_size_text(received)));
   }
   speed_label_->setText(QStringLiteral("سرعت: ") +

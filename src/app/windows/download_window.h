@@ -49,6 +49,7 @@ class DownloadWindow : public QDialog {
   QProgressBar* bar_ = nullptr;
   QLabel* speed_label_ = nullptr;
   QLabel* bytes_label_ = nullptr;
+  QLabel* percent_label_ = nullptr;
   QLabel* status_label_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
 };
