@@ -398,8 +398,9 @@ TEST_F(DirectDownloadTest, TransferReportsGrowToTheTotal) {
 
 // Cancel while the body trickles in: the transfer stops, neither the file
 // nor its temporary stays, the log says so and no box is shown. The body
-// would take minutes, so the test only ends because the transfer is cut.
+// would take hours, so the test only ends because the transfer is cut.
 TEST_F(DirectDownloadTest, CancelMidTransferLeavesNoFileAndNoBox) {
+  body_ = std::string(4 << 20, 'x');
   server_->set_fault("/files/slow.bin", *standin::parse_fault("trickle=5"));
   std::stop_source stop;
   std::uint64_t received_at_cancel = 0;
@@ -425,6 +426,28 @@ TEST_F(DirectDownloadTest, CancelMidTransferLeavesNoFileAndNoBox) {
   const std::string log = read_text(app_data_ / "orvanta.log");
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_NE(log.find("INFO - دانلود داخلی لغو شد"), std::string::npos) << log;
+}
+
+// A server that keeps the answer back holds the transfer no longer than the
+// cancel: without it the wait would end only at the 30-second time-out, with
+// an error box.
+TEST_F(DirectDownloadTest, CancelWhileTheServerIsSilentStopsTheWait) {
+  server_->set_fault("/files/late.bin", *standin::parse_fault("delay=120000"));
+  std::stop_source stop;
+  Recorder seen;
+  auto reporter = seen.reporter();
+  reporter.cancel = stop.get_token();
+  // Once the server holds the request.
+  reporter.transfer = [&](const DownloadProgress&) {
+    if (!server_->request_log().empty()) stop.request_stop();
+  };
+  const auto outcome = download_file_internal(url("/files/late.bin"), folder_.path(), reporter);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(server_->request_log(), std::vector<std::string>{"GET /files/late.bin"});
+  EXPECT_TRUE(seen.errors.empty());
+  EXPECT_TRUE(folder_names(folder_.path()).empty());
+  ASSERT_FALSE(seen.lines.empty());
+  EXPECT_EQ(seen.lines.back(), CANCELLED_LINE);
 }
 
 // A cancel that comes as the last bytes arrive still counts: nothing is saved.
