@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <regex>
 #include <stdexcept>
@@ -280,91 +281,166 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
   return true;
 }
 
-DownloadOutcome download_file_internal(const std::string& raw_link, const std::filesystem::path& destination,
-                                       const DownloadReporter& reporter) {
+namespace {
+
+// Bytes per second over the last few seconds, so a stall shows soon.
+class SpeedMeter {
+ public:
+  double update(std::uint64_t received) {
+    const auto now = Clock::now();
+    if (samples_.empty() || now - samples_.back().first >= SAMPLE_GAP) samples_.emplace_back(now, received);
+    while (samples_.size() > 1 && now - samples_.front().first > WINDOW) samples_.pop_front();
+    const double seconds = std::chrono::duration<double>(now - samples_.front().first).count();
+    if (seconds <= 0 || received < samples_.front().second) return 0;
+    return static_cast<double>(received - samples_.front().second) / seconds;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto SAMPLE_GAP = std::chrono::milliseconds(100);
+  static constexpr auto WINDOW = std::chrono::seconds(3);
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
+};
+
+// One internal download: the transfer into the temporary file and the
+// share lines of its pieces.
+class InternalDownload {
+ public:
+  InternalDownload(std::string link, std::filesystem::path destination, const DownloadReporter& reporter)
+      : link_(std::move(link)), destination_(std::move(destination)), reporter_(reporter) {}
+
+  DownloadOutcome run();
+
+ private:
+  bool cancelled() const { return stopped_ || reporter_.cancel.stop_requested(); }
+  bool on_progress(std::uint64_t received, std::uint64_t total);
+  bool report_pieces(std::uint64_t received, std::uint64_t pieces);
+  // The failure text, empty when the file is in place (or the user stopped it).
+  std::string transfer(DownloadOutcome& outcome);
+  DownloadOutcome finish_cancelled(DownloadOutcome outcome);
+  DownloadOutcome finish_failed(DownloadOutcome outcome, const std::string& failure);
+
+  const std::string link_;
+  const std::filesystem::path destination_;
+  const DownloadReporter& reporter_;
+  std::filesystem::path temporary_;
+  SpeedMeter speed_;
+  // One share line per 64 KiB piece, the last (shorter) piece included. The
+  // line of the last piece waits until the answer proved good, so an error
+  // page does not end in "100.0%".
+  std::uint64_t pieces_reported_ = 0;
+  std::uint64_t known_total_ = 0;
+  bool stopped_ = false;
+};
+
+bool InternalDownload::report_pieces(std::uint64_t received, std::uint64_t pieces) {
+  while (!stopped_ && pieces_reported_ < pieces) {
+    ++pieces_reported_;
+    const std::uint64_t at = std::min(pieces_reported_ * DOWNLOAD_PIECE_BYTES, received);
+    const std::string line = share_line(at, known_total_);
+    if (reporter_.progress) {
+      stopped_ = !reporter_.progress(at, known_total_, line);
+    } else {
+      say(reporter_.log, line);
+    }
+  }
+  return !stopped_;
+}
+
+bool InternalDownload::on_progress(std::uint64_t received, std::uint64_t total) {
+  if (reporter_.transfer) reporter_.transfer({received, total, speed_.update(received)});
+  if (cancelled()) return false;
+  if (total == 0) return true;
+  known_total_ = total;
+  if (received >= total) return true;
+  return report_pieces(received, received / DOWNLOAD_PIECE_BYTES);
+}
+
+std::string InternalDownload::transfer(DownloadOutcome& outcome) {
+  common::HttpRequest request(settings::user_proxy());
+  request.url = url_for_request(link_);
+  request.connect_timeout = DOWNLOAD_TIMEOUT;
+  request.read_timeout = DOWNLOAD_TIMEOUT;
+  request.follow_redirects = true;
+  const common::HttpResponse response = common::http_download(
+      request, temporary_,
+      [this](std::uint64_t received, std::uint64_t total) { return on_progress(received, total); });
+  if (cancelled()) return {};
+  if (!response.answered()) return response.error;
+  if (response.status < 200 || response.status > 299) return status_error(response.status, link_);
+  if (known_total_ > 0) {
+    report_pieces(known_total_, (known_total_ + DOWNLOAD_PIECE_BYTES - 1) / DOWNLOAD_PIECE_BYTES);
+    if (cancelled()) return {};
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(temporary_, ec);
+  if (ec) return "cannot read the downloaded file: " + ec.message();
+  if (reporter_.transfer)
+    reporter_.transfer({size, known_total_ > 0 ? known_total_ : size, speed_.update(size)});
+  // A click on cancel while the last bytes came still counts.
+  if (cancelled()) return {};
+  const auto target = destination_ / common::utf8_path(download_file_name(link_, destination_, &response));
+  std::filesystem::rename(temporary_, target, ec);
+  if (ec) return "cannot save " + common::path_utf8(target.filename()) + ": " + ec.message();
+  outcome.ok = true;
+  outcome.file = target;
+  return {};
+}
+
+DownloadOutcome InternalDownload::finish_cancelled(DownloadOutcome outcome) {
+  outcome.cancelled = true;
+  common::log_info("دانلود داخلی لغو شد");
+  say(reporter_.log, std::string(CANCELLED_LINE));
+  return outcome;
+}
+
+DownloadOutcome InternalDownload::finish_failed(DownloadOutcome outcome, const std::string& failure) {
+  outcome.error = failure;
+  common::log_error("خطا در دانلود داخلی: " + outcome.error);
+  box(reporter_.error, "خطا", "دانلود ناموفق بود:\n" + outcome.error);
+  return outcome;
+}
+
+DownloadOutcome InternalDownload::run() {
   DownloadOutcome outcome;
-  const std::string link = common::trim(raw_link);
-  if (!check_download_input(link, destination, reporter, outcome)) return outcome;
+  if (!check_download_input(link_, destination_, reporter_, outcome)) return outcome;
+  if (reporter_.started) reporter_.started(download_file_name(link_, destination_));
 
-  const std::string folder = common::ltr_isolated(common::path_utf8(destination));
-  say(reporter.log, "در حال دانلود به این پوشه: " + folder);
-  say(reporter.log, "📁 پوشه ذخیره: " + folder);
-  say(reporter.log, "شروع دانلود: " + common::ltr_isolated(link));
+  const std::string folder = common::ltr_isolated(common::path_utf8(destination_));
+  say(reporter_.log, "در حال دانلود به این پوشه: " + folder);
+  say(reporter_.log, "📁 پوشه ذخیره: " + folder);
+  say(reporter_.log, "شروع دانلود: " + common::ltr_isolated(link_));
 
-  if (const int removed = remove_stale_temporaries(destination); removed > 0)
+  if (const int removed = remove_stale_temporaries(destination_); removed > 0)
     common::log_info("فایل‌های موقت دانلودهای نیمه‌تمام پاک شد: " +
                      std::to_string(removed));
-  const auto temporary = common::temporary_sibling(destination / "download");
-  std::error_code ec;
+  temporary_ = common::temporary_sibling(destination_ / "download");
+  std::string failure;
   try {
-    common::HttpRequest request(settings::user_proxy());
-    request.url = url_for_request(link);
-    request.connect_timeout = DOWNLOAD_TIMEOUT;
-    request.read_timeout = DOWNLOAD_TIMEOUT;
-    request.follow_redirects = true;
-
-    // One share line per 64 KiB piece, the last (shorter) piece included. The
-    // line of the last piece waits until the answer proved good, so an error
-    // page does not end in "100.0%".
-    std::uint64_t pieces_reported = 0;
-    std::uint64_t known_total = 0;
-    bool stopped = false;
-    const auto report_pieces = [&](std::uint64_t received, std::uint64_t pieces) {
-      while (!stopped && pieces_reported < pieces) {
-        ++pieces_reported;
-        const std::uint64_t at = std::min(pieces_reported * DOWNLOAD_PIECE_BYTES, received);
-        const std::string line = share_line(at, known_total);
-        if (reporter.progress) {
-          stopped = !reporter.progress(at, known_total, line);
-        } else {
-          say(reporter.log, line);
-        }
-      }
-      return !stopped;
-    };
-    const auto on_progress = [&](std::uint64_t received, std::uint64_t total) {
-      if (total == 0) return true;
-      known_total = total;
-      if (received >= total) return true;
-      return report_pieces(received, received / DOWNLOAD_PIECE_BYTES);
-    };
-    const common::HttpResponse response = common::http_download(request, temporary, on_progress);
-
-    std::string failure;
-    if (!response.answered()) {
-      failure = response.error;
-    } else if (response.status < 200 || response.status > 299) {
-      failure = status_error(response.status, link);
-    }
-    if (failure.empty() && known_total > 0) {
-      report_pieces(known_total, (known_total + DOWNLOAD_PIECE_BYTES - 1) / DOWNLOAD_PIECE_BYTES);
-      if (stopped) failure = "the transfer was cancelled";
-    }
-    if (failure.empty()) {
-      const auto target = destination / common::utf8_path(download_file_name(link, destination, &response));
-      std::filesystem::rename(temporary, target, ec);
-      if (ec) {
-        failure = "cannot save " + common::path_utf8(target.filename()) + ": " + ec.message();
-      } else {
-        outcome.ok = true;
-        outcome.file = target;
-      }
-    }
-    if (!outcome.ok) throw std::runtime_error(failure);
+    failure = transfer(outcome);
   } catch (const std::exception& e) {
-    std::filesystem::remove(temporary, ec);
+    failure = e.what();
     outcome.ok = false;
-    outcome.error = e.what();
-    common::log_error("خطا در دانلود داخلی: " + outcome.error);
-    box(reporter.error, "خطا", "دانلود ناموفق بود:\n" + outcome.error);
-    return outcome;
+  }
+  if (!outcome.ok) {
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+    if (failure.empty() && cancelled()) return finish_cancelled(std::move(outcome));
+    return finish_failed(std::move(outcome), failure.empty() ? "the transfer failed" : failure);
   }
 
   const std::string full_path = common::ltr_isolated(common::path_utf8(outcome.file));
-  say(reporter.log, "دانلود داخلی کامل شد ✅");
-  say(reporter.log, "دانلود کامل شد: " + full_path);
-  box(reporter.info, "موفق", "دانلود کامل شد:\n" + full_path);
+  say(reporter_.log, "دانلود داخلی کامل شد ✅");
+  say(reporter_.log, "دانلود کامل شد: " + full_path);
+  box(reporter_.info, "موفق", "دانلود کامل شد:\n" + full_path);
   return outcome;
+}
+
+}  // namespace
+
+DownloadOutcome download_file_internal(const std::string& raw_link, const std::filesystem::path& destination,
+                                       const DownloadReporter& reporter) {
+  return InternalDownload(common::trim(raw_link), destination, reporter).run();
 }
 
 }  // namespace vidorel::downloads

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,16 @@ namespace vidorel::downloads {
 inline constexpr std::uint64_t DOWNLOAD_PIECE_BYTES = 65536;
 inline constexpr std::chrono::seconds DOWNLOAD_TIMEOUT{30};
 
+// How far the body has come, for a progress display.
+struct DownloadProgress {
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;      // 0 when the server gave no size
+  double bytes_per_second = 0;  // over the last few seconds
+};
+
+// The log line of a download the user stopped; no box follows it.
+inline constexpr std::string_view CANCELLED_LINE = "⛔ دانلود لغو شد";
+
 // How a download speaks to the user: log panel lines and message boxes. Any
 // member may be left empty.
 struct DownloadReporter {
@@ -22,16 +33,26 @@ struct DownloadReporter {
   std::function<void(const std::string& title, const std::string& text)> info;
   std::function<void(const std::string& title, const std::string& text)> error;
   // After each 64 KiB piece when the size is known, with the share line
-  // ("دانلود داخلی: 12.5%"); return false to stop the download. When unset
-  // the share line goes to log.
+  // ("دانلود داخلی: 12.5%"); return false to stop the download as by cancel.
+  // When unset the share line goes to log.
   std::function<bool(std::uint64_t received, std::uint64_t total, const std::string& line)> progress;
+  // Once the input checks have passed, with the name the link alone gives
+  // (the server may name the file otherwise).
+  std::function<void(const std::string& file_name)> started;
+  // Often while the body arrives, on the downloading thread, and once more
+  // with the whole size when the file is complete.
+  std::function<void(const DownloadProgress& progress)> transfer;
+  // Once requested, the transfer stops within about a second: no file is
+  // left, the log gets CANCELLED_LINE and no box is shown.
+  std::stop_token cancel;
 };
 
 // What happened; the user has already been told through the reporter.
 struct DownloadOutcome {
   bool ok = false;
+  bool cancelled = false;
   std::filesystem::path file;  // the file written (internal) or asked for (IDM)
-  std::string error;           // the error text shown, empty when ok
+  std::string error;           // the error text shown, empty when ok or cancelled
 };
 
 // Where the buttons download to: the last title folder of this program run
@@ -86,8 +107,9 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
                           const DownloadReporter& reporter, DownloadOutcome& outcome);
 
 // Fetches the link into the folder under download_file_name, replacing a file
-// of that name, after remove_stale_temporaries. The body is streamed to a temporary name beside it and
-// renamed only when complete, so a failed download leaves no file behind.
+// of that name, after remove_stale_temporaries. The body is streamed to a
+// temporary name beside it and renamed only when complete, so a failed or
+// cancelled download leaves no file behind.
 DownloadOutcome download_file_internal(const std::string& link, const std::filesystem::path& destination,
                                        const DownloadReporter& reporter);
 

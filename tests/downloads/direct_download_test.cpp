@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <regex>
+#include <stop_token>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -306,10 +308,14 @@ TEST_F(DirectDownloadTest, FailedTransfersLeaveNoFile) {
       {"404", url("/files/missing.bin"), "404 Client Error for url: " + url("/files/missing.bin")},
       {"cut off", url("/files/cut.bin"), ""},
       {"refused", "http://127.0.0.1:1/files/a.bin", ""},
+      {"dropped", url("/files/dropped.bin"), ""},
   };
   standin::Fault cut;
   cut.truncated_body = true;
   server_->set_fault("/files/cut.bin", cut);
+  standin::Fault dropped;
+  dropped.drop_connection = true;
+  server_->set_fault("/files/dropped.bin", dropped);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Recorder seen;
@@ -343,6 +349,121 @@ TEST_F(DirectDownloadTest, GoesThroughTheConfiguredProxy) {
     EXPECT_EQ(outcome.ok, std::string(password) == "secret") << outcome.error;
     EXPECT_EQ(std::filesystem::exists(folder_ / name), outcome.ok);
   }
+}
+
+// A complete file of the same name from before stays as it was when the new
+// transfer breaks off: the broken body never takes its name.
+TEST_F(DirectDownloadTest, ABrokenTransferLeavesAnEarlierFileWhole) {
+  for (const auto& [path, fault] :
+       {std::pair{"/files/cut.bin", "truncate"}, std::pair{"/files/drop.bin", "drop"}}) {
+    SCOPED_TRACE(fault);
+    const auto earlier = folder_ / std::filesystem::path(path).filename();
+    test_support::write_text(earlier, "the earlier, whole file");
+    server_->set_fault(path, *standin::parse_fault(fault));
+    Recorder seen;
+    EXPECT_FALSE(download_file_internal(url(path), folder_.path(), seen.reporter()).ok);
+    EXPECT_EQ(read_text(earlier), "the earlier, whole file");
+    EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{common::path_utf8(earlier.filename())});
+    std::filesystem::remove(earlier);
+  }
+}
+
+// The reports only grow and end at the whole size, known from the headers
+// or, for a body without one, from the file.
+TEST_F(DirectDownloadTest, TransferReportsGrowToTheTotal) {
+  for (const char* path : {"/files/sized.bin", "/files/stream"}) {
+    SCOPED_TRACE(path);
+    std::vector<DownloadProgress> reports;
+    std::vector<std::string> started;
+    Recorder seen;
+    auto reporter = seen.reporter();
+    reporter.started = [&](const std::string& name) { started.push_back(name); };
+    reporter.transfer = [&](const DownloadProgress& progress) { reports.push_back(progress); };
+    const auto outcome = download_file_internal(url(path), folder_.path(), reporter);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    ASSERT_EQ(started.size(), 1u);
+    if (std::string(path) == "/files/sized.bin") {
+      EXPECT_EQ(started.front(), "sized.bin");
+    }
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+      EXPECT_GE(reports[i].received, reports[i - 1].received) << i;
+      EXPECT_GE(reports[i].bytes_per_second, 0.0);
+    }
+    EXPECT_EQ(reports.back().received, body_.size());
+    EXPECT_EQ(reports.back().total, body_.size());
+    std::filesystem::remove(outcome.file);
+  }
+}
+
+// Cancel while the body trickles in: the transfer stops, neither the file
+// nor its temporary stays, the log says so and no box is shown. The body
+// would take hours, so the test only ends because the transfer is cut.
+TEST_F(DirectDownloadTest, CancelMidTransferLeavesNoFileAndNoBox) {
+  body_ = std::string(4 << 20, 'x');
+  server_->set_fault("/files/slow.bin", *standin::parse_fault("trickle=5"));
+  std::stop_source stop;
+  std::uint64_t received_at_cancel = 0;
+  Recorder seen;
+  auto reporter = seen.reporter();
+  reporter.cancel = stop.get_token();
+  reporter.transfer = [&](const DownloadProgress& progress) {
+    if (progress.received >= 64 && !stop.stop_requested()) {
+      received_at_cancel = progress.received;
+      stop.request_stop();
+    }
+  };
+  const auto outcome = download_file_internal(url("/files/slow.bin"), folder_.path(), reporter);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_TRUE(outcome.error.empty());
+  EXPECT_GE(received_at_cancel, 64u) << "cancelled mid-transfer, not before it";
+  EXPECT_TRUE(folder_names(folder_.path()).empty());
+  EXPECT_TRUE(seen.errors.empty());
+  EXPECT_TRUE(seen.infos.empty());
+  ASSERT_FALSE(seen.lines.empty());
+  EXPECT_EQ(seen.lines.back(), CANCELLED_LINE);
+  const std::string log = read_text(app_data_ / "orvanta.log");
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_NE(log.find("INFO - دانلود داخلی لغو شد"), std::string::npos) << log;
+}
+
+// A server that keeps the answer back holds the transfer no longer than the
+// cancel: without it the wait would end only at the 30-second time-out, with
+// an error box.
+TEST_F(DirectDownloadTest, CancelWhileTheServerIsSilentStopsTheWait) {
+  server_->set_fault("/files/late.bin", *standin::parse_fault("delay=120000"));
+  std::stop_source stop;
+  Recorder seen;
+  auto reporter = seen.reporter();
+  reporter.cancel = stop.get_token();
+  // Once the server holds the request.
+  reporter.transfer = [&](const DownloadProgress&) {
+    if (!server_->request_log().empty()) stop.request_stop();
+  };
+  const auto outcome = download_file_internal(url("/files/late.bin"), folder_.path(), reporter);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(server_->request_log(), std::vector<std::string>{"GET /files/late.bin"});
+  EXPECT_TRUE(seen.errors.empty());
+  EXPECT_TRUE(folder_names(folder_.path()).empty());
+  ASSERT_FALSE(seen.lines.empty());
+  EXPECT_EQ(seen.lines.back(), CANCELLED_LINE);
+}
+
+// A cancel that comes as the last bytes arrive still counts: nothing is saved.
+TEST_F(DirectDownloadTest, CancelAfterTheLastByteSavesNothing) {
+  std::stop_source stop;
+  Recorder seen;
+  auto reporter = seen.reporter();
+  reporter.cancel = stop.get_token();
+  reporter.transfer = [&](const DownloadProgress& progress) {
+    if (progress.total > 0 && progress.received == progress.total) stop.request_stop();
+  };
+  const auto outcome = download_file_internal(url("/files/last.bin"), folder_.path(), reporter);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_TRUE(folder_names(folder_.path()).empty());
+  EXPECT_TRUE(seen.infos.empty());
+  EXPECT_TRUE(seen.errors.empty());
 }
 
 TEST_F(DirectDownloadTest, StoppingFromTheProgressCallbackLeavesNoFile) {

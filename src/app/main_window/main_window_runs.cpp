@@ -29,6 +29,7 @@
 #include "qt_text.h"
 #include "save_path.h"
 #include "usage_log.h"
+#include "windows/download_window.h"
 #include "windows/message_box.h"
 #include "windows/share_window.h"
 
@@ -156,8 +157,35 @@ void MainWindow::start_download(bool with_idm) {
   const auto folder =
       downloads::download_target_folder(state_.last_movie_folder, utf8(save_card_->save_path()));
   download_card_->set_downloads_enabled(false);
-  download_thread_->start([this, link, folder, with_idm] {
-    const auto reporter = interaction_->download_reporter();
+  auto reporter = interaction_->download_reporter();
+  if (!with_idm) {
+    // Shown once the input checks pass, gone when the download ends; it
+    // outlives the worker, so the worker may post to it.
+    auto* window = new DownloadWindow(this);
+    connect(download_thread_, &WorkerThread::finished, window, &QObject::deleteLater,
+            Qt::SingleShotConnection);
+    reporter.cancel = window->stop_token();
+    reporter.started = [window](const std::string& file_name) {
+      QMetaObject::invokeMethod(
+          window,
+          [window, name = qt(file_name)] {
+            window->set_file_name(name);
+            window->show();
+          },
+          Qt::QueuedConnection);
+    };
+    reporter.transfer = [window](const downloads::DownloadProgress& progress) { window->report(progress); };
+    // The final box comes after the window has gone.
+    const auto hide_first = [window](auto show_box) {
+      return [window, show_box](const std::string& title, const std::string& text) {
+        QMetaObject::invokeMethod(window, &QWidget::hide, Qt::QueuedConnection);
+        show_box(title, text);
+      };
+    };
+    reporter.info = hide_first(reporter.info);
+    reporter.error = hide_first(reporter.error);
+  }
+  download_thread_->start([link, folder, with_idm, reporter = std::move(reporter)] {
     if (with_idm)
       downloads::download_with_idm(link, folder, reporter);
     else
