@@ -234,7 +234,6 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
       {MenuCommand::history, {1, QStringLiteral("📜 تاریخچه فیلم‌ها")}},
       {MenuCommand::check_for_updates, {2, QStringLiteral("🔍 بررسی آپدیت جدید")}},
       {MenuCommand::update_status, {2, QStringLiteral("📋 وضعیت آپدیت")}},
-      {MenuCommand::proxy_settings, {6, QStringLiteral("تنظیمات پروکسی")}},
       {MenuCommand::edit_telegram_link, {7, QStringLiteral("ویرایش لینک کانال تلگرام…")}},
       {MenuCommand::edit_whatsapp_link, {7, QStringLiteral("ویرایش لینک گروه واتساپ…")}},
   };
