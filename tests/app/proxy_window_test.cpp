@@ -182,6 +182,8 @@ TEST_F(ProxyWindowTest, ShowsEveryFieldInTheLanguageInForce) {
                 c.labels[i + 1].chopped(1));
     }
     EXPECT_EQ(part<QLineEdit>(window, "proxy_password_entry")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(part<QLineEdit>(window, "proxy_password_entry")->placeholderText().isEmpty())
+        << "none stored";
     // On Linux a screen reader names a drop-down list by its label (the
     // buddy relation) and reads its value as the name; Windows takes the name.
     EXPECT_EQ(type->accessibleName(), c.labels[0].chopped(1));
@@ -334,7 +336,7 @@ TEST_F(ProxyWindowTest, TheStoredPasswordNeverComesBackOnScreen) {
   fill(window, Entry{QStringLiteral("1080"), QStringLiteral("10.0.0.2"), QStringLiteral("me"),
                      QStringLiteral("n3w-Pw"), QStringLiteral("socks5")});
   const QString shown = part<QLineEdit>(window, "proxy_password_entry")->displayText();
-  EXPECT_EQ(shown.size(), 6);
+  EXPECT_EQ(shown, QStringLiteral("******"));
   EXPECT_FALSE(shown.contains(QStringLiteral("n3w")));
   ASSERT_TRUE(save(window));
   EXPECT_EQ(stored()["proxy_password"], "n3w-Pw");

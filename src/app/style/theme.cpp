@@ -277,7 +277,10 @@ Theme current_theme() { return theme_in_force(); }
 QString style_sheet(Theme theme) {
   const auto& look = look_of(theme);
   return window_rules(look) + text_rules(look) + input_rules(look) + check_rules(look) + scroll_rules(look) +
-         menu_rules(look) + button_rules(look);
+         menu_rules(look) + button_rules(look) +
+         // The proxy password is masked with "*", as the window asks.
+         rule(QStringLiteral("QLineEdit#proxy_password_entry"),
+              QStringLiteral("lineedit-password-character: 42;"));
 }
 
 QPalette theme_palette(Theme theme) {

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <array>
 #include <memory>
@@ -174,8 +176,7 @@ void ProxyWindow::fill_from_settings() {
   password_stored_ =
       !settings::setting_text(settings, "proxy_password").empty() || settings::stored_password_unreadable();
   if (password_stored_)
-    password_entry_->setPlaceholderText(
-        local_text("•••••• (ذخیره‌شده)", "•••••• (saved)"));
+    password_entry_->setPlaceholderText(local_text("****** (ذخیره‌شده)", "****** (saved)"));
 }
 
 QString ProxyWindow::typed_password() const { return password_entry_->text().trimmed(); }
@@ -266,6 +267,14 @@ void ProxyWindow::show_check_result(int outcome, long status, const QString& det
     show_information(this, tr_text("success"), text);
   else
     show_warning(this, tr_text("warning"), text);
+}
+
+void ProxyWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The input reads its mask ("*", from the sheet's rule for its name) on a
+  // style change; the rule holds only once the window is polished.
+  QEvent change(QEvent::StyleChange);
+  QCoreApplication::sendEvent(password_entry_, &change);
 }
 
 ProxyWindow* show_proxy_settings_window(MainWindow* main_window) {

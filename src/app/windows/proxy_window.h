@@ -36,6 +36,9 @@ class ProxyWindow : public QDialog {
  signals:
   void check_finished();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QLineEdit* add_entry_row(QVBoxLayout* column, const char* key, const char* name, int space_below);
   void fill_from_settings();
