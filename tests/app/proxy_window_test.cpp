@@ -412,6 +412,37 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("TMDB از راه آن در دسترس نیست"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProxyWindowTest, ATypeOfSomeOtherWritingIsShownAndKept) {
+  ASSERT_TRUE(settings::save_user_settings(Json{
+      {"enable_proxy", true}, {"proxy_type", "socks5h"}, {"proxy_host", "10.0.0.2"}, {"proxy_port", 1080}}));
+  QPointer<ProxyWindow> window = open();
+  auto* type = part<QComboBox>(window, "proxy_type_combo");
+  EXPECT_EQ(type->currentText(), QStringLiteral("socks5h"));
+  EXPECT_EQ(part<QLineEdit>(window, "proxy_port_entry")->text(), QStringLiteral("1080"));
+  ScopedBoxAnswers answers([](const BoxRequest&) { return true; });
+  ASSERT_TRUE(window->save_proxy_settings());
+  EXPECT_EQ(stored()["proxy_type"], "socks5h");
+  EXPECT_EQ(stored()["proxy_port"], "1080");
+}
+
+TEST_F(ProxyWindowTest, AWindowClosedDuringACheckGoesOnceTheCheckEnds) {
+  QPointer<ProxyWindow> window = open();
+  fill(window, Entry{QString::number(closed_port())});
+  int boxes = 0;
+  ScopedBoxAnswers answers([&boxes](const BoxRequest&) { return ++boxes, true; });
+  QSignalSpy finished(window.data(), &ProxyWindow::check_finished);
+  window->test_connection();
+  ASSERT_TRUE(window->check_running());
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(window.isNull()) << "kept while its check runs";
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_TRUE(finished.wait(60000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(boxes, 0) << "no answer for a window that is gone";
+}
+
 TEST_F(ProxyWindowTest, RefusesSavingWhileARunIsUnderWay) {
   test_support::TempDir library;
   window_.save_card()->set_save_path(QString::fromStdString(library.path().string()));
