@@ -263,8 +263,14 @@ TEST_F(ProxyWindowTest, ASavedProxyCarriesTheNextLookupWithoutARestart) {
   if (!proxy) GTEST_SKIP() << skip;
   test_support::StandinFixture standin;
   metadata::setup_cache();
+  // The copy's clock stands still: without the save replacing the copy, the
+  // old one (no proxy) would be handed out however long the test takes.
+  const auto frozen = std::chrono::system_clock::now();
+  settings::set_settings_clock_for_testing([frozen] { return frozen; });
+  struct ClockBack {
+    ~ClockBack() { settings::set_settings_clock_for_testing({}); }
+  } clock_back;
   ASSERT_TRUE(settings::save_user_settings(Json{{"telegram_channel_link", "https://t.me/x"}}));
-  // The in-memory copy is fresh and has no proxy: the save must replace it.
   ASSERT_FALSE(settings::user_proxy().config());
 
   QPointer<ProxyWindow> window = open();
@@ -288,7 +294,7 @@ TEST_F(ProxyWindowTest, ASavedProxyCarriesTheNextLookupWithoutARestart) {
   EXPECT_EQ(file["telegram_channel_link"], "https://t.me/x");
   EXPECT_EQ(file_text().find(PASSWORD), std::string::npos) << "the password is stored protected";
 
-  // Within the copy's five seconds: the save itself refreshed it.
+  // The save itself refreshed the copy: no restart, no waiting for CACHE_TTL.
   const auto way = settings::user_proxy();
   ASSERT_TRUE(way.config());
   EXPECT_EQ(way.config()->password, PASSWORD);
