@@ -252,7 +252,7 @@ void set_handle_options(CURL* curl, const HttpRequest& request, const std::strin
       curl_easy_setopt(curl, CURLOPT_CAPATH, state.default_capath().c_str());
   }
 
-  if (!connection_reuse.load()) {
+  if (!connection_reuse.load() || request.fresh_connection) {
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   }
@@ -331,6 +331,17 @@ HttpResponse read_result(CURL* curl, CURLcode code, Transfer& t, const HttpReque
   char* effective = nullptr;
   curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
   if (effective) response.effective_url = effective;
+  response.transfer_code = static_cast<int>(code);
+  response.proxy_status = connect_code;
+#if LIBCURL_VERSION_NUM >= 0x074900
+  long proxy_error = 0;
+  curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &proxy_error);
+  response.proxy_error = static_cast<int>(proxy_error);
+#endif
+  // The local end has a port only once a connection stood.
+  long local_port = 0;
+  curl_easy_getinfo(curl, CURLINFO_LOCAL_PORT, &local_port);
+  response.first_hop_connected = local_port != 0;
 
   if (code == CURLE_OK) {
     response.status = status;

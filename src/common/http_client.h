@@ -38,6 +38,9 @@ struct HttpRequest {
   ProxyChoice proxy;
   std::uint64_t max_body_bytes = 32ull << 20;  // bodies kept in memory
   bool follow_redirects = true;
+  // A connection of its own, neither taken from the pool nor left in it: a
+  // check of a proxy must really pass through it.
+  bool fresh_connection = false;
 };
 
 struct HttpResponse {
@@ -47,6 +50,14 @@ struct HttpResponse {
   std::string effective_url;
   HttpErrorKind error_kind = HttpErrorKind::none;
   std::string error;  // readable, empty when an answer came
+  // Why a transfer failed, for callers that tell the user in plain words:
+  // libcurl's result code, the proxy's answer to CONNECT (0 when none), its
+  // SOCKS error (CURLPX_*), and whether a TCP connection to the first hop
+  // (the proxy, when there is one) was made.
+  int transfer_code = 0;
+  long proxy_status = 0;
+  int proxy_error = 0;
+  bool first_hop_connected = false;
 
   bool answered() const { return error_kind == HttpErrorKind::none; }
   std::string header(std::string_view name) const;  // case-insensitive, "" when absent

@@ -37,6 +37,39 @@ std::optional<ProxyConfig> configured_proxy(bool show_message) {
 
 }  // namespace
 
+ProxyEntryProblem proxy_entry_problem(bool enabled, std::string_view host, std::string_view port) {
+  if (!enabled) return ProxyEntryProblem::none;
+  if (host.empty()) return ProxyEntryProblem::missing_host;
+  for (const char c : host)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return ProxyEntryProblem::bad_host;
+  if (port.empty()) return ProxyEntryProblem::bad_port;
+  long value = 0;
+  for (const char c : port) {
+    if (c < '0' || c > '9') return ProxyEntryProblem::bad_port;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return ProxyEntryProblem::bad_port;
+  }
+  return value == 0 ? ProxyEntryProblem::bad_port : ProxyEntryProblem::none;
+}
+
+std::string proxy_entry_problem_text(ProxyEntryProblem problem, std::string_view language) {
+  const bool english = language == "en";
+  switch (problem) {
+    case ProxyEntryProblem::missing_host:
+      return english
+                 ? "Enter the proxy host: with the proxy enabled it cannot be empty."
+                 : "آدرس پروکسی را وارد کنید: وقتی پروکسی فعال است، این خانه نمی‌تواند خالی باشد.";
+    case ProxyEntryProblem::bad_host:
+      return english ? "The proxy host cannot contain spaces." : "آدرس پروکسی نباید فاصله داشته باشد.";
+    case ProxyEntryProblem::bad_port:
+      return english ? "The proxy port must be a whole number from 1 to 65535."
+                     : "پورت پروکسی باید عددی صحیح از 1 تا 65535 باشد.";
+    case ProxyEntryProblem::none:
+      break;
+  }
+  return {};
+}
+
 Json get_proxy_config(bool show_message) {
   auto proxy = configured_proxy(show_message);
   if (!proxy) return nullptr;

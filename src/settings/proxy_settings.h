@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json_io.h"
 #include "proxy_choice.h"
@@ -16,6 +17,14 @@ Json get_proxy_config(bool show_message = true);
 // The same proxy as separate parts, as the way for calls that go through the
 // user's proxy; its config() is nothing when the mapping would be null.
 common::ProxyChoice user_proxy();
+
+// Why a proxy entry may not be saved. With the proxy on, a host (without
+// blanks) is needed and the port must be 1 to 65535 in ASCII digits; a proxy
+// switched off is stored as it stands, so it can be finished later.
+enum class ProxyEntryProblem { none, missing_host, bad_host, bad_port };
+ProxyEntryProblem proxy_entry_problem(bool enabled, std::string_view host, std::string_view port);
+// The reason in words, in "fa" or "en" (Persian for any other code).
+std::string proxy_entry_problem_text(ProxyEntryProblem problem, std::string_view language);
 
 // Whether the HTTP client can reach SOCKS proxies.
 bool check_socks_support();

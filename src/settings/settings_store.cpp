@@ -170,6 +170,11 @@ bool save_user_settings(const Json& settings, std::string* error) {
   return false;
 }
 
+bool stored_password_unreadable() {
+  std::lock_guard lock(settings_mutex);
+  return kept_password.has_value();
+}
+
 void set_settings_clock_for_testing(std::function<Clock::time_point()> clock) {
   std::lock_guard lock(settings_mutex);
   now = clock ? std::move(clock) : [] { return Clock::now(); };

@@ -29,6 +29,10 @@ Json load_user_settings();
 // error, when nothing was written.
 bool save_user_settings(const Json& settings, std::string* error = nullptr);
 
+// Whether the last read found a stored proxy password that cannot be
+// unprotected here (the map then has "" for it and a save keeps it).
+bool stored_password_unreadable();
+
 // JSON truth value: false, null, 0, "" and empty containers are false.
 bool truthy(const Json& value);
 

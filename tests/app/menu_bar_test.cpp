@@ -229,12 +229,15 @@ TEST_F(MenuBarTest, TheStartTakesTheStoredLanguage) {
 
 TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
   auto* menu = main_menu_of(&window_);
+  // Each window binds its entries when the main window is made; unbound, an entry is disabled.
   const std::pair<MenuCommand, std::pair<int, QString>> commands[] = {
+      {MenuCommand::history, {1, qt_label("history")}},
       {MenuCommand::open_inbox, {0, QStringLiteral("باز کردن صندوق پیام‌ها")}},
       {MenuCommand::check_for_updates, {2, QStringLiteral("🔍 بررسی آپدیت جدید")}},
       {MenuCommand::update_status, {2, QStringLiteral("📋 وضعیت آپدیت")}},
       {MenuCommand::proxy_settings, {6, QStringLiteral("تنظیمات پروکسی")}},
-      // The link dialogs bind their entries with the window (link_dialog_test).
+      {MenuCommand::edit_telegram_link, {7, QStringLiteral("ویرایش لینک کانال تلگرام…")}},
+      {MenuCommand::edit_whatsapp_link, {7, QStringLiteral("ویرایش لینک گروه واتساپ…")}},
   };
   for (const auto& [command, place] : commands) {
     const auto& [position, label] = place;

@@ -153,6 +153,41 @@ TEST(HttpClient, DownloadStreamsToFileWithProgressAndCanBeCancelled) {
   EXPECT_EQ(response.error_kind, HttpErrorKind::cancelled);
 }
 
+TEST(HttpClient, AFailureCarriesItsCodesForAPlainWordReport) {
+  int closed = 0;
+  {
+    standin::StandinServer server(test_support::test_standin_options());
+    ASSERT_TRUE(server.start());
+    closed = server.port();
+  }
+  const auto refused = http_request(get("http://127.0.0.1:" + std::to_string(closed) + "/"));
+  EXPECT_EQ(refused.transfer_code, 7);  // CURLE_COULDNT_CONNECT
+  EXPECT_FALSE(refused.first_hop_connected);
+
+  std::string skip;
+  auto proxy = test_support::ProxyProcess::tinyproxy("vidorel", "tinyPass42", skip);
+  if (!proxy) GTEST_SKIP() << skip;
+  StandinFixture standin;
+  HttpRequest request(ProxyChoice::user(proxy->config("http", "vidorel", "wrong")));
+  request.url = standin.base_url() + "/t/p/w500/fa1.jpg";
+  const auto denied = http_request(request);
+  EXPECT_FALSE(denied.answered());
+  EXPECT_TRUE(denied.proxy_status == 401 || denied.proxy_status == 407) << denied.proxy_status;
+  EXPECT_TRUE(denied.first_hop_connected);
+  EXPECT_NE(denied.transfer_code, 0);
+}
+
+TEST(HttpClient, AFreshConnectionIsNeitherTakenFromThePoolNorLeftInIt) {
+  StandinFixture standin;
+  auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");
+  ASSERT_EQ(http_request(request).status, 200);  // one connection in the pool
+  const auto before = standin.server().connections_accepted();
+  request.fresh_connection = true;
+  ASSERT_EQ(http_request(request).status, 200);
+  ASSERT_EQ(http_request(request).status, 200);
+  EXPECT_EQ(standin.server().connections_accepted() - before, 2u);
+}
+
 TEST(HttpClient, ReusesConnectionsUnlessSwitchedOff) {
   StandinFixture standin;
   const auto request = get(standin.base_url() + "/t/p/w500/fa1.jpg");

@@ -86,5 +86,44 @@ TEST(ProxySettings, SocksWithoutSupportFallsBackToNoProxyWithAWarning) {
   EXPECT_TRUE(check_socks_support());
 }
 
+TEST(ProxyEntry, AnEnabledProxyNeedsAHostAndAPortThatCanWork) {
+  const struct {
+    bool enabled;
+    const char* host;
+    const char* port;
+    ProxyEntryProblem problem;
+  } cases[] = {
+      {true, "127.0.0.1", "8080", ProxyEntryProblem::none},
+      {true, "proxy.example", "1", ProxyEntryProblem::none},
+      {true, "proxy.example", "65535", ProxyEntryProblem::none},
+      {true, "::1", "08080", ProxyEntryProblem::none},
+      {true, "proxy.example", "65536", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "70000", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "99999999999999999999", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "0", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "abc", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "80a", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "-1", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "+80", ProxyEntryProblem::bad_port},
+      {true, "proxy.example", "\xdb\xb8\xdb\xb0", ProxyEntryProblem::bad_port},  // Persian digits
+      {true, "proxy.example", "", ProxyEntryProblem::bad_port},
+      {true, "", "8080", ProxyEntryProblem::missing_host},
+      {true, "proxy example", "8080", ProxyEntryProblem::bad_host},
+      {true, "proxy\texample", "8080", ProxyEntryProblem::bad_host},
+      {false, "", "abc", ProxyEntryProblem::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " / " + c.port);
+    EXPECT_EQ(proxy_entry_problem(c.enabled, c.host, c.port), c.problem);
+  }
+  for (const auto problem :
+       {ProxyEntryProblem::missing_host, ProxyEntryProblem::bad_host, ProxyEntryProblem::bad_port}) {
+    EXPECT_NE(proxy_entry_problem_text(problem, "fa").find("پروکسی"), std::string::npos);
+    EXPECT_NE(proxy_entry_problem_text(problem, "en").find("proxy"), std::string::npos);
+  }
+  EXPECT_NE(proxy_entry_problem_text(ProxyEntryProblem::bad_port, "fa").find("65535"), std::string::npos);
+  EXPECT_EQ(proxy_entry_problem_text(ProxyEntryProblem::none, "en"), "");
+}
+
 }  // namespace
 }  // namespace vidorel::settings

@@ -112,6 +112,11 @@ ProxyConfig ProxyProcess::config(const std::string& type, const std::string& use
   return ProxyConfig{type, "127.0.0.1", std::to_string(port_), user, password};
 }
 
+std::string ProxyProcess::log_text() const {
+  const auto log = dir_ / "tinyproxy.log";
+  return std::filesystem::exists(log) ? read_text(log) : std::string();
+}
+
 Json ProxyProcess::user_settings(const std::string& type, const std::string& user,
                                  const std::string& password) const {
   return Json{{"enable_proxy", true},      {"proxy_type", type},
@@ -134,7 +139,7 @@ std::unique_ptr<ProxyProcess> ProxyProcess::tinyproxy(const std::string& user, c
                            "BasicAuth " + user + " " + password + "\nLogFile \"" +
                            (proxy->dir_ / "tinyproxy.log").string() + "\"\nPidFile \"" +
                            (proxy->dir_ / "tinyproxy.pid").string() +
-                           "\"\nDisableViaHeader Yes\nLogLevel Error\n");
+                           "\"\nDisableViaHeader Yes\nLogLevel Connect\n");
     if (proxy->launch({program, "-d", "-c", config.string()}, port)) return proxy;
   }
   throw std::runtime_error("tinyproxy did not start: " + read_text(proxy->dir_ / "stderr.txt"));

@@ -33,6 +33,8 @@ class ProxyProcess {
   static std::unique_ptr<ProxyProcess> dante(std::string& skip_reason);
 
   int port() const { return port_; }
+  // What the server wrote to its log so far ("" for one that keeps none).
+  std::string log_text() const;
   // The proxy as the settings would give it, of the given type.
   ProxyConfig config(const std::string& type, const std::string& user = "",
                      const std::string& password = "") const;

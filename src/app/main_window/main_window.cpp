@@ -30,6 +30,7 @@
 #include "version.h"
 #include "windows/history_window.h"
 #include "windows/link_dialog.h"
+#include "windows/proxy_window.h"
 #include "windows/update_window.h"
 
 namespace vidorel::app {
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   install_history_window(this);
   install_updates(this);
   install_link_dialogs(this);
+  install_proxy_window(this);
 
   // The main frame stands 8 pixels in from the window's left, right and top
   // edges and keeps 10 pixels of padding inside.

@@ -324,7 +324,10 @@ QString style_sheet(Theme theme) {
   const auto& look = look_of(theme);
   return window_rules(look) + text_rules(look) + input_rules(look) + check_rules(look) + scroll_rules(look) +
          menu_rules(look) + button_rules(look) + history_window_rules() + share_window_rules() +
-         advertisement_rules(theme) + link_dialog_rules(look);
+         advertisement_rules(theme) + link_dialog_rules(look) +
+         // The proxy password is masked with "*", as the window asks.
+         rule(QStringLiteral("QLineEdit#proxy_password_entry"),
+              QStringLiteral("lineedit-password-character: 42;"));
 }
 
 QPalette theme_palette(Theme theme) {
