@@ -240,6 +240,8 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
   };
   for (const auto& [command, place] : commands) {
     const auto& [position, label] = place;
+    // The window's own pieces bind some entries already; each starts unbound here.
+    menu->set_command(command, {});
     EXPECT_FALSE(entry(position, label)->isEnabled()) << label.toStdString();
     int calls = 0;
     menu->set_command(command, [&calls] { ++calls; });

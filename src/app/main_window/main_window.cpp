@@ -28,6 +28,7 @@
 #include "translations.h"
 #include "update_notice.h"
 #include "version.h"
+#include "windows/inbox_window.h"
 
 namespace vidorel::app {
 namespace {
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setMinimumSize(900, 650);
   place_centred(this, QSize(1020, 750));
   install_menu_bar(this);
+  install_inbox(this);
 
   // The main frame stands 8 pixels in from the window's left, right and top
   // edges and keeps 10 pixels of padding inside.
