@@ -9,10 +9,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QWheelEvent>
 #include <chrono>
 
 #include "app_test_support.h"
@@ -221,6 +224,32 @@ TEST_F(InboxTest, DeleteRemovesTheCardOnlyWhenTheServiceConfirms) {
             QStringLiteral("⚠️ هشدار"));
   std::lock_guard lock(standin_.state().mutex);
   EXPECT_EQ(standin_.state().delete_requests[1], (Json{{"message_id", 1}}));
+}
+
+TEST_F(InboxTest, TheWheelOverAMessageScrollsTheListOneUnitPerNotch) {
+  set_messages({{{"id", 1}, {"message", "یک"}},
+                {{"id", 2}, {"message", "دو"}},
+                {{"id", 3}, {"message", "سه"}},
+                {{"id", 4}, {"message", "چهار"}},
+                {{"id", 5}, {"message", "پنج"}}});
+  InboxWindow* window = open();
+  ASSERT_TRUE(wait_for_cards(window, 5));
+  auto* list = window->findChild<QScrollArea*>(QStringLiteral("inbox_scroll"));
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->maximum() > 0; }, WAIT_MS));
+  const int unit = list->viewport()->height() / 10;
+  auto* box = cards(window)[1]->findChild<QTextBrowser*>(QStringLiteral("inbox_text"));
+  const auto turn = [box](int delta) {
+    const QPointF at(box->viewport()->rect().center());
+    QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &wheel);
+  };
+  turn(-120);
+  EXPECT_EQ(list->verticalScrollBar()->value(), unit);
+  turn(-240);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 3 * unit);
+  turn(120);
+  EXPECT_EQ(list->verticalScrollBar()->value(), 2 * unit);
 }
 
 // A point inside the given occurrence of a piece of the text, on the box's viewport.

@@ -276,7 +276,12 @@ QString inbox_rules() {
       rule(QStringLiteral("QLabel#inbox_heading"),
            QStringLiteral("background: transparent; color: #ffffff; font-size: 16pt; font-weight: bold;")) +
       rule(QStringLiteral("QLabel#inbox_empty"),
-           QStringLiteral("background: transparent; color: #6c757d; font-size: 13pt; font-weight: normal;")) +
+           QStringLiteral("background: transparent; color: #6c757d; font-size: 13pt; font-weight: normal;"
+                          " padding: 50px 0;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar"), QStringLiteral("background: #1a1d2e;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar::handle"), QStringLiteral("background: #3a3f55;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar::handle:hover"),
+           QStringLiteral("background: #4f5573;")) +
       rule(QStringLiteral("QFrame#inbox_card"),
            QStringLiteral("background: #252836; border: none; border-radius: 0;")) +
       rule(QStringLiteral("QPushButton#inbox_delete, QPushButton#inbox_delete:enabled:hover,"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,24 +38,13 @@ std::string member_text(const Json& message, const char* key, const char* fallba
   return found != message.end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
 }
 
-// Selectable with the mouse, links clickable; keys do nothing, and the wheel
-// scrolls the list rather than the four lines.
-class MessageText : public QTextBrowser {
- public:
-  using QTextBrowser::QTextBrowser;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
-  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
-
-// One unit of the list per notch of the wheel.
+// One unit (a tenth of the visible list) per notch of the wheel, wherever
+// the pointer is in the list.
 class MessageList : public QScrollArea {
  public:
   using QScrollArea::QScrollArea;
 
- protected:
-  void wheelEvent(QWheelEvent* event) override {
+  void turn_wheel(QWheelEvent* event) {
     pending_ += event->angleDelta().y();
     const int notches = pending_ / WHEEL_NOTCH;
     pending_ -= notches * WHEEL_NOTCH;
@@ -63,8 +53,30 @@ class MessageList : public QScrollArea {
     event->accept();
   }
 
+ protected:
+  void wheelEvent(QWheelEvent* event) override { turn_wheel(event); }
+
  private:
   int pending_ = 0;
+};
+
+// Selectable with the mouse, links clickable; keys do nothing, and the wheel
+// scrolls the list rather than the four lines.
+class MessageText : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void wheelEvent(QWheelEvent* event) override {
+    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+      if (auto* list = dynamic_cast<MessageList*>(above)) {
+        list->turn_wheel(event);
+        return;
+      }
+    }
+    event->ignore();
+  }
 };
 
 // Marks each address at the place it was found; an address seen before is
@@ -151,6 +163,11 @@ InboxWindow::InboxWindow(QWidget* parent, OffThread off_thread)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The bar was dressed when the area made it; dressed again under its name.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setObjectName(QStringLiteral("inbox_scroll_bar"));
+  bar->style()->unpolish(bar);
+  bar->style()->polish(bar);
   auto* content = new QWidget(scroll_);
   content->setObjectName(QStringLiteral("inbox_cards"));
   content->setAttribute(Qt::WA_StyledBackground);
@@ -172,7 +189,6 @@ void InboxWindow::show_note(const QString& text) {
   auto* note = new QLabel(text, scroll_->widget());
   note->setObjectName(QStringLiteral("inbox_empty"));
   note->setAlignment(Qt::AlignCenter);
-  note->setContentsMargins(0, 50, 0, 50);
   cards_->insertWidget(0, note);
 }
 
