@@ -29,6 +29,7 @@
 #include "update_notice.h"
 #include "version.h"
 #include "windows/history_window.h"
+#include "windows/inbox_window.h"
 #include "windows/link_dialog.h"
 #include "windows/proxy_window.h"
 #include "windows/update_window.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   install_updates(this);
   install_link_dialogs(this);
   install_proxy_window(this);
+  install_inbox(this);
 
   // The main frame stands 8 pixels in from the window's left, right and top
   // edges and keeps 10 pixels of padding inside.

@@ -78,8 +78,9 @@ void BackgroundWork::check_messages() {
     emit message_check_started();
     // The next check is armed from the end of this one, whatever happened.
     try {
-      for (const Json& message : services::check_messages())
-        emit message_logged(qt(services::message_log_line(message)));
+      const auto added = services::check_messages();
+      for (const Json& message : added) emit message_logged(qt(services::message_log_line(message)));
+      if (!added.empty()) emit messages_added();
     } catch (const std::exception& e) {
       common::log_debug(std::string("Message check failed: ") + e.what());
     }

@@ -53,6 +53,8 @@ class BackgroundWork : public QObject {
  signals:
   // One log-panel line per new message.
   void message_logged(const QString& line);
+  // After the lines of a check that added messages.
+  void messages_added();
   void message_check_started();
   void message_check_finished();
   void update_checked(bool newer_version);

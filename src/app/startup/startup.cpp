@@ -19,6 +19,7 @@
 #include "startup/splash.h"
 #include "style/app_style.h"
 #include "style/theme.h"
+#include "windows/inbox_window.h"
 
 namespace vidorel::app {
 namespace {
@@ -42,6 +43,9 @@ void Startup::start() {
   // Reports may come while the window is still being built: Startup holds them.
   connect(background_.get(), &BackgroundWork::message_logged, this, &Startup::on_message_logged);
   connect(background_.get(), &BackgroundWork::update_checked, this, &Startup::on_update_checked);
+  connect(background_.get(), &BackgroundWork::messages_added, this, [this] {
+    if (window_) announce_new_messages(window_.get());
+  });
   background_->arm();
 
   // A missing or unreadable icon leaves the toolkit's default.
@@ -51,6 +55,8 @@ void Startup::start() {
 
   milestone(60, QStringLiteral("ایجاد رابط کاربری..."));
   window_ = std::make_unique<MainWindow>();
+  // Messages that came before the window: their count and blinking start now.
+  if (!early_lines_.isEmpty()) announce_new_messages(window_.get());
   for (const QString& line : std::exchange(early_lines_, {})) window_->log_message(line);
   window_->set_close_report([this](std::function<void()> done) { close_with_report(std::move(done)); });
   window_->set_advertisement_html(wait_for_advertisement());

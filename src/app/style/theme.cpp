@@ -306,6 +306,45 @@ QString link_dialog_rules(const ThemeLook& look) {
               QStringLiteral("font-size: 11pt; font-weight: bold; color: %1;").arg(hex(look.title)));
 }
 
+// The inbox window keeps its dark look in every theme.
+QString inbox_rules() {
+  struct TitleColour {
+    const char* type;
+    const char* colour;
+  };
+  const TitleColour titles[] = {
+      {"error", "#e74c3c"}, {"warning", "#f39c12"}, {"success", "#27ae60"}, {"info", "#3498db"}};
+  QString sheet =
+      rule(QStringLiteral(
+               "QDialog#inbox_window, QFrame#inbox_list, QScrollArea#inbox_scroll, QWidget#inbox_cards"),
+           QStringLiteral("background: #1a1d2e; border: none;")) +
+      rule(QStringLiteral("QFrame#inbox_header"), QStringLiteral("background: #16213e; border: none;")) +
+      rule(QStringLiteral("QLabel#inbox_heading"),
+           QStringLiteral("background: transparent; color: #ffffff; font-size: 16pt; font-weight: bold;")) +
+      rule(QStringLiteral("QLabel#inbox_empty"),
+           QStringLiteral("background: transparent; color: #6c757d; font-size: 13pt; font-weight: normal;"
+                          " padding: 50px 0;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar"), QStringLiteral("background: #1a1d2e;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar::handle"), QStringLiteral("background: #3a3f55;")) +
+      rule(QStringLiteral("QScrollBar#inbox_scroll_bar::handle:hover"),
+           QStringLiteral("background: #4f5573;")) +
+      rule(QStringLiteral("QFrame#inbox_card"),
+           QStringLiteral("background: #252836; border: none; border-radius: 0;")) +
+      rule(QStringLiteral("QPushButton#inbox_delete, QPushButton#inbox_delete:enabled:hover,"
+                          " QPushButton#inbox_delete:enabled:pressed, QPushButton#inbox_delete:disabled"),
+           QStringLiteral("background: #e74c3c; color: #ffffff; border: none; border-radius: 0;"
+                          " padding: 2px 6px; font-size: 10pt; font-weight: normal;")) +
+      rule(
+          QStringLiteral("QTextBrowser#inbox_text"),
+          QStringLiteral("background: #252836; color: #e4e6eb; border: none; border-radius: 0; padding: 0;"
+                         " font-size: 11pt; selection-background-color: #3498db; selection-color: #ffffff;"));
+  for (const auto& title : titles)
+    sheet += rule(QStringLiteral("QLabel#inbox_card_title[messageType=\"%1\"]").arg(hex(title.type)),
+                  QStringLiteral("background: transparent; color: %1; font-size: 12pt; font-weight: bold;")
+                      .arg(hex(title.colour)));
+  return sheet;
+}
+
 }  // namespace
 
 void apply_theme(Theme theme) {
@@ -327,7 +366,8 @@ QString style_sheet(Theme theme) {
          advertisement_rules(theme) + link_dialog_rules(look) +
          // The proxy password is masked with "*", as the window asks.
          rule(QStringLiteral("QLineEdit#proxy_password_entry"),
-              QStringLiteral("lineedit-password-character: 42;"));
+              QStringLiteral("lineedit-password-character: 42;")) +
+         inbox_rules();
 }
 
 QPalette theme_palette(Theme theme) {
