@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -358,12 +359,21 @@ TEST_F(ThemeTest, TheMainWindowTakesEveryLook) {
   window.show();
   const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR");
   QImage before;
-  const std::pair<Theme, const char*> looks[] = {
-      {Theme::light, "light"}, {Theme::web, "web"}, {Theme::dark, "dark"}};
-  for (const auto& [theme, name] : looks) {
+  struct Look {
+    Theme theme;
+    const char* name;
+    const char* menu_bar;
+  };
+  const Look looks[] = {
+      {Theme::light, "light", "#ffffff"}, {Theme::web, "web", "#ffffff"}, {Theme::dark, "dark", "#303030"}};
+  for (const auto& [theme, name, menu_bar] : looks) {
     apply_theme(theme);
     const QImage image = laid_out(window).grab().toImage();
     EXPECT_NE(image, before) << name;
+    // The bar built before the switch follows it too; its left end holds no entry.
+    auto* bar = window.menuBar();
+    EXPECT_EQ(bar->grab().toImage().pixelColor(3, bar->height() / 2).name(), QString::fromLatin1(menu_bar))
+        << name;
     before = image;
     if (dir != nullptr)
       image.save(QString::fromLocal8Bit(dir) +

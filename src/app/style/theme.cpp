@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <initializer_list>
 
@@ -355,6 +357,12 @@ void apply_theme(Theme theme) {
   mark_open_plain_buttons();
   application->setPalette(theme_palette(theme));
   application->setStyleSheet(style_sheet(theme));
+  // A menu bar whose cascade chose the look is restyled but not repainted
+  // until the pointer next crosses it; draw the bars once the cascade has gone.
+  QTimer::singleShot(0, application, [] {
+    for (auto* widget : QApplication::allWidgets())
+      if (qobject_cast<QMenuBar*>(widget)) widget->update();
+  });
 }
 
 Theme current_theme() { return theme_in_force(); }
