@@ -26,10 +26,13 @@ int ServicesCommand::execute(const std::vector<std::string>& args, CommandIo& io
   ParsedArgs parsed;
   const ArgParser status("services status",
                          "Usage: vidorel-cli services status\n"
-                         "Prints the machine id, waiting usage events and any update notice.\n");
+                         "Prints the machine id, whether usage reports are on (the \"usage_reports\"\n"
+                         "user setting), waiting usage events and any update notice.\n");
   if (const auto code = status.parse_or_exit({args.begin() + 1, args.end()}, io, parsed)) return *code;
   const auto& config = common::install_config();
   io.out << "machine_id: " << services::get_cpu_and_motherboard_id() << "\n";
+  io.out << "usage_reports: "
+         << (services::usage_reports_enabled() ? "on" : "off (nothing is recorded or sent)") << "\n";
   io.out << "waiting_usage_events: " << services::count_waiting_usage_events();
   if (config.publisher_service.empty())
     io.out << " (no publisher service configured: they are kept, not sent)";

@@ -18,6 +18,7 @@
 #include "paths.h"
 #include "platform.h"
 #include "publisher_calls.h"
+#include "settings_store.h"
 #include "version.h"
 
 namespace vidorel::services {
@@ -169,9 +170,41 @@ Json parsed_details(const std::optional<std::string>& stored) {
 
 Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+// Deletes the events not yet sent; the caller holds send_mutex.
+void drop_waiting_events() {
+  try {
+    std::error_code ec;
+    if (!std::filesystem::exists(usage_db_path(), ec)) return;
+    Database db(usage_db_path());
+    prepare_schema(db);
+    db.exec("DELETE FROM usage_logs WHERE sent_to_server = 0");
+  } catch (const std::exception& e) {
+    common::log_debug(std::string("خطا در حذف لاگ‌های ارسال‌نشده: ") + e.what());
+  }
+}
+
 }  // namespace
 
 std::filesystem::path usage_db_path() { return common::get_app_data_dir() / DB_FILE; }
+
+bool usage_reports_enabled() {
+  const Json stored = settings::load_user_settings();
+  const auto it = stored.find(USAGE_REPORTS_KEY);
+  return it == stored.end() || settings::truthy(*it);
+}
+
+bool set_usage_reports_enabled(bool enabled) {
+  Json stored = settings::load_user_settings();
+  stored[USAGE_REPORTS_KEY] = enabled;
+  std::string error;
+  const bool written = settings::save_user_settings(stored, &error);
+  if (!written) common::log_debug("خطا در ذخیره تنظیمات: " + error);
+  if (!enabled) {
+    std::lock_guard lock(send_mutex);
+    drop_waiting_events();
+  }
+  return written;
+}
 
 std::optional<std::string> windows_username() {
   if (auto name = non_empty_env("USERNAME")) return name;
@@ -202,6 +235,7 @@ Json movie_saved_details(const Json& record) {
 
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details,
                     const std::optional<std::string>& imdb_id) {
+  if (!usage_reports_enabled()) return;
   const std::string machine_id = get_cpu_and_motherboard_id();
   if (machine_id.empty()) return;
   const auto username = windows_username();
@@ -230,6 +264,11 @@ void save_usage_log(std::string_view action_type, const std::optional<Json>& act
 }
 
 void send_logs_to_server() {
+  if (!usage_reports_enabled()) {
+    std::lock_guard lock(send_mutex);
+    drop_waiting_events();
+    return;
+  }
   const std::string url = publisher_service_url("/api/usage_report.php");
   if (url.empty()) return;
   std::lock_guard lock(send_mutex);

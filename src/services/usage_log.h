@@ -13,18 +13,30 @@ namespace vidorel::services {
 // The usage database in the app data folder.
 inline constexpr const char* DB_FILE = "orvanta.db";
 inline constexpr int USAGE_BATCH_SIZE = 50;
+// The user setting that allows recording and sending usage events (default on).
+inline constexpr const char* USAGE_REPORTS_KEY = "usage_reports";
 
 std::filesystem::path usage_db_path();
 
+// Whether usage reports are allowed, read from the settings at every call.
+bool usage_reports_enabled();
+
+// Stores the switch; switching off also drops the events still waiting, so
+// nothing recorded before is sent after switching on again. False when the
+// setting could not be written.
+bool set_usage_reports_enabled(bool enabled);
+
 // Records one usage event ("app_start", "app_close", "movie_saved") and then
-// sends what is waiting. Never reports a failure; nothing is stored when the
-// machine identifier is empty or the database cannot be written.
+// sends what is waiting. Never reports a failure; nothing is stored when usage
+// reports are switched off, the machine identifier is empty or the database
+// cannot be written.
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details = std::nullopt,
                     const std::optional<std::string>& imdb_id = std::nullopt);
 
 // Sends up to USAGE_BATCH_SIZE waiting events of the last 30 days, oldest id
 // first, and marks exactly those sent once the service confirms them. Without
-// a configured publisher service nothing is sent and the events wait.
+// a configured publisher service nothing is sent and the events wait; with
+// usage reports switched off nothing is sent and the waiting events are dropped.
 void send_logs_to_server();
 
 // Waiting events that a send would still offer (not sent, not older than 30 days).

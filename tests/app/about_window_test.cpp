@@ -37,6 +37,12 @@ QStringList texts_of(const std::vector<Line>& lines) {
   return texts;
 }
 
+// Every field a usage report carries, what the message check sends, and the switch.
+QString usage_reports_text() {
+  return QStringLiteral(
+      "📊 هر گزارش استفاده شامل این‌هاست: شناسه دستگاه، نوع کار (شروع، بستن یا ذخیره فیلم)، جزئیات آن (برای شروع و بستن: نسخه؛ برای فیلم: عنوان فارسی و انگلیسی، سال، امتیاز، ژانرها و نوع)، کد IMDb فیلم، نسخه برنامه، نام کاربری سیستم و زمان. بررسی پیام‌ها هم شناسه دستگاه را می‌فرستد. خاموش کردن: منوی پیام‌ها ← ارسال گزارش استفاده.");
+}
+
 QString isolated(const char* text) { return QChar(0x2066) + QString::fromUtf8(text) + QChar(0x2069); }
 
 class InfoWindowTest : public ::testing::Test {
@@ -69,18 +75,18 @@ TEST_F(InfoWindowTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
   config.publisher_site = "https://vidorel.example";
   common::set_install_config(config);
   std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
-  expect_frame(*dialog, QStringLiteral("درباره برنامه"), QSize(420, 420));
+  expect_frame(*dialog, QStringLiteral("درباره برنامه"), QSize(420, 520));
   const auto lines = lines_of(*dialog);
-  EXPECT_EQ(
-      texts_of(lines),
-      (QStringList{QStringLiteral("🎬 Vidorel"), QStringLiteral("نسخه 7.1.0"),
-                   QStringLiteral("👨‍💻 توسعه‌دهنده: Vidorel team"),
-                   isolated("@vidorel_team"), isolated("support@vidorel.invalid"),
-                   isolated("https://vidorel.example"), QStringLiteral("✨ قابلیت‌ها:"),
-                   QStringLiteral("📥 دانلود خودکار پوستر‌ها"),
-                   QStringLiteral("🎬 ذخیره تریلر‌ها"), QStringLiteral("📂 ساخت آیکون پوشه"),
-                   QStringLiteral("📝 ترجمه به فارسی"), QStringLiteral("💾 ذخیره خلاصه داستان")}));
-  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(texts_of(lines),
+            (QStringList{QStringLiteral("🎬 Vidorel"), QStringLiteral("نسخه 7.1.0"),
+                         QStringLiteral("👨‍💻 توسعه‌دهنده: Vidorel team"),
+                         isolated("@vidorel_team"), isolated("support@vidorel.invalid"),
+                         isolated("https://vidorel.example"), QStringLiteral("✨ قابلیت‌ها:"),
+                         QStringLiteral("📥 دانلود خودکار پوستر‌ها"),
+                         QStringLiteral("🎬 ذخیره تریلر‌ها"),
+                         QStringLiteral("📂 ساخت آیکون پوشه"), QStringLiteral("📝 ترجمه به فارسی"),
+                         QStringLiteral("💾 ذخیره خلاصه داستان"), usage_reports_text()}));
+  ASSERT_EQ(lines.size(), 13u);
   const struct {
     std::size_t line;
     int points;
@@ -103,8 +109,27 @@ TEST_F(InfoWindowTest, AboutLeavesOutASiteThatIsNotConfigured) {
   common::set_install_config(config);
   std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
   const auto texts = texts_of(lines_of(*dialog));
-  EXPECT_EQ(texts.size(), 11);
+  EXPECT_EQ(texts.size(), 12);
   EXPECT_EQ(texts.at(5), QStringLiteral("✨ قابلیت‌ها:"));
+}
+
+TEST_F(InfoWindowTest, AboutSaysWhatAUsageReportHoldsAndTheWholeWindowFits) {
+  std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
+  auto* line = dialog->findChild<QLabel*>(QStringLiteral("usage_reports_line"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), usage_reports_text());
+  // The fields as the report sends them, in the user's words.
+  for (const char* field : {"شناسه دستگاه", "نوع کار", "جزئیات", "IMDb", "نسخه برنامه", "نام کاربری", "زمان",
+                            "بررسی پیام‌ها هم شناسه دستگاه را می‌فرستد",
+                            "ارسال گزارش استفاده"})
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8(field))) << field;
+  EXPECT_TRUE(line->wordWrap());
+  dialog->show();
+  QCoreApplication::processEvents();
+  auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_button"));
+  const QRect button(close->mapTo(dialog.get(), QPoint(0, 0)), close->size());
+  EXPECT_TRUE(dialog->rect().contains(button)) << "the wrapped line leaves room for the button";
+  EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line is not cut";
 }
 
 TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {

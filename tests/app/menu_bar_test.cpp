@@ -110,7 +110,8 @@ TEST_F(MenuBarTest, TheBarReadsInItsOrderInBothLanguages) {
                      english ? QStringLiteral("Dark Theme (Darkly)") : QStringLiteral("تم تیره (Darkly)")}));
     // The fixed cascades do not follow the language.
     EXPECT_EQ(labels_of(cascade(0)->actions()),
-              QStringList{QStringLiteral("باز کردن صندوق پیام‌ها")});
+              (QStringList{QStringLiteral("باز کردن صندوق پیام‌ها"), QStringLiteral("—"),
+                           QStringLiteral("📊 ارسال گزارش استفاده")}));
     EXPECT_EQ(labels_of(cascade(2)->actions()),
               (QStringList{QStringLiteral("🔍 بررسی آپدیت جدید"), QStringLiteral("📥 دانلود دستی"),
                            QStringLiteral("📋 وضعیت آپدیت")}));
@@ -332,6 +333,40 @@ TEST_F(MenuBarTest, TheShareSwitchesTickAndAreKept) {
       << "ticks follow the switches";
   entry(7, QStringLiteral("نمایش لینک گروه واتساپ"))->trigger();
   EXPECT_TRUE(sharing::SHOW_WHATSAPP_LINK());
+}
+
+TEST_F(MenuBarTest, TheUsageReportsEntryTicksFromTheSettingAndWritesIt) {
+  const QString label = QStringLiteral("📊 ارسال گزارش استفاده");
+  auto* reports = entry(0, label);
+  ASSERT_NE(reports, nullptr);
+  EXPECT_TRUE(reports->isCheckable());
+  EXPECT_TRUE(reports->isEnabled());
+  EXPECT_TRUE(reports->isChecked()) << "on when never set";
+
+  services::save_usage_log("app_start");
+  ASSERT_EQ(services::count_waiting_usage_events(), 1) << "no service configured: the event waits";
+  reports->trigger();
+  EXPECT_FALSE(reports->isChecked());
+  EXPECT_EQ(stored_settings().value("usage_reports", true), false);
+  EXPECT_EQ(services::count_waiting_usage_events(), 0) << "switching off drops what waits";
+  services::save_usage_log("app_start");
+  EXPECT_EQ(services::count_waiting_usage_events(), 0);
+
+  set_language("en");
+  EXPECT_FALSE(entry(0, label)->isChecked()) << "a rebuild ticks from the setting";
+  entry(0, label)->trigger();
+  EXPECT_EQ(stored_settings().value("usage_reports", false), true);
+
+  // A setting changed elsewhere shows at the next build.
+  Json stored = stored_settings();
+  stored["usage_reports"] = false;
+  ASSERT_TRUE(settings::save_user_settings(stored));
+  set_language("fa");
+  EXPECT_FALSE(entry(0, label)->isChecked());
+  entry(0, label)->trigger();
+  EXPECT_TRUE(services::usage_reports_enabled());
+  services::save_usage_log("app_start");
+  EXPECT_EQ(services::count_waiting_usage_events(), 1) << "on again records again";
 }
 
 TEST_F(MenuBarTest, LinksAreCopiedAndOpenedUnlessEmpty) {

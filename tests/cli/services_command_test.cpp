@@ -40,6 +40,15 @@ TEST(ServicesCommand, StatusShowsIdentifierWaitingEventsAndNotice) {
   EXPECT_NE(result.out.find("window_title: Vidorel 🎬 🔄\n"), std::string::npos);
 }
 
+TEST(ServicesCommand, StatusShowsTheUsageReportsSwitch) {
+  test_support::ScopedAppData app_data;
+  EXPECT_NE(run({"status"}).out.find("usage_reports: on\n"), std::string::npos);
+  ASSERT_TRUE(services::set_usage_reports_enabled(false));
+  const auto result = run({"status"});
+  EXPECT_NE(result.out.find("usage_reports: off (nothing is recorded or sent)\n"), std::string::npos)
+      << result.out;
+}
+
 TEST(ServicesCommand, UnknownSubcommandIsAUsageError) {
   test_support::ScopedAppData app_data;
   const auto result = run({"restart"});

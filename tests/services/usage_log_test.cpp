@@ -4,8 +4,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "machine_id.h"
 #include "publisher_standin.h"
+#include "settings_store.h"
 #include "temp_dir.h"
 #include "version.h"
 
@@ -61,6 +64,12 @@ class UsageLogTest : public ::testing::Test {
     save_usage_log(action, details, imdb_id);
     standin.configure(true, true);
   }
+  static void store_switch(const Json& value) {
+    Json stored = settings::load_user_settings();
+    stored[USAGE_REPORTS_KEY] = value;
+    ASSERT_TRUE(settings::save_user_settings(stored));
+  }
+  std::int64_t row_count() { return std::stoll(Db().column("SELECT COUNT(*) FROM usage_logs").at(0)); }
   std::vector<std::string> sent_flags() {
     return Db().column("SELECT sent_to_server FROM usage_logs ORDER BY id");
   }
@@ -233,6 +242,74 @@ TEST_F(UsageLogTest, RecordingSendsAtOnceAndTheDatabaseIsPrivate) {
   struct stat info {};
   ASSERT_EQ(::stat(usage_db_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST_F(UsageLogTest, SwitchedOffNothingIsRecordedOrSentAndWaitingEventsAreDropped) {
+  // Every way the switch can be off: the menu's call and false-like values in the file.
+  struct Case {
+    const char* name;
+    std::function<void()> switch_off;
+  } cases[] = {
+      {"set_usage_reports_enabled(false)", [] { EXPECT_TRUE(set_usage_reports_enabled(false)); }},
+      {"false", [] { store_switch(false); }},
+      {"0", [] { store_switch(0); }},
+      {"empty text", [] { store_switch(""); }},
+      {"null", [] { store_switch(nullptr); }},
+  };
+  Json stored = settings::load_user_settings();
+  stored["language"] = "en";
+  ASSERT_TRUE(settings::save_user_settings(stored));
+  record_waiting("app_start");  // creates the table
+  for (const auto& c : cases) {
+    ASSERT_TRUE(set_usage_reports_enabled(true));
+    record_waiting("app_start", Json{{"version", VERSION}});
+    record_waiting("movie_saved", Json{{"title_en", "Heat"}}, "tt0113277");
+    ASSERT_GE(count_waiting_usage_events(), 2) << c.name;
+    c.switch_off();
+    EXPECT_FALSE(usage_reports_enabled()) << c.name;
+    const auto requests = standin.server().requests(REPORT_PATH);
+
+    save_usage_log("app_close", Json{{"version", VERSION}});
+    send_logs_to_server();
+
+    EXPECT_EQ(standin.server().requests(REPORT_PATH), requests) << c.name << ": nothing goes out";
+    EXPECT_EQ(row_count(), 0) << c.name << ": no row recorded, the waiting ones dropped";
+    EXPECT_EQ(count_waiting_usage_events(), 0) << c.name;
+  }
+  EXPECT_EQ(settings::load_user_settings().value("language", ""), "en") << "the other settings are kept";
+  std::lock_guard lock(standin.state().mutex);
+  EXPECT_TRUE(standin.state().usage_logs.empty());
+}
+
+TEST_F(UsageLogTest, TheSwitchIsReadAtEveryCallAndOnAgainRecordsAndSends) {
+  EXPECT_TRUE(usage_reports_enabled()) << "on when never set";
+  save_usage_log("app_start", Json{{"version", VERSION}});
+  EXPECT_EQ(standin.server().requests(REPORT_PATH), 1u);
+  EXPECT_EQ(row_count(), 1);
+
+  store_switch(false);
+  save_usage_log("movie_saved", Json{{"title_en", "Heat"}}, "tt0113277");
+  EXPECT_EQ(row_count(), 1);
+  EXPECT_EQ(standin.server().requests(REPORT_PATH), 1u);
+  EXPECT_EQ(sent_flags(), std::vector<std::string>{"1"}) << "what was sent before stays marked";
+
+  store_switch(true);
+  save_usage_log("app_close", Json{{"version", VERSION}});
+  EXPECT_EQ(row_count(), 2);
+  EXPECT_EQ(standin.server().requests(REPORT_PATH), 2u);
+  EXPECT_EQ(sent_flags(), (std::vector<std::string>{"1", "1"}));
+
+  // A hand edit of the file counts once the store's short-lived copy is gone.
+  test_support::write_text(settings::USER_SETTINGS_FILE(), "{\"usage_reports\": false}");
+  settings::forget_settings_copy_for_testing();
+  save_usage_log("app_start", Json{{"version", VERSION}});
+  EXPECT_EQ(row_count(), 2);
+  EXPECT_EQ(standin.server().requests(REPORT_PATH), 2u);
+
+  std::lock_guard lock(standin.state().mutex);
+  ASSERT_EQ(standin.state().usage_logs.size(), 2u);
+  EXPECT_EQ(standin.state().usage_logs[0]["action_type"], "app_start");
+  EXPECT_EQ(standin.state().usage_logs[1]["action_type"], "app_close");
 }
 
 }  // namespace

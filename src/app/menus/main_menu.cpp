@@ -16,6 +16,7 @@
 #include "style/theme.h"
 #include "translations.h"
 #include "update_check.h"
+#include "usage_log.h"
 #include "windows/about_window.h"
 #include "windows/help_window.h"
 #include "windows/web_links.h"
@@ -95,6 +96,13 @@ void MainMenu::add_messages_menu(QMenuBar* bar) {
   messages_menu_ = bar->addMenu(QStringLiteral("📬 پیام‌ها"));
   add_command(messages_menu_, QStringLiteral("باز کردن صندوق پیام‌ها"),
               MenuCommand::open_inbox, false);
+  messages_menu_->addSeparator();
+  // Ticked from the setting at every build, so a rebuild never shows a stale tick.
+  auto* reports = messages_menu_->addAction(QStringLiteral("📊 ارسال گزارش استفاده"));
+  reports->setObjectName(QStringLiteral("usage_reports_entry"));
+  reports->setCheckable(true);
+  reports->setChecked(services::usage_reports_enabled());
+  connect(reports, &QAction::toggled, this, [](bool on) { services::set_usage_reports_enabled(on); });
 }
 
 void MainMenu::add_file_menu(QMenuBar* bar) {

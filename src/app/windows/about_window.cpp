@@ -12,7 +12,7 @@
 namespace vidorel::app {
 
 QDialog* make_about_window(QWidget* parent) {
-  auto window = make_info_window(parent, QStringLiteral("درباره برنامه"), 420, 420);
+  auto window = make_info_window(parent, QStringLiteral("درباره برنامه"), 420, 520);
   window.dialog->setObjectName(QStringLiteral("about_window"));
   auto& column = *window.column;
 
@@ -40,6 +40,19 @@ QDialog* make_about_window(QWidget* parent) {
         QStringLiteral("📝 ترجمه به فارسی"), QStringLiteral("💾 ذخیره خلاصه داستان")})
     add_info_line(window, feature, 10, false, "#2c3e50");
   column.addSpacing(10);
+
+  // Says exactly what leaves the machine, and where it is switched off.
+  auto* reports = add_info_line(
+      window,
+      QStringLiteral(
+          "📊 هر گزارش استفاده شامل این‌هاست: شناسه دستگاه، نوع کار (شروع، بستن یا ذخیره فیلم)، "
+          "جزئیات آن (برای شروع و بستن: نسخه؛ برای فیلم: عنوان فارسی و انگلیسی، سال، امتیاز، ژانرها و نوع)، "
+          "کد IMDb فیلم، نسخه برنامه، نام کاربری سیستم و زمان. "
+          "بررسی پیام‌ها هم شناسه دستگاه را می‌فرستد. "
+          "خاموش کردن: منوی پیام‌ها ← ارسال گزارش استفاده."),
+      9, false, "#7f8c8d");
+  reports->setObjectName(QStringLiteral("usage_reports_line"));
+  reports->setWordWrap(true);
 
   add_close_button(window, 18, 8);
   return window.dialog;
