@@ -69,6 +69,11 @@ class UsageLogTest : public ::testing::Test {
     stored[USAGE_REPORTS_KEY] = value;
     ASSERT_TRUE(settings::save_user_settings(stored));
   }
+  // Grows with every row ever inserted, even one deleted again at once.
+  std::int64_t rows_ever_inserted() {
+    const auto seq = Db().column("SELECT seq FROM sqlite_sequence WHERE name = 'usage_logs'");
+    return seq.empty() ? 0 : std::stoll(seq.at(0));
+  }
   std::int64_t row_count() { return std::stoll(Db().column("SELECT COUNT(*) FROM usage_logs").at(0)); }
   std::vector<std::string> sent_flags() {
     return Db().column("SELECT sent_to_server FROM usage_logs ORDER BY id");
@@ -268,10 +273,12 @@ TEST_F(UsageLogTest, SwitchedOffNothingIsRecordedOrSentAndWaitingEventsAreDroppe
     c.switch_off();
     EXPECT_FALSE(usage_reports_enabled()) << c.name;
     const auto requests = standin.server().requests(REPORT_PATH);
+    const auto inserted = rows_ever_inserted();
 
     save_usage_log("app_close", Json{{"version", VERSION}});
     send_logs_to_server();
 
+    EXPECT_EQ(rows_ever_inserted(), inserted) << c.name << ": not even briefly written";
     EXPECT_EQ(standin.server().requests(REPORT_PATH), requests) << c.name << ": nothing goes out";
     EXPECT_EQ(row_count(), 0) << c.name << ": no row recorded, the waiting ones dropped";
     EXPECT_EQ(count_waiting_usage_events(), 0) << c.name;
@@ -289,6 +296,7 @@ TEST_F(UsageLogTest, TheSwitchIsReadAtEveryCallAndOnAgainRecordsAndSends) {
 
   store_switch(false);
   save_usage_log("movie_saved", Json{{"title_en", "Heat"}}, "tt0113277");
+  EXPECT_EQ(rows_ever_inserted(), 1);
   EXPECT_EQ(row_count(), 1);
   EXPECT_EQ(standin.server().requests(REPORT_PATH), 1u);
   EXPECT_EQ(sent_flags(), std::vector<std::string>{"1"}) << "what was sent before stays marked";
@@ -303,7 +311,7 @@ TEST_F(UsageLogTest, TheSwitchIsReadAtEveryCallAndOnAgainRecordsAndSends) {
   test_support::write_text(settings::USER_SETTINGS_FILE(), "{\"usage_reports\": false}");
   settings::forget_settings_copy_for_testing();
   save_usage_log("app_start", Json{{"version", VERSION}});
-  EXPECT_EQ(row_count(), 2);
+  EXPECT_EQ(rows_ever_inserted(), 2);
   EXPECT_EQ(standin.server().requests(REPORT_PATH), 2u);
 
   std::lock_guard lock(standin.state().mutex);
