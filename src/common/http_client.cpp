@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -396,7 +397,83 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
   return response;
 }
 
+// "Nov" -> 11; 0 for anything else. Compared by hand: month names are English whatever the locale.
+unsigned month_number(std::string_view name) {
+  static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (unsigned i = 0; i < 12; ++i)
+    if (name == MONTHS[i]) return i + 1;
+  return 0;
+}
+
+// Splits on spaces, commas, dashes and colons, dropping empty pieces.
+std::vector<std::string_view> date_pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool cut = i == text.size() || text[i] == ' ' || text[i] == ',' || text[i] == '-' || text[i] == ':';
+    if (!cut) continue;
+    if (i > start) pieces.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return pieces;
+}
+
+std::optional<int> whole_number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text) {
+  const auto pieces = date_pieces(text);
+  // IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT" and the RFC 850 form
+  // "Sunday, 06-Nov-94 08:49:37 GMT": weekday day month year h m s GMT.
+  // asctime: "Sun Nov  6 08:49:37 1994": weekday month day h m s year.
+  std::string_view day, month, year, hour, minute, second;
+  if (pieces.size() == 8 && pieces[7] == "GMT") {
+    day = pieces[1], month = pieces[2], year = pieces[3];
+    hour = pieces[4], minute = pieces[5], second = pieces[6];
+  } else if (pieces.size() == 7) {
+    month = pieces[1], day = pieces[2], year = pieces[6];
+    hour = pieces[3], minute = pieces[4], second = pieces[5];
+  } else {
+    return std::nullopt;
+  }
+  const auto d = whole_number(day), y = whole_number(year);
+  const auto h = whole_number(hour), m = whole_number(minute), s = whole_number(second);
+  const unsigned mon = month_number(month);
+  if (!d || !y || !h || !m || !s || mon == 0 || *h > 23 || *m > 59 || *s > 60) return std::nullopt;
+  int full_year = *y;
+  if (year.size() == 2) full_year += full_year < 70 ? 2000 : 1900;
+  const std::chrono::year_month_day date{std::chrono::year(full_year), std::chrono::month(mon),
+                                         std::chrono::day(static_cast<unsigned>(*d))};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date) + std::chrono::hours(*h) + std::chrono::minutes(*m) +
+         std::chrono::seconds(*s);
+}
+
 }  // namespace
+
+std::optional<std::chrono::milliseconds> parse_retry_after(std::string_view value,
+                                                           std::chrono::system_clock::time_point now) {
+  const std::string text = trim(value);
+  value = text;
+  if (value.empty()) return std::nullopt;
+  if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    // Too many digits to count: a day stands for "very long".
+    if (error == std::errc::result_out_of_range || seconds > 86400) return std::chrono::hours(24);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return std::chrono::seconds(seconds);
+  }
+  const auto when = parse_http_date(value);
+  if (!when) return std::nullopt;
+  if (*when <= now) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(*when - now);
+}
 
 std::string HttpResponse::header(std::string_view name) const {
   const std::string wanted = ascii_lower(std::string(name));

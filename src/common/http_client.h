@@ -75,6 +75,13 @@ HttpResponse http_request(const HttpRequest& request);
 HttpResponse http_download(const HttpRequest& request, const std::filesystem::path& file,
                            const HttpProgress& progress = {});
 
+// The wait a Retry-After value asks for: whole seconds ("120") or an HTTP
+// date ("Sun, 06 Nov 1994 08:49:37 GMT", and the two obsolete forms)
+// counted from now; a date gone by asks for none. Nothing when the value is
+// empty or unreadable.
+std::optional<std::chrono::milliseconds> parse_retry_after(std::string_view value,
+                                                           std::chrono::system_clock::time_point now);
+
 // Every byte but ASCII letters, digits and "-_.~" as %XX.
 std::string url_encode(std::string_view text);
 // Appends "%XX" for one byte (upper-case hex).

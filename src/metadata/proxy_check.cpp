@@ -75,6 +75,7 @@ ProxyCheck check_tmdb_through_proxy(const ProxyConfig& proxy) {
   request.total_timeout = CHECK_TIMEOUT;
   request.fresh_connection = true;
   request.max_body_bytes = 1u << 20;
+  tmdb_rate_limit().acquire();
   const auto response = common::http_request(request);
   ProxyCheck check;
   check.outcome = classify_proxy_check(response);

@@ -25,7 +25,21 @@ common::ReplaceableSleep& attempt_sleep() {
   return sleep;
 }
 
-void wait_between_attempts(std::chrono::seconds delay) { attempt_sleep().sleep(delay); }
+void wait_between_attempts(std::chrono::milliseconds delay) { attempt_sleep().sleep(delay); }
+
+std::chrono::seconds back_off(int attempt) { return std::chrono::seconds(std::min(3, attempt)); }
+
+// The longer of the back-off and the server's Retry-After, in whole seconds
+// (rounded up: the server said "not before").
+std::chrono::seconds wait_after(const common::HttpResponse& response, int attempt) {
+  const auto fixed = back_off(attempt);
+  if (response.status != 429 && response.status != 503) return fixed;
+  const auto asked =
+      common::parse_retry_after(response.header("retry-after"), std::chrono::system_clock::now());
+  if (!asked) return fixed;
+  const auto capped = std::min(std::chrono::ceil<std::chrono::seconds>(*asked), TMDB_RETRY_AFTER_CAP);
+  return std::max(fixed, capped);
+}
 
 bool is_retryable(long status) {
   return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
@@ -53,6 +67,11 @@ std::string tmdb_url(std::string_view path, const std::vector<std::pair<std::str
   return url;
 }
 
+common::TokenBucket& tmdb_rate_limit() {
+  static common::TokenBucket bucket(TMDB_REQUESTS_PER_SECOND, TMDB_REQUEST_BURST);
+  return bucket;
+}
+
 void set_tmdb_sleeper(common::Sleeper replacement) { attempt_sleep().replace(std::move(replacement)); }
 
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
@@ -68,6 +87,7 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
       request.url = url;
       request.connect_timeout = timeout;
       request.read_timeout = timeout;
+      tmdb_rate_limit().acquire();
       const auto response = common::http_request(request);
 
       if (response.answered() && response.status == 200) {
@@ -77,9 +97,12 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
       } else if (response.answered()) {
         const std::string status = std::to_string(response.status);
         if (is_retryable(response.status) && n < attempts) {
+          const auto wait = wait_after(response, n);
+          const std::string asked =
+              wait > back_off(n) ? ", retry-after=" + std::to_string(wait.count()) + "s" : "";
           common::log_warning(context + ": TMDB پاسخ موقت " + status + " داد (attempt=" + std::to_string(n) +
-                              of + ") - تلاش مجدد...");
-          wait_between_attempts(std::chrono::seconds(std::min(3, n)));
+                              of + asked + ") - تلاش مجدد...");
+          wait_between_attempts(wait);
           continue;
         }
         common::log_warning(context + ": پاسخ نامعتبر از TMDB دریافت شد (status=" + status +
@@ -93,7 +116,7 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
       if (n == attempts) break;
       common::log_warning(context + ": خطا در ارتباط با TMDB (attempt=" + std::to_string(n) + of +
                           "): " + last_error + " - تلاش مجدد...");
-      wait_between_attempts(std::chrono::seconds(std::min(3, n)));
+      wait_between_attempts(back_off(n));
     }
   } catch (const std::exception& error) {
     last_error = error.what();

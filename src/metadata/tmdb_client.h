@@ -12,6 +12,7 @@
 #include "json_io.h"
 #include "proxy_choice.h"
 #include "sleeper.h"
+#include "token_bucket.h"
 
 // TMDB API v3 requests with retries, and the on-disk response cache.
 namespace vidorel::metadata {
@@ -20,18 +21,32 @@ inline constexpr std::chrono::seconds TMDB_REQUEST_TIMEOUT{20};
 inline constexpr int TMDB_REQUEST_RETRIES = 2;
 inline constexpr int CACHE_EXPIRY_HOURS = 24;
 inline constexpr std::chrono::hours CACHE_EXPIRY{CACHE_EXPIRY_HOURS};
+// A Retry-After on 429 or 503 lengthens the wait before the next attempt,
+// up to this much.
+inline constexpr std::chrono::seconds TMDB_RETRY_AFTER_CAP{30};
+// TMDB API requests per second from this process, and the few that may go
+// at once after a pause. Together under the API's 40 in any second, with
+// room for requests bunching up on the way.
+inline constexpr double TMDB_REQUESTS_PER_SECOND = 32;
+inline constexpr double TMDB_REQUEST_BURST = 4;
 
 // The address of a TMDB API path: base + path + "?api_key=" + key, then
 // "&name=value" for each further query key in order.
 std::string tmdb_url(std::string_view path,
                      const std::vector<std::pair<std::string, std::string>>& query = {});
 
-// One GET with retries: the parsed answer of status 200, or nothing. Never
+// One GET with retries: the parsed answer of status 200, or nothing. The
+// wait before attempt n+1 is min(n, 3) seconds, or the server's Retry-After
+// on 429 and 503 when longer (at most TMDB_RETRY_AFTER_CAP). Never
 // throws; writes its progress to the log, each line starting with context.
 // Safe to call from several threads at once. proxy: the user's or direct.
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout = TMDB_REQUEST_TIMEOUT,
                                     int retries = TMDB_REQUEST_RETRIES, std::string_view context = "TMDB");
+
+// Every TMDB API request takes a token here first (images are not counted:
+// they come from the image servers, which the API limit does not cover).
+common::TokenBucket& tmdb_rate_limit();
 
 // The wait between attempts. Tests install one that records instead of
 // sleeping; an empty function restores the real wait.

@@ -252,5 +252,40 @@ TEST(HttpClient, UrlEncodingRoundTrips) {
   EXPECT_EQ(url_decode("%zz+"), "%zz ");
 }
 
+TEST(RetryAfter, SecondsAndTheThreeDateFormsCountedFromNow) {
+  using namespace std::chrono;
+  // Sun, 06 Nov 1994 08:49:37 GMT
+  const system_clock::time_point now = sys_days(1994y / November / 6) + 8h + 49min + 37s;
+  struct Case {
+    const char* value;
+    std::optional<milliseconds> wait;
+  };
+  const Case cases[] = {
+      {"2", 2s},
+      {" 120 ", 120s},
+      {"0", 0s},
+      {"99999999999999999999999", hours(24)},
+      {"Sun, 06 Nov 1994 08:50:07 GMT", 30s},
+      {"Sunday, 06-Nov-94 08:49:47 GMT", 10s},
+      {"Sun Nov  6 08:49:42 1994", 5s},
+      {"Mon, 07 Nov 1994 08:49:37 GMT", 24h},
+      {"Sun, 06 Nov 1994 08:00:00 GMT", 0s},  // gone by
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"2.5", std::nullopt},
+      {"soon", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 CET", std::nullopt},
+      {"Sun, 31 Feb 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nob 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parse_retry_after(c.value, now), c.wait);
+  }
+  // Parts of a second left of a date count as waiting.
+  EXPECT_EQ(parse_retry_after("Sun, 06 Nov 1994 08:49:38 GMT", now + 250ms), 750ms);
+}
+
 }  // namespace
 }  // namespace vidorel::common

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "title_lookup.h"
 
 namespace vidorel::metadata {
 namespace {
@@ -138,6 +144,97 @@ TEST(FetchTmdbJson, ApiKeyNeverReachesTheLog) {
   const std::string log = test_support::read_text(app / "orvanta.log");
   EXPECT_EQ(log.find(test_support::TEST_TMDB_API_KEY), std::string::npos) << log;
   EXPECT_NE(log.find("api_key=****"), std::string::npos);
+}
+
+// An HTTP date (IMF-fixdate) some whole seconds from now.
+std::string http_date_in(std::chrono::seconds from_now) {
+  static const char* const DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + from_now);
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[utc.tm_wday], utc.tm_mday,
+                MONTHS[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
+// The server's Retry-After on 429 and 503 lengthens the wait before the
+// next attempt, capped; it never shortens the back-off, and other statuses
+// keep theirs.
+TEST(FetchTmdbJson, RetryAfterLengthensTheWaitOn429And503) {
+  struct Case {
+    std::string name;
+    std::string fault;
+    int retries;
+    std::vector<std::chrono::seconds> waits;
+    std::string asked;  // in the first warning, "" when the back-off held
+  };
+  const Case cases[] = {
+      {"429, 2 s", "status=429;retry_after=2", 2, {2s}, "retry-after=2s"},
+      {"503, 2 s", "status=503;retry_after=2", 2, {2s}, "retry-after=2s"},
+      {"above the cap", "status=429;retry_after=120", 2, {30s}, "retry-after=30s"},
+      {"shorter keeps the back-off", "status=503,503,503;retry_after=1", 3, {1s, 2s, 3s}, ""},
+      {"a date", "status=429;retry_after=" + http_date_in(20s), 2, {}, "retry-after="},
+      {"a date gone by", "status=429;retry_after=" + http_date_in(-60s), 2, {1s}, ""},
+      {"unreadable", "status=429;retry_after=soon", 2, {1s}, ""},
+      {"500 is not asked to wait", "status=500;retry_after=9", 2, {1s}, ""},
+      {"502 neither", "status=502,502;retry_after=9", 2, {1s, 2s}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedAppData app;
+    StandinFixture standin;
+    standin.server().set_fault(FIND_PATH, *standin::parse_fault(c.fault));
+    EXPECT_TRUE(fetch_tmdb_json(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 5s, c.retries, "T"));
+    const auto waits = standin.waits();
+    if (c.name == "a date") {
+      // The date has whole seconds and time passes: 20 s or a little less.
+      ASSERT_EQ(waits.size(), 1u);
+      EXPECT_GE(waits[0], 18s);
+      EXPECT_LE(waits[0], 20s);
+    } else {
+      EXPECT_EQ(waits, c.waits);
+    }
+    const auto lines = log_lines(app);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].find("retry-after") != std::string::npos, !c.asked.empty()) << lines[0];
+    EXPECT_NE(lines[0].find(c.asked), std::string::npos) << lines[0];
+  }
+}
+
+// Parallel lookups, four at a time, each with its own parallel requests:
+// the stand-in never sees more than 40 TMDB requests within one second.
+// Takes a few seconds of real time by design.
+TEST(TmdbRateLimit, ParallelLookupsNeverPassFortyRequestsInAnySecond) {
+  constexpr std::size_t TITLES = 32;
+  ScopedAppData app;
+  StandinFixture standin({.catalogue = {}, .generated_titles = TITLES});
+  clear_title_memo();
+  const auto& titles = standin.generated_titles();
+  std::atomic<std::size_t> next{0}, found{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < titles.size(); i = next++)
+        if (get_movie_or_tv_info(titles[i].imdb_id, common::ProxyChoice::direct())) ++found;
+    });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(found.load(), TITLES);
+
+  std::vector<std::chrono::steady_clock::time_point> times;
+  for (const auto& arrival : standin.server().arrivals())
+    if (arrival.path.rfind("/3/", 0) == 0) times.push_back(arrival.at);
+  std::sort(times.begin(), times.end());
+  ASSERT_GE(times.size(), 200u);
+  std::size_t most = 0;
+  for (std::size_t a = 0, b = 0; a < times.size(); ++a) {
+    while (b < times.size() && times[b] - times[a] < 1s) ++b;
+    most = std::max(most, b - a);
+  }
+  EXPECT_LE(most, 40u) << times.size() << " requests";
+  clear_title_memo();
 }
 
 TEST(TmdbUrl, KeyFirstThenQueryInOrder) {

@@ -21,6 +21,10 @@ TEST(ParseFault, ReadsEveryPart) {
   EXPECT_FALSE(parse_fault("status=abc", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(parse_fault("explode"));
+  EXPECT_FALSE(parse_fault("status=429;retry_after="));
+  const auto dated = parse_fault("status=429;retry_after=Sun, 06 Nov 1994 08:49:37 GMT");
+  ASSERT_TRUE(dated);
+  EXPECT_EQ(dated->retry_after, "Sun, 06 Nov 1994 08:49:37 GMT");
 }
 
 common::HttpResponse fetch(const std::string& url) {
@@ -65,6 +69,30 @@ TEST(StandinServer, CatalogueKeyFaultsFileAndPathSafety) {
   EXPECT_EQ(server.requests("/3/movie/1"), 4u);
   EXPECT_EQ(server.request_log().front(), "GET /3/movie/1?api_key=****");
   EXPECT_EQ(server.connections_accepted(), 1u);
+}
+
+// Retry-After comes with the injected statuses only; every request's arrival is kept in order.
+TEST(StandinServer, RetryAfterWithInjectedStatusesAndArrivalTimes) {
+  test_support::StandinFixture standin;
+  standin.server().set_fault("/3/find/tt1000001", *parse_fault("status=429,503,200;retry_after=2"));
+  const std::string url = standin.base_url() + "/3/find/tt1000001?api_key=" + test_support::TEST_TMDB_API_KEY;
+  const auto before = std::chrono::steady_clock::now();
+  const struct {
+    long status;
+    const char* retry_after;
+  } expected[] = {{429, "2"}, {503, "2"}, {200, ""}, {200, ""}};
+  for (const auto& e : expected) {
+    const auto response = fetch(url);
+    EXPECT_EQ(response.status, e.status);
+    EXPECT_EQ(response.header("Retry-After"), e.retry_after);
+  }
+  fetch(standin.base_url() + "/t/p/w500/none.jpg");
+  const auto arrivals = standin.server().arrivals();
+  ASSERT_EQ(arrivals.size(), 5u);
+  EXPECT_EQ(arrivals.front().path, "/3/find/tt1000001");
+  EXPECT_EQ(arrivals.back().path, "/t/p/w500/none.jpg");
+  EXPECT_GE(arrivals.front().at, before);
+  for (std::size_t i = 1; i < arrivals.size(); ++i) EXPECT_LE(arrivals[i - 1].at, arrivals[i].at);
 }
 
 TEST(StandinServer, AddedRoutesGetFaultsToo) {

@@ -163,6 +163,9 @@ std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error
       } else if (name == "peer") {
         if (value.empty()) return fail("\"peer\" needs an address");
         fault.only_peer = value;
+      } else if (name == "retry_after") {
+        if (value.empty()) return fail("\"retry_after\" needs a value");
+        fault.retry_after = value;
       } else {
         return fail("unknown fault \"" + name + "\"");
       }
@@ -239,8 +242,15 @@ std::vector<std::string> StandinServer::request_log() const {
   return request_log_;
 }
 
+std::vector<StandinServer::Arrival> StandinServer::arrivals() const {
+  std::lock_guard lock(mutex_);
+  return arrivals_;
+}
+
 void StandinServer::record(const httplib::Request& request) {
   std::lock_guard lock(mutex_);
+  // Taken under the lock, so the list is in order of time.
+  arrivals_.push_back({request.path, std::chrono::steady_clock::now()});
   ++request_counts_[request.path];
   request_log_.push_back(request.method + " " + mask_key(request.target, api_key_));
 }
@@ -263,10 +273,12 @@ StandinServer::Decision StandinServer::take_fault(const httplib::Request& reques
     auto& position = fault_positions_[key];
     if (position < fault.statuses.size()) {
       const int status = fault.statuses[position++];
-      if (status == DROP_STATUS)
+      if (status == DROP_STATUS) {
         decision.drop = true;
-      else if (decision.status == 200)
+      } else if (decision.status == 200) {
         decision.status = status;
+        decision.retry_after = fault.retry_after;
+      }
     }
   }
   return decision;
@@ -307,6 +319,7 @@ StandinServer::Handler StandinServer::with_faults(Handler handler) {
     }
     if (decision.status != 200) {
       response.status = decision.status;
+      if (!decision.retry_after.empty()) response.set_header("Retry-After", decision.retry_after);
       response.set_content(tmdb_error(decision.status, "Injected failure."), JSON_TYPE);
       return;
     }

@@ -37,10 +37,12 @@ struct Fault {
   // Only requests from this address are answered; others are dropped, as
   // behind a network that lets only a proxy out.
   std::string only_peer;
+  // Sent as Retry-After with every status of the list but 200 ("2", or an HTTP date).
+  std::string retry_after;
 };
 inline constexpr int DROP_STATUS = -1;
 
-// "status=503,503,200;delay=30;truncate;nonjson;drop;trickle=500;peer=127.0.0.2"
+// "status=503,503,200;delay=30;truncate;nonjson;drop;trickle=500;peer=127.0.0.2;retry_after=2"
 // ("drop" may also stand in the status list). Nothing on a malformed text; error gets the reason.
 std::optional<Fault> parse_fault(std::string_view fault_text, std::string* error = nullptr);
 
@@ -108,6 +110,12 @@ class StandinServer {
   std::uint64_t requests_total() const;
   // "GET /path?query" of every request, api_key masked.
   std::vector<std::string> request_log() const;
+  // When each request came (before any delay of a fault), in order of arrival.
+  struct Arrival {
+    std::string path;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Arrival> arrivals() const;
 
  private:
   struct Route {
@@ -122,6 +130,7 @@ class StandinServer {
     bool non_json = false;
     bool drop = false;
     std::chrono::milliseconds trickle{0};
+    std::string retry_after;
   };
 
   bool bind(std::string* error);
@@ -153,6 +162,7 @@ class StandinServer {
   std::map<std::string, std::size_t> fault_positions_;
   std::map<std::string, std::uint64_t> request_counts_;
   std::vector<std::string> request_log_;
+  std::vector<Arrival> arrivals_;
   std::map<std::string, std::string> translations_;
 
   std::mutex stop_mutex_;
