@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "arg_parser.h"
+#include "batch_plan.h"
 #include "batch_run.h"
 #include "custom_poster_check.h"
 #include "folder_naming.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr const char* USAGE =
     "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
     "                         [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL] [--yes|--no]\n"
-    "                         [--links FILE|-] LINK...\n";
+    "                         [--dry-run] [--links FILE|-] LINK...\n"
+    "  --dry-run  show the folders and files a build would make; nothing is written\n";
 
 // The terminal side of a run: log lines on stdout, a progress line when
 // stdout is a terminal, questions answered by --yes/--no or asked on stdin.
@@ -91,6 +93,7 @@ bool read_links(std::istream& in, std::vector<std::string>& links) {
 int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   folders::BatchOptions options;
   std::optional<folders::Answer> preset;
+  bool dry_run = false;
   const ArgParser parser = ArgParser("build", USAGE)
                                .option("--save-path")
                                .option("--custom-poster")
@@ -104,6 +107,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
                                .flag("--no-icon")
                                .flag("--yes")
                                .flag("--no")
+                               .flag("--dry-run")
                                .optional_positionals(ArgParser::ANY);
   ParsedArgs parsed;
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
@@ -143,6 +147,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       preset = folders::Answer::yes;
     else if (arg == "--no")
       preset = folders::Answer::no;
+    else if (arg == "--dry-run")
+      dry_run = true;
   }
   if (options.links.empty()) {
     io.err << "vidorel-cli build: no links given\n" << USAGE;
@@ -161,6 +167,13 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
              << " cannot be used: " << *refusal << "\n";
       return 2;
     }
+  }
+  if (dry_run) {
+    TerminalInteraction terminal(io, preset);
+    const auto plan = folders::plan_movies(options, folders::BatchState{}, terminal);
+    if (plan.empty()) return 1;
+    io.out << "\n" << terminal_message(folders::plan_text(plan), Lines::many);
+    return 0;
   }
   options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
     services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);

@@ -317,3 +317,35 @@ TEST_F(BuildCommandTest, AKilledRunLeavesOnlyCompleteFiles) {
 
 }  // namespace
 }  // namespace vidorel::cli
+
+namespace vidorel::cli {
+namespace {
+
+TEST_F(BuildCommandTest, DryRunListsTheFoldersAndMakesNone) {
+  const std::string save = library_.path().string();
+  ASSERT_EQ(build({"--save-path", save, "--dry-run", "tt9000001", "tt9000002"}), 0) << err_.str();
+  EXPECT_EQ(folder_count(), 0);
+  EXPECT_TRUE(folders::get_imdb_items(folders::load_imdb_index(), "tt9000001").empty());
+  EXPECT_TRUE(folders::load_history().empty());
+  const std::string listed = out_.str();
+  const std::string lantern =
+      (library_.path() /
+       common::utf8_path("The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس"))
+          .string();
+  EXPECT_NE(listed.find(lantern), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Salt Roads Sub S01/"), std::string::npos) << listed;
+
+  // The build after it files both, under the names the dry run gave.
+  ASSERT_EQ(build({"--save-path", save, "tt9000001", "tt9000002"}), 0) << err_.str();
+  EXPECT_EQ(folder_count(), 2);
+  EXPECT_TRUE(fs::is_directory(lantern));
+
+  // A second dry run names the existing folder as the duplicate.
+  ASSERT_EQ(build({"--save-path", save, "--dry-run", "tt9000001"}), 0);
+  EXPECT_NE(out_.str().find(lantern + " (2)"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("تکراری"), std::string::npos);
+  EXPECT_EQ(folder_count(), 2);
+}
+
+}  // namespace
+}  // namespace vidorel::cli

@@ -189,10 +189,19 @@ QWidget* MainWindow::build_main_card() {
   actions->setSpacing(BAND_GAP);
   save_movies_btn_ = make_button(QStringLiteral("🚀 ساخت پوشه و دانلود"), "success", action_frame);
   show_info_btn_ = make_button(QStringLiteral("📋 نمایش اطلاعات برای اشتراک"), "info", action_frame);
+  preview_btn_ = make_button(QStringLiteral("🔍 پیش‌نمایش"), "info", action_frame);
   save_movies_btn_->setObjectName(QStringLiteral("save_movies_btn"));
+  preview_btn_->setObjectName(QStringLiteral("preview_btn"));
   show_info_btn_->setObjectName(QStringLiteral("show_info_btn"));
   save_movies_btn_->setFont(app_font(11, true));
-  actions->addWidget(save_movies_btn_, 0, Qt::AlignHCenter);
+  // The preview sits beside the build button: the same inputs, nothing made.
+  auto* build_row = new QHBoxLayout();
+  build_row->setSpacing(BAND_GAP);
+  build_row->addStretch(1);
+  build_row->addWidget(save_movies_btn_);
+  build_row->addWidget(preview_btn_);
+  build_row->addStretch(1);
+  actions->addLayout(build_row);
   actions->addWidget(show_info_btn_, 0, Qt::AlignHCenter);
   card_layout->addWidget(action_frame);
   add_gap(card_layout, BAND_GAP);
@@ -207,6 +216,7 @@ QWidget* MainWindow::build_main_card() {
   card_layout->addStretch(1);
 
   connect(save_movies_btn_, &QPushButton::clicked, this, &MainWindow::save_movies);
+  connect(preview_btn_, &QPushButton::clicked, this, &MainWindow::preview_movies);
   connect(show_info_btn_, &QPushButton::clicked, this, &MainWindow::show_movie_info_window);
   connect(download_card_, &DirectDownloadCard::download_internal_requested, this,
           &MainWindow::on_download_internal);

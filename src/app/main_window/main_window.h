@@ -2,8 +2,10 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "batch_interaction.h"
 #include "batch_options.h"
@@ -41,6 +43,9 @@ class MainWindow : public QMainWindow {
   void log_message(const QString& message);
 
   void save_movies();
+  // The build button's dry run: the plan in the preview window, nothing made.
+  void preview_movies();
+  QDialog* preview_window() const { return preview_window_; }
   // Asks, then returns the inputs, the log and the run state to their first state.
   void reset_program();
   // File ▸ Exit: ends the program at once, without the closing report.
@@ -68,6 +73,7 @@ class MainWindow : public QMainWindow {
   ProgressBar* progress_bar() const { return progress_bar_; }
   QPushButton* save_movies_btn() const { return save_movies_btn_; }
   QPushButton* show_info_btn() const { return show_info_btn_; }
+  QPushButton* preview_btn() const { return preview_btn_; }
 
  signals:
   void run_started();
@@ -86,6 +92,8 @@ class MainWindow : public QMainWindow {
   void fit_link_rows();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void _set_busy(bool busy);
+  // The build's inputs as the cards hold them now.
+  folders::BatchOptions run_options() const;
   void on_run_progress(int value, int maximum);
   void on_run_finished();
   void start_download(bool with_idm);
@@ -103,6 +111,8 @@ class MainWindow : public QMainWindow {
   ProgressBar* progress_bar_ = nullptr;
   QPushButton* save_movies_btn_ = nullptr;
   QPushButton* show_info_btn_ = nullptr;
+  QPushButton* preview_btn_ = nullptr;
+  QPointer<QDialog> preview_window_;
   QScrollArea* main_scroll_ = nullptr;
   QWidget* main_card_ = nullptr;
   const QObject* main_viewport_ = nullptr;
@@ -114,6 +124,8 @@ class MainWindow : public QMainWindow {
   WorkerThread* download_thread_ = nullptr;
   QString run_save_path_;
   bool run_label_pending_ = false;
+  bool preview_run_ = false;  // the run under way is a dry run
+  std::string preview_text_;  // written by the dry run, read once it has finished
   bool close_requested_ = false;
   bool closing_ = false;
   std::function<void(std::function<void()>)> close_report_;

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
 
+#include "batch_plan.h"
 #include "batch_run.h"
 #include "cards/advertisement_panel.h"
 #include "cards/custom_poster_card.h"
@@ -31,6 +33,7 @@
 #include "usage_log.h"
 #include "windows/download_window.h"
 #include "windows/message_box.h"
+#include "windows/preview_window.h"
 #include "windows/share_window.h"
 
 namespace vidorel::app {
@@ -45,6 +48,7 @@ void MainWindow::_set_busy(bool busy) {
     unsetCursor();
   save_movies_btn_->setEnabled(!busy);
   show_info_btn_->setEnabled(!busy);
+  preview_btn_->setEnabled(!busy);
   // Nothing that the run reads may change while it runs.
   links_card_->set_inputs_enabled(!busy);
   poster_card_->set_inputs_enabled(!busy);
@@ -58,8 +62,7 @@ void MainWindow::_set_busy(bool busy) {
   log_card_->set_reset_enabled(!busy);
 }
 
-void MainWindow::save_movies() {
-  if (run_in_progress()) return;
+folders::BatchOptions MainWindow::run_options() const {
   folders::BatchOptions options;
   options.links = links_card_->links();
   options.save_path = folders::absolute_save_path(utf8(save_card_->save_path()));
@@ -72,6 +75,12 @@ void MainWindow::save_movies() {
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->direct_link());
   options.custom_poster_path = poster_card_->custom_poster_path();
+  return options;
+}
+
+void MainWindow::save_movies() {
+  if (run_in_progress()) return;
+  auto options = run_options();
   // The file may have changed since it was picked; nothing is made with a
   // broken one, and it is let go as after any run.
   if (options.custom_poster_path) {
@@ -95,6 +104,19 @@ void MainWindow::save_movies() {
       [this, options = std::move(options)] { folders::save_movies(options, state_, *interaction_); });
 }
 
+void MainWindow::preview_movies() {
+  if (run_in_progress()) return;
+  // The custom poster is only looked at: the card keeps it for the build.
+  preview_run_ = true;
+  preview_text_.clear();
+  _set_busy(true);
+  emit run_started();
+  run_thread_->start([this, options = run_options()] {
+    const auto plan = folders::plan_movies(options, state_, *interaction_);
+    if (!plan.empty()) preview_text_ = folders::plan_text(plan);
+  });
+}
+
 void MainWindow::on_run_progress(int value, int maximum) {
   // The first report comes once the links and the save path have been accepted.
   if (run_label_pending_) {
@@ -115,6 +137,19 @@ void MainWindow::on_run_progress(int value, int maximum) {
 void MainWindow::on_run_finished() {
   run_label_pending_ = false;
   _set_busy(false);
+  if (std::exchange(preview_run_, false)) {
+    emit run_finished();
+    if (close_requested_) {
+      close();
+      return;
+    }
+    // Refused inputs were reported already; there is no plan to show.
+    if (preview_text_.empty()) return;
+    if (preview_window_) preview_window_->close();
+    preview_window_ = make_preview_window(qt(preview_text_), this);
+    preview_window_->show();
+    return;
+  }
   // A chosen custom poster serves one run.
   poster_card_->reset_display();
   emit run_finished();

@@ -1,0 +1,165 @@
+#include "batch_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "batch_run.h"
+#include "folder_naming.h"
+#include "history_store.h"
+#include "imdb_index.h"
+#include "poster_store.h"
+#include "standin_fixture.h"
+#include "temp_dir.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string LANTERN = "https://www.imdb.com/title/tt9000001/";
+const std::string SALT_ROADS = "https://www.imdb.com/title/tt9000002/";
+const std::string NORTHERN_STAR = "https://www.imdb.com/title/tt9000011/";
+const std::string LANTERN_FOLDER =
+    "The Lantern Keeper - نگهبان فانوس (2021) ⭐7.6 - [درام, رمزآلود] - زیرنویس";
+
+struct QuietInteraction : BatchInteraction {
+  std::vector<std::string> lines, errors;
+  int questions = 0;
+  void log(std::string_view line) override { lines.emplace_back(line); }
+  void progress(int, int) override {}
+  Answer ask(std::string_view, std::string_view) override {
+    ++questions;
+    return Answer::yes;
+  }
+  void error(std::string_view, std::string_view text) override { errors.emplace_back(text); }
+};
+
+// Every path under root with its size, but the response cache and the log,
+// which a dry run may write.
+std::set<std::string> listing(const fs::path& root) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto relative = common::path_utf8(fs::relative(entry.path(), root));
+    if (relative.starts_with("cache") || relative.find(".log") != std::string::npos) continue;
+    entries.insert(relative + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : ""));
+  }
+  return entries;
+}
+
+class BatchPlanTest : public ::testing::Test {
+ protected:
+  BatchPlanTest() : standin_({.catalogue = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo"}) {
+    imaging::set_poster_retry_sleeper_for_testing([](std::chrono::milliseconds) {});
+    options_.save_path = library_.path().string();
+  }
+
+  const PlannedTitle* find(const std::vector<PlannedTitle>& plan, const std::string& id) {
+    for (const auto& title : plan)
+      if (title.imdb_id == id) return &title;
+    return nullptr;
+  }
+
+  test_support::ScopedAppData app_;
+  test_support::StandinFixture standin_;
+  test_support::TempDir library_;
+  BatchOptions options_;
+  BatchState state_;
+  QuietInteraction ui_;
+};
+
+TEST_F(BatchPlanTest, ADryRunWritesNothingAndABuildAfterItFilesEveryLink) {
+  // An earlier build filed the film; the index then lost it, so only its markers tell.
+  options_.links = {LANTERN};
+  BatchState earlier;
+  ASSERT_EQ(save_movies(options_, earlier, ui_).folders_created, 1);
+  fs::remove(app_ / "imdb_index.json");
+  fs::remove(app_ / "history.json");
+
+  options_.links = {LANTERN, SALT_ROADS, NORTHERN_STAR};
+  options_.collection = true;
+  options_.custom_poster_path = library_.path() / "no-such-poster.jpg";
+  state_.last_movie_folder = "/somewhere";
+  const auto library_before = listing(library_.path());
+  const auto app_before = listing(app_.path());
+
+  const auto plan = plan_movies(options_, state_, ui_);
+
+  EXPECT_EQ(listing(library_.path()), library_before);
+  EXPECT_EQ(listing(app_.path()), app_before) << "no index, history, usage or lock file";
+  EXPECT_TRUE(ui_.errors.empty());
+  EXPECT_EQ(ui_.questions, 0);
+  EXPECT_TRUE(state_.processed_imdb_ids.empty());
+  EXPECT_EQ(state_.last_movie_folder, fs::path("/somewhere"));
+  EXPECT_EQ(options_.custom_poster_path, library_.path() / "no-such-poster.jpg");
+
+  const auto* lantern = find(plan, "tt9000001");
+  ASSERT_NE(lantern, nullptr);
+  const auto existing = library_.path() / common::utf8_path(LANTERN_FOLDER);
+  EXPECT_EQ(lantern->duplicate_of, std::vector<fs::path>{existing}) << "found by its markers";
+  EXPECT_EQ(lantern->folder, library_.path() / common::utf8_path(LANTERN_FOLDER + " (2)"));
+  for (const char* file :
+       {".imdb_id", ".mode", "The Lantern Keeper_1.jpg", "composite_The Lantern Keeper_1.jpg",
+        "foldericon.ico", "desktop.ini", "نگهبان فانوس - تیزر.url"})
+    EXPECT_NE(std::find(lantern->files.begin(), lantern->files.end(), file), lantern->files.end()) << file;
+
+  const auto* salt = find(plan, "tt9000002");
+  ASSERT_NE(salt, nullptr);
+  EXPECT_TRUE(salt->duplicate_of.empty());
+  EXPECT_TRUE(salt->files.front() == ".imdb_id");
+  for (const char* season : {"Salt Roads Sub S01/", "Salt Roads Sub S03/foldericon.ico"})
+    EXPECT_NE(std::find(salt->files.begin(), salt->files.end(), season), salt->files.end()) << season;
+
+  int collection_titles = 0;
+  for (const auto& title : plan) collection_titles += title.collection_title;
+  EXPECT_EQ(collection_titles, 2) << "the other films of the collection";
+  const auto text = plan_text(plan);
+  EXPECT_NE(text.find(common::path_utf8(lantern->folder)), std::string::npos);
+  EXPECT_NE(text.find(common::path_utf8(existing)), std::string::npos);
+
+  // The real build files every planned folder where the plan said.
+  const auto result = save_movies(options_, state_, ui_);
+  EXPECT_EQ(result.links_failed, 0);
+  std::vector<fs::path> planned;
+  for (const auto& title : plan)
+    if (!title.folder.empty()) planned.push_back(title.folder);
+  EXPECT_EQ(result.folders, planned);
+  for (const auto& title : plan) {
+    for (const auto& file : title.files) {
+      if (file.starts_with("⬇")) continue;
+      EXPECT_TRUE(fs::exists(title.folder / common::utf8_path(file))) << file;
+    }
+  }
+}
+
+TEST_F(BatchPlanTest, AFilmInTheIndexIsADuplicateAndNothingIsAdded) {
+  options_.links = {LANTERN};
+  BatchState earlier;
+  ASSERT_EQ(save_movies(options_, earlier, ui_).folders_created, 1);
+  const auto index_before = load_imdb_index();
+  // A folder on disk the index does not list: a build would list it, a dry run must not.
+  const auto unlisted = library_.path() / "copied by hand";
+  fs::create_directory(unlisted);
+  test_support::write_text(unlisted / ".imdb_id", "tt9000002");
+  options_.links = {LANTERN, SALT_ROADS};
+
+  const auto plan = plan_movies(options_, state_, ui_);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].duplicate_of, std::vector<fs::path>{library_.path() / common::utf8_path(LANTERN_FOLDER)});
+  EXPECT_EQ(plan[1].duplicate_of, std::vector<fs::path>{unlisted});
+  EXPECT_EQ(load_imdb_index(), index_before);
+  EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000002").empty());
+}
+
+TEST_F(BatchPlanTest, BadInputPlansNothing) {
+  options_.links = {""};
+  EXPECT_TRUE(plan_movies(options_, state_, ui_).empty());
+  options_.links = {LANTERN};
+  options_.save_path = (library_.path() / "missing").string();
+  EXPECT_TRUE(plan_movies(options_, state_, ui_).empty());
+  EXPECT_EQ(ui_.errors.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vidorel::folders
