@@ -20,8 +20,8 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
-    "                         [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL] [--yes|--no]\n"
-    "                         [--links FILE|-] LINK...\n";
+    "                         [--no-nfo] [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL]\n"
+    "                         [--yes|--no] [--links FILE|-] LINK...\n";
 
 // The terminal side of a run: log lines on stdout, a progress line when
 // stdout is a terminal, questions answered by --yes/--no or asked on stdin.
@@ -102,6 +102,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
                                .flag("--collection")
                                .flag("--no-trailer")
                                .flag("--no-icon")
+                               .flag("--no-nfo")
                                .flag("--yes")
                                .flag("--no")
                                .optional_positionals(ArgParser::ANY);
@@ -139,6 +140,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       options.trailer = false;
     else if (arg == "--no-icon")
       options.make_icon = false;
+    else if (arg == "--no-nfo")
+      options.nfo = false;
     else if (arg == "--yes")
       preset = folders::Answer::yes;
     else if (arg == "--no")
