@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,7 +53,7 @@ TEST_F(NfoOptionTest, TheCheckBoxDecidesWhetherTheFolderGetsAMovieNfo) {
   EXPECT_TRUE(box->isChecked()) << "on by default";
   EXPECT_EQ(box->accessibleName(), QStringLiteral("ساخت فایل NFO برای مدیاسرور (Kodi/Jellyfin)"));
 
-  QTest::mouseClick(box, Qt::LeftButton);
+  box->click();
   ASSERT_FALSE(window_.icon_card()->nfo());
   const auto without = build(QStringLiteral("https://www.imdb.com/title/tt9000004/"));
   EXPECT_TRUE(fs::is_regular_file(without / ".imdb_id"));

@@ -59,10 +59,11 @@ TEST_F(BuildNfoTest, NfoFilesAreWrittenUnlessNoNfoIsGiven) {
       seasons += name == "season.nfo";
       const auto text = test_support::read_text(save / common::utf8_path(file));
       EXPECT_NE(text.find("<!-- vidorel nfo -->"), std::string::npos) << file;
-      if (name == "movie.nfo")
+      if (name == "movie.nfo") {
         EXPECT_NE(text.find("<uniqueid type=\"imdb\" default=\"true\">tt9000004</uniqueid>"),
                   std::string::npos)
             << text;
+      }
     }
     EXPECT_EQ(movies, 1);
     EXPECT_EQ(shows, 1);
