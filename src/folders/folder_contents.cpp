@@ -12,6 +12,7 @@
 #include "http_client.h"
 #include "idm.h"
 #include "log.h"
+#include "markers.h"
 #include "nfo_writer.h"
 #include "poster_store.h"
 #include "raster.h"
@@ -199,7 +200,11 @@ void Filler::season_folders() {
 
 void Filler::title_nfo() {
   if (!options_.nfo) return;
-  write_nfo_file(job_.folder / title_nfo_name(record_), title_nfo_xml(record_, job_.imdb_id), true);
+  std::string imdb_id = job_.imdb_id;
+  // A folder filled again later is known by its marker.
+  if (imdb_id.empty() && common::read_file(job_.folder / IMDB_ID_MARKER, imdb_id))
+    imdb_id = common::strip_white_space(imdb_id);
+  write_nfo_file(job_.folder / title_nfo_name(record_), title_nfo_xml(record_, imdb_id), true);
 }
 
 // A refused NFO is reported but does not count against the title: the

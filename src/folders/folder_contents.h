@@ -19,7 +19,7 @@ struct FolderJob {
   std::filesystem::path folder;
   std::string mode;  // "dub" or "sub"
   bool collection_title = false;
-  std::string imdb_id;  // for the media-server sidecar files
+  std::string imdb_id;  // for the media-server sidecar files; empty: the folder's ".imdb_id"
 };
 
 struct FolderFillResult {

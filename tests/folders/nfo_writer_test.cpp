@@ -158,6 +158,7 @@ class NfoWriterTest : public ::testing::Test {
 // their point under a comma-decimal locale.
 TEST_F(NfoWriterTest, AFilmFolderGetsAMovieNfoAMediaServerReads) {
   test_support::LocaleGuard comma(test_support::COMMA_DECIMAL_LOCALE);
+  ASSERT_TRUE(comma.active()) << "scripts/setup generates " << test_support::COMMA_DECIMAL_LOCALE;
   const auto folder = library_ / "film";
   fill(film(), folder, "tt9000001");
   ASSERT_TRUE(fs::is_regular_file(folder / "movie.nfo"));
@@ -258,6 +259,14 @@ TEST_F(NfoWriterTest, AHandWrittenNfoSurvivesARerun) {
   fill(TitleRecord(metadata::make_title_record(parts)), folder, "tt9000001");
   EXPECT_EQ(parse(folder / "movie.nfo").one("originaltitle"), "Renamed") << "ours is rewritten";
   EXPECT_FALSE(ui_.has_line_with("⚠️", "movie.nfo"));
+}
+
+TEST_F(NfoWriterTest, AFolderFilledWithoutAnIdTakesItFromItsMarker) {
+  const auto folder = library_ / "film";
+  fs::create_directories(folder);
+  test_support::write_text(folder / ".imdb_id", "tt9000001");
+  fill(film(), folder, "");
+  EXPECT_EQ(parse(folder / "movie.nfo").ids.at("imdb").first, "tt9000001");
 }
 
 TEST_F(NfoWriterTest, TheOptionOffWritesNone) {
