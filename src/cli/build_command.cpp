@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
-    "                         [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL] [--yes|--no]\n"
-    "                         [--dry-run] [--links FILE|-] LINK...\n"
+    "                         [--no-nfo] [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL]\n"
+    "                         [--yes|--no] [--dry-run] [--links FILE|-] LINK...\n"
     "  --dry-run  show the folders and files a build would make; nothing is written\n";
 
 // The terminal side of a run: log lines on stdout, a progress line when
@@ -105,6 +105,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
                                .flag("--collection")
                                .flag("--no-trailer")
                                .flag("--no-icon")
+                               .flag("--no-nfo")
                                .flag("--yes")
                                .flag("--no")
                                .flag("--dry-run")
@@ -143,6 +144,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       options.trailer = false;
     else if (arg == "--no-icon")
       options.make_icon = false;
+    else if (arg == "--no-nfo")
+      options.nfo = false;
     else if (arg == "--yes")
       preset = folders::Answer::yes;
     else if (arg == "--no")

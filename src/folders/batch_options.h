@@ -23,6 +23,7 @@ struct BatchOptions {
   bool make_icon = true;
   bool trailer = true;
   bool farsi_title = true;
+  bool nfo = true;         // movie.nfo / tvshow.nfo / season.nfo for media servers
   std::string direct_url;  // direct-download link, may be empty
   std::optional<std::filesystem::path> custom_poster_path;
   // Called once at the end of a run with the main title of the last link that got

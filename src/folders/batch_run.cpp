@@ -333,7 +333,7 @@ void Run::build_title(const Title& title, const std::string& link) {
   result_.folders.push_back(folder);
   state_.last_movie_folder = folder;
 
-  FolderJob job{record, folder, mode, title.collection_title};
+  FolderJob job{record, folder, mode, title.collection_title, title.imdb_id};
   const auto filled = fill_title_folder(job, options_, state_, ui_, [this] {
     ++progress_count_;
     ui_.progress(progress_count_, maximum_);

@@ -12,6 +12,8 @@
 #include "http_client.h"
 #include "idm.h"
 #include "log.h"
+#include "markers.h"
+#include "nfo_writer.h"
 #include "poster_store.h"
 #include "raster.h"
 #include "resources.h"
@@ -59,6 +61,8 @@ class Filler {
  private:
   void direct_download();
   void season_folders();
+  void title_nfo();
+  void write_nfo_file(const fs::path& file, const std::string& xml, bool announce);
   void fact_sheet();
   void second_poster();
   void poster_jobs(const std::function<void()>& poster_finished);
@@ -90,6 +94,7 @@ FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
       season_folders();
     }
   }
+  title_nfo();
   if (main_title) fact_sheet();
   second_poster();
   poster_jobs(poster_finished);
@@ -158,6 +163,8 @@ void Filler::season_folders() {
       if (ec)
         throw std::runtime_error(common::ltr_isolated(common::path_utf8(season_folder)) + ": " +
                                  ec.message());
+      if (options_.nfo)
+        write_nfo_file(season_folder / SEASON_NFO, season_nfo_xml(record_, static_cast<int>(s)), false);
       if (!options_.make_icon || urls.empty()) continue;
       try {
         const auto bytes =
@@ -188,6 +195,42 @@ void Filler::season_folders() {
     common::log_error(line);
     ui_.log(line);
     ++result_.write_failures;
+  }
+}
+
+void Filler::title_nfo() {
+  if (!options_.nfo) return;
+  std::string imdb_id = job_.imdb_id;
+  // A folder filled again later is known by its marker.
+  if (imdb_id.empty() && common::read_file(job_.folder / IMDB_ID_MARKER, imdb_id))
+    imdb_id = common::strip_white_space(imdb_id);
+  write_nfo_file(job_.folder / title_nfo_name(record_), title_nfo_xml(record_, imdb_id), true);
+}
+
+// A refused NFO is reported but does not count against the title: the
+// folder serves without it.
+void Filler::write_nfo_file(const fs::path& file, const std::string& xml, bool announce) {
+  std::string error;
+  const auto where = common::ltr_isolated(common::path_utf8(file));
+  switch (write_nfo(file, xml, &error)) {
+    case NfoWrite::written:
+      common::log_info("فایل NFO نوشته شد: " + common::path_utf8(file));
+      if (announce) ui_.log("فایل NFO برای مدیاسرور ساخته شد: " + common::path_utf8(file.filename()));
+      break;
+    case NfoWrite::kept: {
+      const auto line = error.empty()
+                            ? "⚠️ فایل " + where + " را کاربر یا برنامهٔ دیگری نوشته است؛ دست نخورد."
+                            : "⚠️ فایل " + where + " خوانده نشد؛ دست نخورد: " + error;
+      common::log_warning(line);
+      ui_.log(line);
+      break;
+    }
+    case NfoWrite::failed: {
+      const auto line = "❌ نوشتن فایل NFO در " + where + " ناموفق بود: " + system_reason(error);
+      common::log_error(line);
+      ui_.log(line);
+      break;
+    }
   }
 }
 

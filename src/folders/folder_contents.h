@@ -19,6 +19,7 @@ struct FolderJob {
   std::filesystem::path folder;
   std::string mode;  // "dub" or "sub"
   bool collection_title = false;
+  std::string imdb_id;  // for the media-server sidecar files; empty: the folder's ".imdb_id"
 };
 
 struct FolderFillResult {
@@ -29,9 +30,9 @@ struct FolderFillResult {
   int write_failures = 0;
 };
 
-// Fills the folder in order: direct download, season folders, fact sheet
-// and last_movie_info, second poster, poster jobs with the folder icon, and
-// the trailer shortcut; a collection title gets the reduced set. Calls
+// Fills the folder in order: direct download, season folders (each with its
+// season.nfo), the title's movie.nfo or tvshow.nfo, fact sheet and last_movie_info, second poster, poster
+// jobs with the folder icon, and the trailer shortcut; a collection title gets the reduced set. Calls
 // poster_finished after each poster job. Throws only what should fail the link.
 FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchState& state,
                                    BatchInteraction& ui, const std::function<void()>& poster_finished);

@@ -44,6 +44,9 @@ IconCard::IconCard(QWidget* parent) : QFrame(parent) {
   auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
   var_make_icon_ =
       make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
+  add_gap(layout, 8);
+  var_nfo_ = make_check(QStringLiteral("ساخت فایل NFO برای مدیاسرور (Kodi/Jellyfin)"), true, "var_nfo",
+                        layout, this);
   layout->addStretch(1);
 }
 
@@ -77,5 +80,7 @@ void TrailerCard::set_collection(bool on) { var_collection_->setChecked(on); }
 
 bool IconCard::make_icon() const { return var_make_icon_->isChecked(); }
 void IconCard::set_make_icon(bool on) { var_make_icon_->setChecked(on); }
+bool IconCard::nfo() const { return var_nfo_->isChecked(); }
+void IconCard::set_nfo(bool on) { var_nfo_->setChecked(on); }
 
 }  // namespace vidorel::app

@@ -22,16 +22,19 @@ class TrailerCard : public QFrame {
   QCheckBox* var_collection_ = nullptr;
 };
 
-// "🖼 تنظیمات آیکون": var_make_icon.
+// "🖼 تنظیمات آیکون": var_make_icon and var_nfo (media-server sidecar files).
 class IconCard : public QFrame {
   Q_OBJECT
  public:
   explicit IconCard(QWidget* parent = nullptr);
   bool make_icon() const;
   void set_make_icon(bool on);
+  bool nfo() const;
+  void set_nfo(bool on);
 
  private:
   QCheckBox* var_make_icon_ = nullptr;
+  QCheckBox* var_nfo_ = nullptr;
 };
 
 // "🎭 نوع فیلم": var_dub; the run reads dub() when it starts.

@@ -71,6 +71,7 @@ folders::BatchOptions MainWindow::run_options() const {
   options.use_custom_name = poster_card_->use_custom_name();
   options.custom_title = utf8(poster_card_->custom_title());
   options.make_icon = icon_card_->make_icon();
+  options.nfo = icon_card_->nfo();
   options.trailer = trailer_card_->trailer();
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->direct_link());
