@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "batch_interaction.h"
@@ -19,6 +20,9 @@ struct FolderJob {
   std::filesystem::path folder;
   std::string mode;  // "dub" or "sub"
   bool collection_title = false;
+  // A poster file already in the folder to keep: no poster is fetched and
+  // the icon is made from it (a re-render of a custom-poster folder).
+  std::optional<std::string> kept_poster;
 };
 
 struct FolderFillResult {
@@ -27,6 +31,7 @@ struct FolderFillResult {
   // Poster, composite, icon and season folder writes the folder refused
   // (full disk, read-only file system); each one is reported in the log panel.
   int write_failures = 0;
+  std::string first_poster;  // the first poster's file name once it is in the folder
 };
 
 // Fills the folder in order: direct download, season folders, fact sheet
