@@ -7,6 +7,7 @@
 #include "lookup_command.h"
 #include "post_command.h"
 #include "render_composite_command.h"
+#include "rerender_command.h"
 #include "services_command.h"
 #include "update_command.h"
 
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Command>> all_commands() {
   commands.push_back(std::make_unique<HistoryCommand>());
   commands.push_back(std::make_unique<DownloadCommand>());
   commands.push_back(std::make_unique<RenderCompositeCommand>());
+  commands.push_back(std::make_unique<RerenderCommand>());
   commands.push_back(std::make_unique<IndexCommand>());
   commands.push_back(std::make_unique<ServicesCommand>());
   commands.push_back(std::make_unique<UpdateCommand>());

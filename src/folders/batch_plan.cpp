@@ -10,9 +10,11 @@
 #include "imdb_index.h"
 #include "log.h"
 #include "markers.h"
+#include "nfo_writer.h"
 #include "paths.h"
 #include "poster_store.h"
 #include "proxy_settings.h"
+#include "rerender.h"
 #include "text.h"
 #include "title_lookup.h"
 #include "title_record.h"
@@ -207,6 +209,7 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
     for (std::int64_t s = 1; seasons && s <= *seasons; ++s) {
       const auto season = get_season_folder_name(record.title_en(), mode, static_cast<int>(s));
       files.push_back(season + "/");
+      if (options_.nfo) files.push_back(season + "/" + std::string(SEASON_NFO));
       if (icons && !urls.empty()) {
         files.push_back(season + "/foldericon.jpg");
         files.push_back(season + "/foldericon.ico");
@@ -214,9 +217,12 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
       }
     }
   }
+  if (options_.nfo) files.emplace_back(record.is_series() ? TVSHOW_NFO : MOVIE_NFO);
+  if (!main_title) files.emplace_back(COLLECTION_MARKER);
   std::error_code ec;
   const bool custom_poster =
       options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, ec);
+  if (custom_poster) files.emplace_back(CUSTOM_POSTER_MARKER);
   if (!custom_poster && urls.empty()) return files;
   const auto poster = common::sanitize_filename(record.title_en() + "_1.jpg");
   files.push_back(poster);

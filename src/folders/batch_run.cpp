@@ -13,6 +13,7 @@
 #include "markers.h"
 #include "poster_store.h"
 #include "proxy_settings.h"
+#include "rerender.h"
 #include "text.h"
 #include "title_lookup.h"
 #include "title_record.h"
@@ -333,13 +334,24 @@ void Run::build_title(const Title& title, const std::string& link) {
   result_.folders.push_back(folder);
   state_.last_movie_folder = folder;
 
-  FolderJob job{record, folder, mode, title.collection_title, title.imdb_id};
+  FolderJob job{record, folder, mode, title.collection_title, title.imdb_id, std::nullopt};
   const auto filled = fill_title_folder(job, options_, state_, ui_, [this] {
     ++progress_count_;
     ui_.progress(progress_count_, maximum_);
   });
   if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0)
     ++result_.posters_failed;
+  std::error_code custom_ec;
+  const bool custom_poster =
+      options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, custom_ec);
+  std::string error;
+  if (!record_filing(folder, title.collection_title, custom_poster ? filled.first_poster : std::string(),
+                     &error)) {
+    const auto line = "⚠️ نشانگر ساخت پوشه " +
+                      common::ltr_isolated(common::path_utf8(folder)) + " نوشته نشد: " + error;
+    common::log_warning(line);
+    ui_.log(line);
+  }
 }
 
 // Markers and the index entry make the folder this title's; without either a

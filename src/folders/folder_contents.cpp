@@ -274,6 +274,17 @@ bool Filler::custom_poster_exists() const {
 }
 
 void Filler::poster_jobs(const std::function<void()>& poster_finished) {
+  if (job_.kept_poster) {
+    result_.poster_jobs = 1;
+    std::error_code ec;
+    if (fs::is_regular_file(job_.folder / common::utf8_path(*job_.kept_poster), ec)) {
+      ++result_.poster_successes;
+      ui_.log("پوستر موجود نگه داشته شد: " + *job_.kept_poster);
+      finish_first_poster(*job_.kept_poster, std::nullopt);
+    }
+    poster_finished();
+    return;
+  }
   const auto urls = record_.poster_urls();
   std::vector<std::string> jobs;
   if (options_.use_custom_name && custom_poster_exists()) {
@@ -364,6 +375,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
 void Filler::finish_first_poster(const std::string& filename,
                                  const std::optional<std::string>& composite_error) {
   const auto poster = job_.folder / common::utf8_path(filename);
+  result_.first_poster = filename;
   if (composite_error) report_write_failure(job_.folder, "ساخت پوستر ترکیبی", *composite_error);
   if (!job_.collection_title && state_.last_movie_info) {
     (*state_.last_movie_info)["poster_path"] = common::path_utf8(poster);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "batch_interaction.h"
@@ -20,6 +21,9 @@ struct FolderJob {
   std::string mode;  // "dub" or "sub"
   bool collection_title = false;
   std::string imdb_id;  // for the media-server sidecar files; empty: the folder's ".imdb_id"
+  // A poster file already in the folder to keep: no poster is fetched and
+  // the icon is made from it (a re-render of a custom-poster folder).
+  std::optional<std::string> kept_poster;
 };
 
 struct FolderFillResult {
@@ -28,6 +32,7 @@ struct FolderFillResult {
   // Poster, composite, icon and season folder writes the folder refused
   // (full disk, read-only file system); each one is reported in the log panel.
   int write_failures = 0;
+  std::string first_poster;  // the first poster's file name once it is in the folder
 };
 
 // Fills the folder in order: direct download, season folders (each with its

@@ -32,6 +32,11 @@ void make_private(const std::filesystem::path& file);
 // in the folder's ".hidden" list on POSIX.
 bool hide_file(const std::filesystem::path& file);
 
+// Takes the hidden, system and read-only attributes off a file so it can be
+// replaced (Windows refuses to overwrite such a file); hide_file puts them
+// back. Nothing to do on POSIX. True when the file is missing.
+bool clear_file_attributes(const std::filesystem::path& file);
+
 // Marks a folder as customised so the shell reads its desktop.ini (the
 // read-only attribute on Windows; a ".directory" file naming the icon on
 // POSIX), then tells the shell to redraw it.

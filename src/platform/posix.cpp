@@ -187,6 +187,9 @@ bool hide_file(const std::filesystem::path& file) {
   return replace_small_file(list, content);
 }
 
+// Hiding is a list entry here; the file itself stays writable.
+bool clear_file_attributes(const std::filesystem::path&) { return true; }
+
 // Sets Icon= in the [Desktop Entry] group of the folder's .directory, keeping
 // whatever else a file manager stored there. Unlike the Windows read-only
 // attribute, nothing here would stop later writes into the folder.

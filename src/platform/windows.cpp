@@ -290,6 +290,11 @@ bool hide_file(const std::filesystem::path& file) {
   return change_attributes(file, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 }
 
+bool clear_file_attributes(const std::filesystem::path& file) {
+  if (GetFileAttributesW(file.wstring().c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  return change_attributes(file, 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+}
+
 // Explorer reads desktop.ini only in a folder marked read-only (or system).
 bool mark_folder_customised(const std::filesystem::path& folder, const std::filesystem::path&) {
   return change_attributes(folder, FILE_ATTRIBUTE_READONLY);

@@ -47,6 +47,7 @@ const std::vector<std::vector<std::string>> COMMAND_LEVELS = {
     {"history", "requeue"},
     {"download"},
     {"render-composite"},
+    {"rerender"},
     {"index"},
     {"index", "list"},
     {"index", "find"},

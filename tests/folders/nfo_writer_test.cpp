@@ -143,7 +143,7 @@ class NfoWriterTest : public ::testing::Test {
   FolderFillResult fill(const TitleRecord& record, const fs::path& folder, const std::string& id,
                         bool collection_title = false) {
     fs::create_directories(folder);
-    FolderJob job{record, folder, "sub", collection_title, id};
+    FolderJob job{record, folder, "sub", collection_title, id, std::nullopt};
     return fill_title_folder(job, options_, state_, ui_, [] {});
   }
 

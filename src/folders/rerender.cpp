@@ -1,0 +1,159 @@
+#include "rerender.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "folder_icon.h"
+#include "log.h"
+#include "markers.h"
+#include "paths.h"
+#include "platform.h"
+#include "poster_store.h"
+#include "proxy_settings.h"
+#include "text.h"
+#include "title_lookup.h"
+#include "tmdb_client.h"
+
+namespace vidorel::folders {
+namespace {
+
+namespace fs = std::filesystem;
+using metadata::TitleRecord;
+
+std::optional<std::string> read_marker_text(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::string bytes;
+  if (!common::read_file(file, bytes) || !common::is_valid_utf8(bytes)) return std::nullopt;
+  return common::strip_white_space(bytes);
+}
+
+struct FolderMarks {
+  std::string imdb_id;
+  std::string mode;
+  bool collection_title = false;
+  std::optional<std::string> custom_poster;
+};
+
+// The folder's markers; the refusal's reason when it is no filed title folder.
+std::optional<FolderMarks> read_marks(const fs::path& folder, std::string* refusal) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    *refusal = "no folder";
+    return std::nullopt;
+  }
+  const auto id = read_marker_text(folder / std::string(IMDB_ID_MARKER));
+  const auto mode = read_mode_from_folder(folder);
+  if (!id || id->empty() || !mode) {
+    *refusal = "not a title folder: it has no " + std::string(IMDB_ID_MARKER) + " and " +
+               std::string(MODE_MARKER) + " marker";
+    return std::nullopt;
+  }
+  if (*mode != "dub" && *mode != "sub") {
+    *refusal = "the " + std::string(MODE_MARKER) + " marker holds neither dub nor sub";
+    return std::nullopt;
+  }
+  FolderMarks marks{*id, *mode, fs::exists(folder / std::string(COLLECTION_MARKER), ec), std::nullopt};
+  // Only a plain file name in the folder itself is taken, never a path.
+  if (auto custom = read_marker_text(folder / std::string(CUSTOM_POSTER_MARKER));
+      custom && !custom->empty() && common::utf8_path(*custom).filename() == common::utf8_path(*custom) &&
+      *custom != "." && *custom != "..")
+    marks.custom_poster = *custom;
+  return marks;
+}
+
+std::string poster_file_of(const TitleRecord& record, const FolderMarks& marks) {
+  return marks.custom_poster ? *marks.custom_poster : common::sanitize_filename(record.title_en() + "_1.jpg");
+}
+
+// Windows will not replace a hidden or system file: the icon files lose
+// those attributes here and get them back when the icon is set again.
+void free_icon_files(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> folders{folder};
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (std::error_code dir_ec; it->is_directory(dir_ec)) folders.push_back(it->path());
+  for (const auto& f : folders)
+    for (const auto* name : {"desktop.ini", "foldericon.ico"})
+      if (!platform::clear_file_attributes(f / name))
+        common::log_warning("cannot clear the attributes of " + common::path_utf8(f / name));
+}
+
+}  // namespace
+
+bool record_filing(const fs::path& folder, bool collection_title, const std::string& custom_poster_file,
+                   std::string* error) {
+  if (collection_title && !common::write_file_atomically(folder / std::string(COLLECTION_MARKER), "1", error))
+    return false;
+  if (!custom_poster_file.empty() &&
+      !common::write_file_atomically(folder / std::string(CUSTOM_POSTER_MARKER), custom_poster_file, error))
+    return false;
+  return true;
+}
+
+RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& ui,
+                                     const RerenderOptions& options) {
+  RerenderResult result;
+  const auto marks = read_marks(folder, &result.refusal);
+  if (!marks) return result;
+  metadata::setup_cache();
+  const auto record = metadata::get_movie_or_tv_info(marks->imdb_id, settings::user_proxy());
+  if (!record) {
+    result.refusal = "the title " + marks->imdb_id + " could not be looked up";
+    return result;
+  }
+  ui.log("بازسازی پوشه: " + common::ltr_isolated(common::path_utf8(folder)));
+  free_icon_files(folder);
+
+  BatchOptions batch;
+  batch.save_path = common::path_utf8(folder.parent_path());
+  batch.dub = marks->mode == "dub";
+  batch.make_icon = options.make_icon;
+  batch.trailer = options.trailer;
+  BatchState state;  // a re-render is no filing: the last filed title stays as it was
+  FolderJob job{*record, folder, marks->mode, marks->collection_title, marks->imdb_id, marks->custom_poster};
+  try {
+    result.filled = fill_title_folder(job, batch, state, ui, [] {});
+  } catch (const std::exception& e) {
+    result.refusal = e.what();
+    return result;
+  }
+  result.done = true;
+  return result;
+}
+
+std::optional<std::vector<std::string>> missing_parts(const fs::path& folder) {
+  std::string refusal;
+  const auto marks = read_marks(folder, &refusal);
+  if (!marks) return std::nullopt;
+  metadata::setup_cache();
+  const auto record = metadata::get_movie_or_tv_info(marks->imdb_id, settings::user_proxy());
+  if (!record) return std::nullopt;
+  std::vector<std::string> missing;
+  // Without a poster address or a kept poster a run makes none of the three.
+  if (!marks->custom_poster && record->poster_urls().empty()) return missing;
+  std::error_code ec;
+  const auto poster = poster_file_of(*record, *marks);
+  if (!fs::is_regular_file(folder / common::utf8_path(poster), ec)) missing.emplace_back("poster");
+  if (!marks->collection_title && !marks->custom_poster &&
+      !fs::is_regular_file(folder / common::utf8_path(imaging::composite_file_name(poster)), ec))
+    missing.emplace_back("composite");
+  if (!fs::is_regular_file(folder / std::string(imaging::FOLDER_ICON_NAME), ec)) missing.emplace_back("icon");
+  return missing;
+}
+
+std::vector<fs::path> find_incomplete_title_folders(const fs::path& save_path) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(save_path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code dir_ec;
+    if (!it->is_directory(dir_ec)) continue;
+    if (const auto missing = missing_parts(it->path()); missing && !missing->empty())
+      found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace vidorel::folders
