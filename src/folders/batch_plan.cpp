@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "batch_run.h"
 #include "collections.h"
 #include "encrypted_store.h"
 #include "folder_naming.h"
@@ -67,21 +68,10 @@ class Planner {
 };
 
 std::vector<PlannedTitle> Planner::execute() {
-  std::vector<std::string> links;
-  for (const auto& row : options_.links) links.push_back(common::strip_white_space(row));
-  if (links.empty() || std::any_of(links.begin(), links.end(), [](const auto& l) { return l.empty(); })) {
-    ui_.error("خطا", "لطفاً لینک‌های فیلم را وارد کنید.");
-    return {};
-  }
-  const std::string save_path = common::strip_white_space(options_.save_path);
-  std::error_code ec;
-  if (save_path.empty() || !fs::exists(common::utf8_path(save_path), ec)) {
-    ui_.error(
-        "خطا",
-        "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
-    return {};
-  }
-  save_path_ = common::utf8_path(save_path);
+  const auto inputs = accept_run_inputs(options_, ui_);
+  if (!inputs) return {};
+  const auto& links = inputs->links;
+  save_path_ = inputs->save_path;
   index_ = read_index_only();
   metadata::setup_cache();
   for (const auto& link : links) {

@@ -108,20 +108,9 @@ class Run {
 };
 
 BatchResult Run::execute() {
-  std::vector<std::string> links;
-  for (const auto& row : options_.links) links.push_back(common::strip_white_space(row));
-  if (links.empty() || std::any_of(links.begin(), links.end(), [](const auto& l) { return l.empty(); })) {
-    ui_.error("خطا", "لطفاً لینک‌های فیلم را وارد کنید.");
-    return result_;
-  }
-  const std::string save_path = common::strip_white_space(options_.save_path);
-  std::error_code ec;
-  if (save_path.empty() || !fs::exists(common::utf8_path(save_path), ec)) {
-    ui_.error(
-        "خطا",
-        "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
-    return result_;
-  }
+  const auto inputs = accept_run_inputs(options_, ui_);
+  if (!inputs) return result_;
+  const auto& links = inputs->links;
   result_.started = true;
   result_.links_total = static_cast<int>(links.size());
   try {
@@ -392,6 +381,26 @@ bool BatchState::processed(const std::string& id) const {
 
 void BatchState::mark_processed(const std::string& id) {
   if (!processed(id)) processed_imdb_ids.push_back(id);
+}
+
+std::optional<RunInputs> accept_run_inputs(const BatchOptions& options, BatchInteraction& interaction) {
+  RunInputs inputs;
+  for (const auto& row : options.links) inputs.links.push_back(common::strip_white_space(row));
+  if (inputs.links.empty() ||
+      std::any_of(inputs.links.begin(), inputs.links.end(), [](const auto& l) { return l.empty(); })) {
+    interaction.error("خطا", "لطفاً لینک‌های فیلم را وارد کنید.");
+    return std::nullopt;
+  }
+  const std::string save_path = common::strip_white_space(options.save_path);
+  std::error_code ec;
+  if (save_path.empty() || !fs::exists(common::utf8_path(save_path), ec)) {
+    interaction.error(
+        "خطا",
+        "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.");
+    return std::nullopt;
+  }
+  inputs.save_path = common::utf8_path(save_path);
+  return inputs;
 }
 
 BatchResult save_movies(const BatchOptions& options, BatchState& state, BatchInteraction& interaction) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "batch_interaction.h"
 #include "batch_options.h"
 
@@ -9,5 +14,13 @@ namespace vidorel::folders {
 // the save path. Reports through the interaction, never throws. The caller
 // clears its custom poster afterwards: a chosen custom poster serves one run.
 BatchResult save_movies(const BatchOptions& options, BatchState& state, BatchInteraction& interaction);
+
+// The links (trimmed) and the save path of a run, or nothing when a link row
+// is empty or the save path does not exist; the interaction has then been told.
+struct RunInputs {
+  std::vector<std::string> links;
+  std::filesystem::path save_path;
+};
+std::optional<RunInputs> accept_run_inputs(const BatchOptions& options, BatchInteraction& interaction);
 
 }  // namespace vidorel::folders

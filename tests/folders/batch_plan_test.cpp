@@ -43,7 +43,10 @@ std::set<std::string> listing(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const auto relative = common::path_utf8(fs::relative(entry.path(), root));
     if (relative.starts_with("cache") || relative.find(".log") != std::string::npos) continue;
-    entries.insert(relative + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : ""));
+    // Built with append: GCC 12 at -O3 warns of a false overlap in " " + text.
+    std::string line = relative;
+    if (entry.is_regular_file()) line.append(" ").append(std::to_string(entry.file_size()));
+    entries.insert(line);
   }
   return entries;
 }

@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <initializer_list>
 
@@ -414,6 +416,13 @@ PlainButtonLook plain_button_look(const QString& text) {
   if (holds_any({u"پاک", u"حذف", u"خطر"})) return PlainButtonLook::danger;
   if (holds_any({u"دانلود", u"ساخت", u"ذخیره"})) return PlainButtonLook::success;
   return PlainButtonLook::ordinary;
+}
+
+void fill_with_window_background(QWidget* window) {
+  QPalette palette = window->palette();
+  palette.setColor(QPalette::Window, window_background());
+  window->setPalette(palette);
+  window->setAutoFillBackground(true);
 }
 
 }  // namespace vidorel::app

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 namespace vidorel::app {
 
 // The three looks of the Theme menu; the light one is in force at every start.
@@ -22,6 +24,9 @@ QPalette theme_palette(Theme theme);
 // The main window's background in the look in force (the splash picks its
 // colours from it).
 QColor window_background();
+
+// Gives a dialog of its own the main window's background in the look in force.
+void fill_with_window_background(QWidget* window);
 
 // A button made without a style ("buttonStyle"), such as a dialog's, looks
 // by the words of its label: destructive acts first, then downloads, makes

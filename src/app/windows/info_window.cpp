@@ -30,10 +30,7 @@ InfoWindow make_info_window(QWidget* parent, const QString& title, int width, in
   dialog->setWindowTitle(title);
   dialog->setModal(true);
   dialog->setFixedSize(width, height);
-  QPalette palette = dialog->palette();
-  palette.setColor(QPalette::Window, window_background());
-  dialog->setPalette(palette);
-  dialog->setAutoFillBackground(true);
+  fill_with_window_background(dialog);
 
   auto* outer = new QVBoxLayout(dialog);
   outer->setContentsMargins(18, 18, 18, 18);

@@ -86,10 +86,7 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   setFixedSize(450, 400);
   // A column read from the left, as the labels stand.
   setLayoutDirection(Qt::LeftToRight);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, window_background());
-  setPalette(palette);
-  setAutoFillBackground(true);
+  fill_with_window_background(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);

@@ -25,10 +25,7 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("دانلود آپدیت"));
   setFixedSize(400, 150);
   setWindowModality(Qt::ApplicationModal);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, window_background());
-  setPalette(palette);
-  setAutoFillBackground(true);
+  fill_with_window_background(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);
