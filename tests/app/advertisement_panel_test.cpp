@@ -29,15 +29,7 @@ QString long_link(const QString& href) {
 
 // Whether the area holds a pixel close to the colour (glyph cores of bold text).
 bool holds_colour(const QImage& image, const QRect& area, const QColor& colour) {
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor pixel = image.pixelColor(x, y);
-      if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-              std::abs(pixel.blue() - colour.blue()) <=
-          24)
-        return true;
-    }
-  return false;
+  return test_support::area_holds_colour(image, area, colour, 24);
 }
 
 class AdvertisementPanelTest : public ::testing::Test {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <cstdlib>
 
 #include "style/app_style.h"
 
@@ -21,6 +25,20 @@ inline QApplication& test_application() {
     return app;
   }();
   return *application;
+}
+
+// Whether the area of a grabbed widget holds a pixel within `tolerance` (sum of
+// the channel differences) of the colour: glyph cores are drawn in the text colour.
+inline bool area_holds_colour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+              std::abs(pixel.blue() - colour.blue()) <=
+          tolerance)
+        return true;
+    }
+  return false;
 }
 
 }  // namespace vidorel::test_support

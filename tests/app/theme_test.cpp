@@ -101,15 +101,7 @@ struct SampleWindow {
 // Whether the area holds a pixel of the colour: glyph cores are drawn in the
 // text colour itself.
 bool shows_colour(const QImage& image, const QRect& area, const QColor& colour) {
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor pixel = image.pixelColor(x, y);
-      if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-              std::abs(pixel.blue() - colour.blue()) <=
-          6)
-        return true;
-    }
-  return false;
+  return test_support::area_holds_colour(image, area, colour, 6);
 }
 
 class ThemeTest : public ::testing::Test {
