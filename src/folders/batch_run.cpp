@@ -1,6 +1,8 @@
 #include "batch_run.h"
 
 #include <algorithm>
+#include <future>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,7 +12,9 @@
 #include "history_store.h"
 #include "imdb_index.h"
 #include "log.h"
+#include "look_ahead.h"
 #include "markers.h"
+#include "ordered_output.h"
 #include "poster_store.h"
 #include "proxy_settings.h"
 #include "rerender.h"
@@ -77,20 +81,41 @@ std::string entry_lines(const std::vector<ImdbItem>& items) {
   return lines;
 }
 
+// Title folders filled at once: the one being finished while the next
+// title is prepared.
+constexpr std::size_t FILLS_AT_ONCE = 2;
+
 class Run {
  public:
-  Run(const BatchOptions& options, BatchState& state, BatchInteraction& ui)
-      : options_(options), state_(state), ui_(ui) {}
+  Run(const BatchOptions& options, BatchState& state, BatchInteraction& user)
+      : options_(options),
+        state_(state),
+        user_(user),
+        output_(user),
+        ui_(output_.here()),
+        lookups_(settings::user_proxy(), options.stop, options.look_ahead) {}
+  ~Run();
 
   BatchResult execute();
 
  private:
+  void process_links(const std::vector<std::string>& links);
   void process_link(const std::string& link);
+  using InTurn = std::function<void(std::function<void()>)>;
+  void report_link_failure(BatchInteraction& out, const InTurn& in_turn, const std::string& link,
+                           const std::string& text);
+  InTurn here_in_turn() {
+    return [this](std::function<void()> step) { output_.then(std::move(step)); };
+  }
+  void look_ahead_from(const std::vector<std::string>& links, std::size_t next);
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
   void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
   void record_history(const TitleRecord& record, const std::string& id);
   std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
   void build_title(const Title& title, const std::string& link);
+  void start_fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode);
+  void fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode,
+            OrderedOutput::Section& out);
   void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
                    const std::string& where);
   Json load_index();
@@ -99,13 +124,26 @@ class Run {
 
   const BatchOptions& options_;
   BatchState& state_;
+  BatchInteraction& user_;  // only from steps taken in turn
+  // Everything the user hears goes through the output, in the order of a
+  // run taking one step at a time; ui_ is what the run's thread says now.
+  OrderedOutput output_;
   BatchInteraction& ui_;
+  LookAhead lookups_;
+  std::vector<std::future<void>> fills_;
+  std::set<std::string> failed_links_;
   BatchResult result_;
   int maximum_ = 1;
   int progress_count_ = 0;
   bool index_notice_shown_ = false;
   std::optional<Title> last_main_title_;
 };
+
+// A run left by an exception still waits for its fills, which report to it.
+Run::~Run() {
+  for (auto& filling : fills_)
+    if (filling.valid()) filling.wait();
+}
 
 BatchResult Run::execute() {
   const auto inputs = accept_run_inputs(options_, ui_);
@@ -118,26 +156,10 @@ BatchResult Run::execute() {
     ui_.progress(0, maximum_);
     metadata::setup_cache();
 
-    for (const auto& link : links) {
-      try {
-        process_link(link);
-      } catch (const LinkFailure& failure) {
-        ++result_.links_failed;
-        const auto text = failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
-                                       failure.what(), failure.where());
-        common::log_error(text);
-        ui_.error("خطا در پردازش فیلم", text);
-        ui_.log(text);
-      } catch (const std::exception& failure) {
-        ++result_.links_failed;
-        const auto text =
-            failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
-                         "save_movies > link " + link + " > unexpected failure");
-        common::log_error(text);
-        ui_.error("خطا در پردازش فیلم", text);
-        ui_.log(text);
-      }
-    }
+    process_links(links);
+    output_.finish();
+    for (auto& filling : fills_) filling.get();
+    fills_.clear();
 
     if (result_.folders_created > 0) {
       ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
@@ -160,6 +182,51 @@ BatchResult Run::execute() {
   return result_;
 }
 
+void Run::process_links(const std::vector<std::string>& links) {
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (options_.stop.stop_requested()) {
+      ui_.log("⏹ اجرا به درخواست کاربر متوقف شد؛ " + std::to_string(links.size() - i) +
+              " لینک پردازش نشد.");
+      return;
+    }
+    look_ahead_from(links, i);
+    const auto& link = links[i];
+    try {
+      process_link(link);
+    } catch (const LinkFailure& failure) {
+      report_link_failure(ui_, here_in_turn(), link,
+                          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
+                                       failure.what(), failure.where()));
+    } catch (const std::exception& failure) {
+      report_link_failure(ui_, here_in_turn(), link,
+                          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
+                                       failure.what(), "save_movies > link " + link + " > unexpected failure"));
+    }
+  }
+}
+
+// A link fails once, however many of its titles fail.
+void Run::report_link_failure(BatchInteraction& out, const InTurn& in_turn, const std::string& link,
+                              const std::string& text) {
+  common::log_error(text);
+  in_turn([this, link] {
+    if (failed_links_.insert(link).second) ++result_.links_failed;
+  });
+  out.error("خطا در پردازش فیلم", text);
+  out.log(text);
+}
+
+// The lookups of the links after next, skipping those this run has done.
+void Run::look_ahead_from(const std::vector<std::string>& links, std::size_t next) {
+  if (!options_.look_ahead) return;
+  std::vector<std::string> ids;
+  for (std::size_t i = next; i < links.size() && ids.size() < LookAhead::DEPTH + 1; ++i) {
+    const auto id = extract_imdb_id_from_url(links[i]);
+    if (id && !state_.processed(*id)) ids.push_back(*id);
+  }
+  lookups_.want(ids);
+}
+
 void Run::process_link(const std::string& link) {
   ui_.log("در حال پردازش لینک: " + common::ltr_isolated(link));
   const auto id = extract_imdb_id_from_url(link);
@@ -174,11 +241,14 @@ void Run::process_link(const std::string& link) {
   ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
 
   const auto items = get_imdb_items(load_index(), *id);
-  if (!confirm_duplicate(*id, items)) return;
+  if (!confirm_duplicate(*id, items)) {
+    lookups_.drop(*id);
+    return;
+  }
   list_unlisted_folder(*id, items);
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
-  auto record = metadata::get_movie_or_tv_info(*id, settings::user_proxy());
+  auto record = lookups_.take(*id);
   if (!record)
     throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id +
                           " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
@@ -273,12 +343,16 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
     return titles;
   }
   ui_.log("تعداد " + std::to_string(picked.size()) + " فیلم جدید برای پردازش در کالکشن یافت شد.");
-  for (const auto& film : picked) {
+  std::vector<std::string> film_ids;
+  for (const auto& film : picked) film_ids.push_back(*film.imdb_id);
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    const auto& film = picked[i];
     const auto& film_id = *film.imdb_id;
     const auto label = film.title_en.empty() ? film_id : film.title_en;
+    lookups_.want(std::vector<std::string>(film_ids.begin() + static_cast<std::ptrdiff_t>(i), film_ids.end()));
     ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
     try {
-      auto film_record = metadata::get_movie_or_tv_info(film_id, settings::user_proxy());
+      auto film_record = lookups_.take(film_id);
       if (!film_record) continue;
       titles.push_back(Title{film_id, *film_record, true});
       state_.mark_processed(film_id);
@@ -323,23 +397,74 @@ void Run::build_title(const Title& title, const std::string& link) {
   result_.folders.push_back(folder);
   state_.last_movie_folder = folder;
 
-  FolderJob job{record, folder, mode, title.collection_title, title.imdb_id, std::nullopt};
-  const auto filled = fill_title_folder(job, options_, state_, ui_, [this] {
-    ++progress_count_;
-    ui_.progress(progress_count_, maximum_);
+  start_fill(title, link, folder, mode);
+}
+
+// With look-ahead the folder is filled on a thread of its own while the run
+// goes on; its reports and its share of the run's state come in turn.
+void Run::start_fill(const Title& title, const std::string& link, const fs::path& folder,
+                     const std::string& mode) {
+  if (!options_.look_ahead) {
+    const auto section = output_.branch();
+    fill(title, link, folder, mode, *section);
+    section->close();
+    return;
+  }
+  output_.wait_for_open_branches(FILLS_AT_ONCE - 1);
+  std::erase_if(fills_, [](auto& filling) {
+    return filling.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
-  if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0)
-    ++result_.posters_failed;
-  std::error_code custom_ec;
-  const bool custom_poster =
-      options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, custom_ec);
-  std::string error;
-  if (!record_filing(folder, title.collection_title, custom_poster ? filled.first_poster : std::string(),
-                     &error)) {
-    const auto line = "⚠️ نشانگر ساخت پوشه " +
-                      common::ltr_isolated(common::path_utf8(folder)) + " نوشته نشد: " + error;
-    common::log_warning(line);
-    ui_.log(line);
+  auto section = output_.branch();
+  fills_.push_back(std::async(std::launch::async, [this, title, link, folder, mode, section] {
+    fill(title, link, folder, mode, *section);
+    section->close();
+  }));
+}
+
+// Touches nothing of the run but through out's turns: another title may be
+// under way on the run's thread meanwhile.
+void Run::fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode,
+               OrderedOutput::Section& out) {
+  const InTurn in_turn = [&out](std::function<void()> step) { out.then(std::move(step)); };
+  // The fact sheet goes to the run's state at this title's turn.
+  BatchState title_state;
+  const auto hand_over = [&] {
+    if (title_state.last_movie_info)
+      out.then([this, info = *title_state.last_movie_info] { state_.last_movie_info = info; });
+  };
+  try {
+    const TitleRecord& record = title.record;
+    FolderJob job{record, folder, mode, title.collection_title, title.imdb_id, std::nullopt};
+    const auto filled = fill_title_folder(job, options_, title_state, out, [this, &out] {
+      out.then([this] {
+        ++progress_count_;
+        user_.progress(progress_count_, maximum_);
+      });
+    });
+    if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0)
+      out.then([this] { ++result_.posters_failed; });
+    std::error_code custom_ec;
+    const bool custom_poster =
+        options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, custom_ec);
+    std::string error;
+    if (!record_filing(folder, title.collection_title, custom_poster ? filled.first_poster : std::string(),
+                       &error)) {
+      const auto line = "⚠️ نشانگر ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) +
+                        " نوشته نشد: " + error;
+      common::log_warning(line);
+      out.log(line);
+    }
+    hand_over();
+  } catch (const LinkFailure& failure) {
+    hand_over();
+    report_link_failure(out, in_turn, link,
+                        failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
+                                     failure.where()));
+  } catch (const std::exception& failure) {
+    hand_over();
+    report_link_failure(out, in_turn, link,
+                        failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
+                                     "save_movies > link " + link + " > unexpected failure"));
   }
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "proxy_choice.h"
+#include "title_record.h"
+
+namespace vidorel::folders {
+
+// Title lookups begun before their turn, so a run waits on the network once
+// for several titles. A lookup's outcome, failure included, is handed over
+// unchanged when its title's turn comes.
+class LookAhead {
+ public:
+  static constexpr std::size_t DEPTH = 3;
+
+  // enabled false: nothing is begun early and take() looks up on the spot.
+  LookAhead(common::ProxyChoice proxy, std::stop_token stop, bool enabled);
+  ~LookAhead();  // waits for the lookups under way; their outcomes are dropped
+  LookAhead(const LookAhead&) = delete;
+  LookAhead& operator=(const LookAhead&) = delete;
+
+  // Begins the lookups of the first ids not yet begun while fewer than DEPTH
+  // are under way. Nothing begins once a stop is asked.
+  void want(const std::vector<std::string>& ids);
+  // The outcome for the id: the early lookup's, or one made now.
+  std::optional<metadata::TitleRecord> take(const std::string& id);
+  // An early lookup no longer needed (the user declined the title).
+  void drop(const std::string& id);
+
+ private:
+  const common::ProxyChoice proxy_;
+  const std::stop_token stop_;
+  std::size_t under_way() const;
+
+  const bool enabled_;
+  std::map<std::string, std::future<std::optional<metadata::TitleRecord>>> begun_;
+  std::vector<std::future<std::optional<metadata::TitleRecord>>> dropped_;
+};
+
+}  // namespace vidorel::folders
