@@ -113,7 +113,8 @@ class Run {
   void record_history(const TitleRecord& record, const std::string& id);
   std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
   void build_title(const Title& title, const std::string& link);
-  void start_fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode);
+  void start_fill(const Title& title, const std::string& link, const fs::path& folder,
+                  const std::string& mode);
   void fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode,
             OrderedOutput::Section& out);
   void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
@@ -185,8 +186,8 @@ BatchResult Run::execute() {
 void Run::process_links(const std::vector<std::string>& links) {
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (options_.stop.stop_requested()) {
-      ui_.log("⏹ اجرا به درخواست کاربر متوقف شد؛ " + std::to_string(links.size() - i) +
-              " لینک پردازش نشد.");
+      ui_.log("⏹ اجرا به درخواست کاربر متوقف شد؛ " +
+              std::to_string(links.size() - i) + " لینک پردازش نشد.");
       return;
     }
     look_ahead_from(links, i);
@@ -198,9 +199,10 @@ void Run::process_links(const std::vector<std::string>& links) {
                           failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
                                        failure.what(), failure.where()));
     } catch (const std::exception& failure) {
-      report_link_failure(ui_, here_in_turn(), link,
-                          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
-                                       failure.what(), "save_movies > link " + link + " > unexpected failure"));
+      report_link_failure(
+          ui_, here_in_turn(), link,
+          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
+                       "save_movies > link " + link + " > unexpected failure"));
     }
   }
 }
@@ -349,7 +351,8 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
     const auto& film = picked[i];
     const auto& film_id = *film.imdb_id;
     const auto label = film.title_en.empty() ? film_id : film.title_en;
-    lookups_.want(std::vector<std::string>(film_ids.begin() + static_cast<std::ptrdiff_t>(i), film_ids.end()));
+    lookups_.want(
+        std::vector<std::string>(film_ids.begin() + static_cast<std::ptrdiff_t>(i), film_ids.end()));
     ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
     try {
       auto film_record = lookups_.take(film_id);
@@ -449,8 +452,8 @@ void Run::fill(const Title& title, const std::string& link, const fs::path& fold
     std::string error;
     if (!record_filing(folder, title.collection_title, custom_poster ? filled.first_poster : std::string(),
                        &error)) {
-      const auto line = "⚠️ نشانگر ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) +
-                        " نوشته نشد: " + error;
+      const auto line = "⚠️ نشانگر ساخت پوشه " +
+                        common::ltr_isolated(common::path_utf8(folder)) + " نوشته نشد: " + error;
       common::log_warning(line);
       out.log(line);
     }

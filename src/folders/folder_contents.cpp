@@ -6,15 +6,18 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "composite_poster.h"
 #include "direct_download.h"
 #include "folder_icon.h"
 #include "folder_naming.h"
 #include "http_client.h"
 #include "idm.h"
+#include "image_prefetch.h"
 #include "log.h"
 #include "markers.h"
 #include "nfo_writer.h"
 #include "poster_store.h"
+#include "proxy_settings.h"
 #include "raster.h"
 #include "resources.h"
 #include "text.h"
@@ -27,9 +30,12 @@ using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
 
-// One GET of an image address, 15 s, one attempt, along the run's route.
-std::string fetch_image_bytes(const std::string& url, imaging::ImageRoute& route) {
-  auto response = imaging::fetch_image(url, IMAGE_TIMEOUT, route);
+// One GET of an image address, 15 s, one attempt, along the run's route;
+// the prefetch's answer when it holds one for the step.
+std::string fetch_image_bytes(const char* step, const std::string& url, imaging::ImageRoute& route,
+                              imaging::ImagePrefetch& prefetch) {
+  auto early = prefetch.take(imaging::ImagePrefetch::key(step, url));
+  auto response = early ? std::move(*early) : imaging::fetch_image(url, IMAGE_TIMEOUT, route);
   if (!response.answered()) throw std::runtime_error(response.error);
   return std::move(response.body);
 }
@@ -59,6 +65,9 @@ class Filler {
   FolderFillResult run(const std::function<void()>& poster_finished);
 
  private:
+  void begin_image_fetches();
+  std::vector<std::string> poster_job_urls() const;
+  bool composite_for_first_poster() const;
   void direct_download();
   void season_folders();
   void title_nfo();
@@ -79,12 +88,15 @@ class Filler {
   BatchState& state_;
   BatchInteraction& ui_;
   FolderFillResult result_;
+  // The title's image fetches, begun together at the start.
+  std::shared_ptr<imaging::ImagePrefetch> prefetch_ = std::make_shared<imaging::ImagePrefetch>();
   std::optional<std::string> second_poster_bytes_;
   std::optional<Json> info_dict_;
 };
 
 FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
   const bool main_title = !job_.collection_title;
+  begin_image_fetches();
   if (main_title) direct_download();
   if (record_.is_series()) {
     const auto seasons = record_.number_of_seasons();
@@ -100,6 +112,53 @@ FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
   poster_jobs(poster_finished);
   if (main_title) trailer_shortcut();
   return result_;
+}
+
+// The same fetches the steps below make, in the order they need them; each
+// step takes its own answer, so what is fetched and how stays the steps'.
+void Filler::begin_image_fetches() {
+  const auto urls = record_.poster_urls();
+  if (urls.empty() || !options_.image_route) return;
+  auto& prefetch = *prefetch_;
+  const auto route = options_.image_route;
+  const auto add_image = [&](const char* step, const std::string& url) {
+    prefetch.add(imaging::ImagePrefetch::key(step, url),
+                 [url, route] { return imaging::fetch_image(url, IMAGE_TIMEOUT, *route); });
+  };
+  const auto seasons = record_.is_series() ? record_.number_of_seasons() : std::nullopt;
+  if (seasons && *seasons > 0 && options_.make_icon)
+    for (std::int64_t s = 1; s <= *seasons; ++s)
+      add_image("season", season_poster_url(urls, static_cast<int>(s)));
+  add_image("second", urls.size() == 1 ? urls[0] : urls[1]);
+  if (job_.kept_poster || custom_poster_exists()) return;
+  const auto jobs = poster_job_urls();
+  for (const auto& url : jobs)
+    prefetch.add(imaging::ImagePrefetch::key("poster", url),
+                 [url, route, proxy = common::ProxyChoice::direct()] {
+                   return imaging::fetch_poster(url, proxy, route);
+                 });
+  if (!jobs.empty() && composite_for_first_poster())
+    imaging::prefetch_strips(
+        prefetch, std::vector<std::string>(urls.begin() + 1, urls.begin() + std::min<size_t>(6, urls.size())),
+        record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr), settings::user_proxy());
+}
+
+// The first poster job of a main title draws the composite.
+bool Filler::composite_for_first_poster() const {
+  return !options_.use_custom_name && !job_.collection_title;
+}
+
+std::vector<std::string> Filler::poster_job_urls() const {
+  const auto urls = record_.poster_urls();
+  std::vector<std::string> jobs;
+  if (options_.use_custom_name && custom_poster_exists()) {
+    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
+  } else if (!urls.empty()) {
+    for (int i = 0; i < poster_count && i < static_cast<int>(urls.size()); ++i) jobs.push_back(urls[i]);
+  } else if (custom_poster_exists()) {
+    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
+  }
+  return jobs;
 }
 
 void Filler::report_season_count() {
@@ -167,8 +226,8 @@ void Filler::season_folders() {
         write_nfo_file(season_folder / SEASON_NFO, season_nfo_xml(record_, static_cast<int>(s)), false);
       if (!options_.make_icon || urls.empty()) continue;
       try {
-        const auto bytes =
-            fetch_image_bytes(season_poster_url(urls, static_cast<int>(s)), *options_.image_route);
+        const auto bytes = fetch_image_bytes("season", season_poster_url(urls, static_cast<int>(s)),
+                                             *options_.image_route, *prefetch_);
         if (bytes.empty()) continue;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
@@ -253,7 +312,7 @@ void Filler::second_poster() {
   if (urls.empty()) return;
   const bool single = urls.size() == 1;
   try {
-    auto bytes = fetch_image_bytes(single ? urls[0] : urls[1], *options_.image_route);
+    auto bytes = fetch_image_bytes("second", single ? urls[0] : urls[1], *options_.image_route, *prefetch_);
     QImage image;
     if (bytes.empty() ||
         !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
@@ -286,14 +345,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     return;
   }
   const auto urls = record_.poster_urls();
-  std::vector<std::string> jobs;
-  if (options_.use_custom_name && custom_poster_exists()) {
-    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
-  } else if (!urls.empty()) {
-    for (int i = 0; i < poster_count && i < static_cast<int>(urls.size()); ++i) jobs.push_back(urls[i]);
-  } else if (custom_poster_exists()) {
-    jobs.emplace_back(imaging::CUSTOM_POSTER_PLACEHOLDER);
-  }
+  const auto jobs = poster_job_urls();
   result_.poster_jobs = static_cast<int>(jobs.size());
 
   const bool main_title = !job_.collection_title;
@@ -307,6 +359,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     imaging::PosterExtras extras;
     extras.image_route = options_.image_route;
     extras.custom_poster = options_.custom_poster_path;
+    extras.prefetch = prefetch_;
     const bool first = i == 0;
     if (!options_.use_custom_name && main_title && first) {
       extras.overview = record_.overview();

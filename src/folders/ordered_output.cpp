@@ -21,7 +21,8 @@ class OrderedOutput::Here : public BatchInteraction {
     return output_.user_.ask(title, text);
   }
   void error(std::string_view title, std::string_view text) override {
-    output_.then([this, head = std::string(title), body = std::string(text)] { output_.user_.error(head, body); });
+    output_.then(
+        [this, head = std::string(title), body = std::string(text)] { output_.user_.error(head, body); });
   }
 
  private:
@@ -135,7 +136,9 @@ void OrderedOutput::Section::progress(int value, int maximum) {
 Answer OrderedOutput::Section::ask(std::string_view, std::string_view) { return Answer::cancel; }
 
 void OrderedOutput::Section::error(std::string_view title, std::string_view text) {
-  then([&user = output_.user_, head = std::string(title), body = std::string(text)] { user.error(head, body); });
+  then([&user = output_.user_, head = std::string(title), body = std::string(text)] {
+    user.error(head, body);
+  });
 }
 
 void OrderedOutput::Section::then(std::function<void()> step) { output_.post(*this, std::move(step)); }

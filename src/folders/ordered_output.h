@@ -57,7 +57,7 @@ class OrderedOutput {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<Section>> sections_;  // front: the one passed on now
-  std::shared_ptr<Section> current_;              // the run thread's
+  std::shared_ptr<Section> current_;               // the run thread's
   std::unique_ptr<Here> here_holder_;
   BatchInteraction& here_;
 };

@@ -9,6 +9,7 @@
 #include "atomic_file.h"
 #include "decorations.h"
 #include "image_fetch.h"
+#include "image_prefetch.h"
 #include "info_labels.h"
 #include "install_config.h"
 #include "log.h"
@@ -223,8 +224,40 @@ QImage render_composite_poster(const CompositeInputs& in) {
   return framed;
 }
 
+namespace {
+
+constexpr std::chrono::seconds THUMBNAIL_TIMEOUT{15};
+constexpr std::chrono::seconds CAST_PHOTO_TIMEOUT{10};
+
+common::HttpResponse fetch_strip_image(const char* step, const std::string& url, std::chrono::seconds timeout,
+                                       const common::ProxyChoice& proxy, ImagePrefetch* prefetch) {
+  if (prefetch)
+    if (auto answer = prefetch->take(ImagePrefetch::key(step, url))) return std::move(*answer);
+  return fetch_url(url, timeout, proxy);
+}
+
+// The photo address of a cast entry; empty when it has none, throws when its
+// path is not a plain image path.
+std::string cast_photo_url(const Json& entry) {
+  if (!entry.is_object()) return {};
+  const Json profile = entry.value("profile_path", Json());
+  if (!profile.is_string() || profile.get_ref<const std::string&>().empty()) return {};
+  const std::string path = profile.get<std::string>();
+  if (!safe_profile_path(path)) throw std::runtime_error("unexpected profile path " + path);
+  return common::install_config().tmdb_image_base + "/t/p/w185" + path;
+}
+
+const Json* cast_list(const Json& credits_data) {
+  if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array())
+    return nullptr;
+  return &credits_data["cast"];
+}
+
+}  // namespace
+
 std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
-                                                    const common::ProxyChoice& proxy) {
+                                                    const common::ProxyChoice& proxy,
+                                                    ImagePrefetch* prefetch) {
   const size_t n = std::min<size_t>(MAX_THUMBNAILS, urls.size());
   std::vector<std::optional<QImage>> thumbs(n);
   if (n == 0) return thumbs;
@@ -232,7 +265,7 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
     try {
       if (!http_address(urls[i])) throw std::runtime_error("not a web address: " + urls[i]);
-      const auto response = fetch_url(urls[i], std::chrono::seconds(15), proxy);
+      const auto response = fetch_strip_image("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch);
       if (!response.answered()) throw std::runtime_error(response.error);
       if (response.body.size() <= 1024) {
         logs[i].add(common::LogLevel::warning, "پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
@@ -250,28 +283,24 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
   return thumbs;
 }
 
-std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy) {
+std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy,
+                                         ImagePrefetch* prefetch) {
   std::vector<CastPhoto> kept;
-  if (!credits_data.is_object() || !credits_data.contains("cast") || !credits_data["cast"].is_array())
-    return kept;
-  const Json& cast = credits_data["cast"];
-  const size_t n = std::min<size_t>(MAX_CAST, cast.size());
+  const Json* cast = cast_list(credits_data);
+  if (!cast) return kept;
+  const size_t n = std::min<size_t>(MAX_CAST, cast->size());
   if (n == 0) return kept;
-  const std::string base = common::install_config().tmdb_image_base + "/t/p/w185";
   std::vector<std::optional<CastPhoto>> photos(n);
   std::vector<DeferredLog> logs(n);
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
-    const Json& entry = cast[i];
+    const Json& entry = (*cast)[i];
     const std::string name = entry.is_object() && entry.value("name", Json()).is_string()
                                  ? entry["name"].get<std::string>()
                                  : std::string();
     try {
-      if (!entry.is_object()) return;
-      const Json profile = entry.value("profile_path", Json());
-      if (!profile.is_string() || profile.get_ref<const std::string&>().empty()) return;
-      const std::string path = profile.get<std::string>();
-      if (!safe_profile_path(path)) throw std::runtime_error("unexpected profile path " + path);
-      const auto response = fetch_url(base + path, std::chrono::seconds(10), proxy);
+      const std::string url = cast_photo_url(entry);
+      if (url.empty()) return;
+      const auto response = fetch_strip_image("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch);
       if (!response.answered()) throw std::runtime_error(response.error);
       if (response.body.size() <= 1024) return;
       std::string error;
@@ -288,9 +317,32 @@ std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common:
   return kept;
 }
 
+void prefetch_strips(ImagePrefetch& prefetch, const std::vector<std::string>& urls, const Json& credits_data,
+                     const common::ProxyChoice& proxy) {
+  for (size_t i = 0; i < std::min<size_t>(MAX_THUMBNAILS, urls.size()); ++i) {
+    if (!http_address(urls[i])) continue;
+    prefetch.add(ImagePrefetch::key("thumbnail", urls[i]),
+                 [url = urls[i], proxy] { return fetch_url(url, THUMBNAIL_TIMEOUT, proxy); });
+  }
+  const Json* cast = cast_list(credits_data);
+  if (!cast) return;
+  for (size_t i = 0; i < std::min<size_t>(MAX_CAST, cast->size()); ++i) {
+    std::string url;
+    try {
+      url = cast_photo_url((*cast)[i]);
+    } catch (const std::exception&) {
+      continue;  // refused again, and reported, when the strip is drawn
+    }
+    if (url.empty()) continue;
+    prefetch.add(ImagePrefetch::key("cast", url),
+                 [url, proxy] { return fetch_url(url, CAST_PHOTO_TIMEOUT, proxy); });
+  }
+}
+
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
                                const std::string& summary, const std::filesystem::path& output_path,
-                               const std::vector<std::string>& extra_posters_urls, const Json& credits_data) {
+                               const std::vector<std::string>& extra_posters_urls, const Json& credits_data,
+                               ImagePrefetch* prefetch) {
   CompositeInputs inputs;
   inputs.poster1 = poster1_img;
   inputs.poster2 = poster2_img;
@@ -298,8 +350,8 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   inputs.summary = summary;
   inputs.site_caption = publisher_caption();
   const auto proxy = settings::user_proxy();
-  inputs.thumbnails = fetch_thumbnails(extra_posters_urls, proxy);
-  inputs.cast = fetch_cast_photos(credits_data, proxy);
+  inputs.thumbnails = fetch_thumbnails(extra_posters_urls, proxy, prefetch);
+  inputs.cast = fetch_cast_photos(credits_data, proxy, prefetch);
   QImage image = render_composite_poster(inputs);
   const QByteArray encoded = encode_jpeg(image);
   if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");

@@ -43,12 +43,20 @@ void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& 
 // Draws the 2024 × 1524 composite (no network, no files). Throws on failure.
 QImage render_composite_poster(const CompositeInputs& inputs);
 
+class ImagePrefetch;
+
 // The slots for the first five addresses, fetched at most four at a time; the
-// log lines come in slot order.
+// log lines come in slot order. An address whose fetch the prefetch holds is
+// taken from it.
 std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
-                                                    const common::ProxyChoice& proxy);
+                                                    const common::ProxyChoice& proxy,
+                                                    ImagePrefetch* prefetch = nullptr);
 // Photos of the first four cast members that have a profile path.
-std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy);
+std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy,
+                                         ImagePrefetch* prefetch = nullptr);
+// Begins in the prefetch the fetches the two functions above would make.
+void prefetch_strips(ImagePrefetch& prefetch, const std::vector<std::string>& urls, const Json& credits_data,
+                     const common::ProxyChoice& proxy);
 
 // Thrown when a finished image file could not be written; what() is the
 // write's own reason.
@@ -62,6 +70,6 @@ struct WriteError : std::runtime_error {
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
                                const std::string& summary, const std::filesystem::path& output_path,
                                const std::vector<std::string>& extra_posters_urls = {},
-                               const Json& credits_data = Json());
+                               const Json& credits_data = Json(), ImagePrefetch* prefetch = nullptr);
 
 }  // namespace vidorel::imaging

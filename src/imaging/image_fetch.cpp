@@ -54,11 +54,16 @@ bool failed_on_the_way(const common::HttpResponse& response) {
 }  // namespace
 
 common::HttpResponse fetch_image(const std::string& url, std::chrono::seconds timeout, ImageRoute& route) {
+  std::unique_lock<std::mutex> alone;
+  if (!route.through_proxy() && !route.direct_answered()) alone = std::unique_lock(route.first_attempt());
   if (route.through_proxy()) {
     if (const auto proxy = settings::user_proxy(); proxy.config()) return fetch_url(url, timeout, proxy);
   }
   auto response = fetch_url(url, timeout, common::ProxyChoice::direct());
-  if (!failed_on_the_way(response)) return response;
+  if (!failed_on_the_way(response)) {
+    if (response.answered()) route.mark_direct_answered();
+    return response;
+  }
   const auto proxy = settings::user_proxy();
   if (!proxy.config()) return response;
   common::log_warning(std::string(PROXY_FALLBACK_NOTE) + ": " + url + " (" + response.error + ")");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,22 @@ common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds time
 // user's proxy: direct, until a direct attempt fails on the way (no answer)
 // while a proxy is set; from then on, through that proxy for the rest of the
 // run. Shared by the run's poster threads.
+//
+// Until one direct attempt has been answered, fetches on the route go one at
+// a time: when the direct way is closed, the run waits out one failed attempt,
+// not one per parallel fetch.
 class ImageRoute {
  public:
   bool through_proxy() const { return through_proxy_.load(); }
   void use_proxy() { through_proxy_.store(true); }
+  bool direct_answered() const { return direct_answered_.load(); }
+  void mark_direct_answered() { direct_answered_.store(true); }
+  std::mutex& first_attempt() { return first_attempt_; }
 
  private:
   std::atomic<bool> through_proxy_{false};
+  std::atomic<bool> direct_answered_{false};
+  std::mutex first_attempt_;
 };
 
 // fetch_url along the route. A direct attempt that gets no answer is made

@@ -11,6 +11,7 @@
 #include "composite_poster.h"
 #include "decorations.h"
 #include "image_fetch.h"
+#include "image_prefetch.h"
 #include "log.h"
 #include "paths.h"
 #include "raster.h"
@@ -100,7 +101,7 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
     make_folder(full_path);
     try {
       create_composite_poster(decorated, *poster2, *extras.info_dict, *extras.summary, path,
-                              extras.extra_posters_urls, extras.credits_data);
+                              extras.extra_posters_urls, extras.credits_data, extras.prefetch.get());
       common::log_info("پوستر ترکیبی با موفقیت ساخته شد");
     } catch (const std::exception& e) {
       common::log_error(std::string("خطا در ساخت پوستر ترکیبی: ") + e.what());
@@ -191,8 +192,10 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
     common::log_error("خطا در دانلود پوستر: not a web address: " + poster_url);
     return false;
   }
-  const auto response = extras.image_route ? fetch_image(poster_url, POSTER_TIMEOUT, *extras.image_route)
-                                           : fetch_url(poster_url, POSTER_TIMEOUT, proxy);
+  std::optional<common::HttpResponse> early;
+  if (attempt == 1 && extras.prefetch)
+    early = extras.prefetch->take(ImagePrefetch::key("poster", poster_url));
+  const auto response = early ? std::move(*early) : fetch_poster(poster_url, proxy, extras.image_route);
   if (!response.answered()) {
     if (response.error_kind == common::HttpErrorKind::timeout)
       common::log_warning("زمان دانلود پوستر به پایان رسید: " + poster_url);
@@ -220,6 +223,12 @@ bool download_attempt(int attempt, const std::string& poster_url, const std::fil
 }
 
 }  // namespace
+
+common::HttpResponse fetch_poster(const std::string& poster_url, const common::ProxyChoice& proxy,
+                                  const std::shared_ptr<ImageRoute>& route) {
+  return route ? fetch_image(poster_url, POSTER_TIMEOUT, *route)
+               : fetch_url(poster_url, POSTER_TIMEOUT, proxy);
+}
 
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep().replace(std::move(sleep)); }
 

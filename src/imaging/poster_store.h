@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http_client.h"
 #include "json_io.h"
 #include "proxy_choice.h"
 #include "sleeper.h"
@@ -21,6 +22,7 @@ inline constexpr QSize MAX_IMAGE_SIZE{1920, 1080};
 inline constexpr std::string_view CUSTOM_POSTER_PLACEHOLDER = "custom_poster_placeholder";
 
 class ImageRoute;
+class ImagePrefetch;
 
 struct PosterExtras {
   std::vector<std::string> extra_posters;  // encoded images; the first is the composite's second poster
@@ -40,6 +42,9 @@ struct PosterExtras {
   // The run's custom poster: while it names an existing file it is stored
   // instead of downloading poster_url.
   std::optional<std::filesystem::path> custom_poster;
+  // Fetches begun early for this title: the first attempt's poster ("poster"
+  // key) and the composite's strips are taken from it when it holds them.
+  std::shared_ptr<ImagePrefetch> prefetch;
 };
 
 // Why the poster or the composite file could not be written, in the words
@@ -69,6 +74,10 @@ QImage optimize_image(const QImage& image, QSize max_size = MAX_IMAGE_SIZE);
 void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::filesystem::path& full_path,
                        const std::string& title);
 std::string trailer_shortcut_text(std::string_view url);
+
+// The poster's fetch as the first attempt makes it, for a prefetch.
+common::HttpResponse fetch_poster(const std::string& poster_url, const common::ProxyChoice& proxy,
+                                  const std::shared_ptr<ImageRoute>& route);
 
 // The composite's file name for a poster file name.
 std::string composite_file_name(const std::string& filename);
