@@ -53,6 +53,7 @@ struct BatchState {
 // The outcome of one run, for the CLI's exit code and summary.
 struct BatchResult {
   bool started = false;  // false: the links or the save path were refused
+  bool stopped = false;  // asked to stop before every link was begun
   int links_total = 0;
   int links_failed = 0;
   int folders_created = 0;  // made, marked and in the index

@@ -162,10 +162,11 @@ BatchResult Run::execute() {
     for (auto& filling : fills_) filling.get();
     fills_.clear();
 
-    if (result_.folders_created > 0) {
+    // A stopped run keeps what it made but does not call itself done.
+    if (!result_.stopped && result_.folders_created > 0) {
       ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
       ui_.log("عملیات با موفقیت انجام شد.");
-    } else {
+    } else if (!result_.stopped) {
       ui_.log("❌ هیچ پوشه‌ای ساخته نشد.");
     }
     const int full = std::max({maximum_, progress_count_, 1});
@@ -174,6 +175,7 @@ BatchResult Run::execute() {
     ui_.log("🗑 پوستر کاستوم ریست شد");
     common::log_info("حافظه پاک‌سازی شد");
   } catch (const std::exception& failure) {
+    output_.finish();
     const auto text = std::string("خطای کلی در عملیات ذخیره:\n") + failure.what() +
                       "\n\nجزئیات خطا:\nsave_movies > outside the link steps";
     common::log_error(text);
@@ -186,6 +188,7 @@ BatchResult Run::execute() {
 void Run::process_links(const std::vector<std::string>& links) {
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (options_.stop.stop_requested()) {
+      result_.stopped = true;
       ui_.log("⏹ اجرا به درخواست کاربر متوقف شد؛ " +
               std::to_string(links.size() - i) + " لینک پردازش نشد.");
       return;
