@@ -12,6 +12,7 @@
 #include "last_movie_store.h"
 #include "paths.h"
 #include "save_path.h"
+#include "settings_store.h"
 #include "terminal_text.h"
 #include "text.h"
 #include "usage_log.h"
@@ -22,8 +23,10 @@ namespace {
 constexpr const char* USAGE =
     "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
     "                         [--no-nfo] [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL]\n"
-    "                         [--yes|--no] [--dry-run] [--links FILE|-] LINK...\n"
-    "  --dry-run  show the folders and files a build would make; nothing is written\n";
+    "                         [--yes|--no] [--dry-run] [--one-at-a-time] [--links FILE|-] LINK...\n"
+    "  --dry-run        show the folders and files a build would make; nothing is written\n"
+    "  --one-at-a-time  no look-ahead: each title is looked up and filled before the next\n"
+    "                   (also the settings key \"look_ahead\": false)\n";
 
 // The terminal side of a run: log lines on stdout, a progress line when
 // stdout is a terminal, questions answered by --yes/--no or asked on stdin.
@@ -92,6 +95,7 @@ bool read_links(std::istream& in, std::vector<std::string>& links) {
 
 int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   folders::BatchOptions options;
+  options.look_ahead = settings::look_ahead_enabled();
   std::optional<folders::Answer> preset;
   bool dry_run = false;
   const ArgParser parser = ArgParser("build", USAGE)
@@ -109,6 +113,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
                                .flag("--yes")
                                .flag("--no")
                                .flag("--dry-run")
+                               .flag("--one-at-a-time")
                                .optional_positionals(ArgParser::ANY);
   ParsedArgs parsed;
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
@@ -152,6 +157,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       preset = folders::Answer::no;
     else if (arg == "--dry-run")
       dry_run = true;
+    else if (arg == "--one-at-a-time")
+      options.look_ahead = false;
   }
   if (options.links.empty()) {
     io.err << "vidorel-cli build: no links given\n" << USAGE;

@@ -185,4 +185,10 @@ void forget_settings_copy_for_testing() {
   settings_copy.reset();
 }
 
+bool look_ahead_enabled() {
+  const Json stored = load_user_settings();
+  const auto it = stored.find(LOOK_AHEAD_KEY);
+  return it == stored.end() || truthy(*it);
+}
+
 }  // namespace vidorel::settings

@@ -39,6 +39,10 @@ bool truthy(const Json& value);
 // A text value of the map, or fallback when absent; numbers in decimal form.
 std::string setting_text(const Json& settings, const char* key, const std::string& fallback = "");
 
+// Whether batch runs look ahead: on unless the "look_ahead" key is false.
+inline constexpr const char* LOOK_AHEAD_KEY = "look_ahead";
+bool look_ahead_enabled();
+
 // For tests: the clock the in-memory copy is aged by, and forgetting the copy.
 void set_settings_clock_for_testing(std::function<std::chrono::system_clock::time_point()> clock);
 void forget_settings_copy_for_testing();

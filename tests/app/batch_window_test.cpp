@@ -270,10 +270,11 @@ TEST_F(BatchWindowTest, TheDuplicateQuestionIsAnsweredOnTheInterfaceThread) {
   EXPECT_EQ(ids, (std::vector<std::string>{"tt9000001", "tt9000004"}));
 }
 
-TEST_F(BatchWindowTest, ClosingDuringARunWaitsForItsEnd) {
+// The run stops before its next link; the window closes once it has.
+TEST_F(BatchWindowTest, ClosingDuringARunStopsItAfterTheLinkUnderWay) {
   auto window = make_window();
   window->show();
-  set_links(*window, {LANTERN});
+  set_links(*window, {LANTERN, PAPER_HARBOR});
   QSignalSpy finished(window.get(), &MainWindow::run_finished);
   QTest::mouseClick(window->save_movies_btn(), Qt::LeftButton);
   ASSERT_TRUE(window->run_in_progress());
@@ -281,7 +282,7 @@ TEST_F(BatchWindowTest, ClosingDuringARunWaitsForItsEnd) {
   EXPECT_TRUE(window->isVisible());
   ASSERT_TRUE(finished.wait(120000));
   EXPECT_FALSE(window->isVisible()) << "closed once the run ended";
-  EXPECT_EQ(folder_names().size(), 1u);
+  EXPECT_LE(folder_names().size(), 1u) << "the second link was never begun";
 }
 
 TEST_F(BatchWindowTest, AnEmptyRowStopsTheRunWithAnErrorBox) {

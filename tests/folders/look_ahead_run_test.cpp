@@ -1,13 +1,13 @@
 // A run that looks ahead must leave the library, the stores and the log panel
 // exactly as a run taking one step at a time, over a catalogue of films,
 // series and collections.
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <algorithm>
 #include <future>
 #include <map>
 #include <stop_token>
-
-#include <gtest/gtest.h>
 
 #include "batch_run.h"
 #include "history_store.h"
@@ -48,7 +48,8 @@ struct Recorder : BatchInteraction {
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+  for (auto at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -195,9 +196,9 @@ TEST_F(LookAheadRun, AStopEndsTheRunAndItsLookAhead) {
   const auto asked = standin_.server().request_log();
   for (std::size_t i = 2 + LookAhead::DEPTH + 1; i < links_.size(); ++i) {
     const auto& id = standin_.generated_titles()[i].imdb_id;
-    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(),
-                             [&](const auto& request) { return request.find("/3/find/" + id) != std::string::npos; }))
-        << id;
+    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [&](const auto& request) {
+      return request.find("/3/find/" + id) != std::string::npos;
+    })) << id;
   }
 }
 

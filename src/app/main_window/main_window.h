@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "batch_interaction.h"
@@ -127,6 +128,7 @@ class MainWindow : public QMainWindow {
   bool preview_run_ = false;  // the run under way is a dry run
   std::string preview_text_;  // written by the dry run, read once it has finished
   bool close_requested_ = false;
+  std::stop_source run_stop_;  // the build run's; closing the window asks it to stop
   bool closing_ = false;
   std::function<void(std::function<void()>)> close_report_;
   enum class CloseReport { none, running, done, skipped } close_report_state_ = CloseReport::none;

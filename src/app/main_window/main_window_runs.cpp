@@ -30,6 +30,7 @@
 #include "main_window/worker_thread.h"
 #include "qt_text.h"
 #include "save_path.h"
+#include "settings_store.h"
 #include "usage_log.h"
 #include "windows/download_window.h"
 #include "windows/message_box.h"
@@ -76,6 +77,7 @@ folders::BatchOptions MainWindow::run_options() const {
   options.farsi_title = true;
   options.direct_url = utf8(download_card_->direct_link());
   options.custom_poster_path = poster_card_->custom_poster_path();
+  options.look_ahead = settings::look_ahead_enabled();
   return options;
 }
 
@@ -97,6 +99,8 @@ void MainWindow::save_movies() {
     services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
   };
 
+  run_stop_ = std::stop_source();
+  options.stop = run_stop_.get_token();
   run_save_path_ = qt(options.save_path);
   run_label_pending_ = true;
   _set_busy(true);
@@ -158,9 +162,11 @@ void MainWindow::on_run_finished() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // A run in progress ends first; the window then closes as asked.
+  // A run in progress stops after the link under way; the window then
+  // closes as asked.
   if (run_in_progress()) {
     close_requested_ = true;
+    run_stop_.request_stop();
     event->ignore();
     return;
   }
