@@ -25,9 +25,9 @@ inline constexpr std::chrono::hours CACHE_EXPIRY{CACHE_EXPIRY_HOURS};
 // up to this much.
 inline constexpr std::chrono::seconds TMDB_RETRY_AFTER_CAP{30};
 // TMDB API requests per second from this process, and the few that may go
-// at once after a pause. Together under the API's 40 in any second, with
-// room for requests bunching up on the way.
-inline constexpr double TMDB_REQUESTS_PER_SECOND = 32;
+// at once after a pause: at most 39 in any second, one under the API's 40,
+// so a batch that looks ahead runs close to the limit without reaching it.
+inline constexpr double TMDB_REQUESTS_PER_SECOND = 35;
 inline constexpr double TMDB_REQUEST_BURST = 4;
 
 // The address of a TMDB API path: base + path + "?api_key=" + key, then
