@@ -10,6 +10,7 @@
 #include "folder_naming.h"
 #include "imdb_index.h"
 #include "log.h"
+#include "look_ahead.h"
 #include "markers.h"
 #include "nfo_writer.h"
 #include "paths.h"
@@ -40,7 +41,10 @@ Json read_index_only() {
 class Planner {
  public:
   Planner(const BatchOptions& options, const BatchState& state, BatchInteraction& ui)
-      : options_(options), handled_(state.processed_imdb_ids), ui_(ui) {}
+      : options_(options),
+        handled_(state.processed_imdb_ids),
+        ui_(ui),
+        lookups_(settings::user_proxy(), options.stop, options.look_ahead) {}
 
   std::vector<PlannedTitle> execute();
 
@@ -63,6 +67,7 @@ class Planner {
   BatchInteraction& ui_;
   fs::path save_path_;
   Json index_;
+  LookAhead lookups_;  // the same look-ahead as the build's
   std::set<fs::path> planned_folders_;
   std::vector<PlannedTitle> plan_;
 };
@@ -74,7 +79,12 @@ std::vector<PlannedTitle> Planner::execute() {
   save_path_ = inputs->save_path;
   index_ = read_index_only();
   metadata::setup_cache();
-  for (const auto& link : links) {
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const auto& link = links[i];
+    std::vector<std::string> ahead;
+    for (std::size_t j = i; j < links.size() && ahead.size() <= LookAhead::DEPTH; ++j)
+      if (const auto id = extract_imdb_id_from_url(links[j]); id && !handled(*id)) ahead.push_back(*id);
+    lookups_.want(ahead);
     try {
       plan_link(link);
     } catch (const std::exception& e) {
@@ -119,7 +129,7 @@ void Planner::plan_link(const std::string& link) {
   mark(*id);
   planned.duplicate_of = filed_folders(*id);
   ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
-  const auto record = metadata::get_movie_or_tv_info(*id, settings::user_proxy());
+  const auto record = lookups_.take(*id);
   if (!record) {
     planned.skipped = true;
     planned.note = "دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.";
@@ -130,9 +140,14 @@ void Planner::plan_link(const std::string& link) {
 
   const auto collection_id = record->collection_id();
   if (!options_.collection || !collection_id || record->media_type() != "movie") return;
-  for (const auto& film : metadata::get_collection_movies(*collection_id, settings::user_proxy())) {
+  const auto films = metadata::get_collection_movies(*collection_id, settings::user_proxy());
+  std::vector<std::string> film_ids;
+  for (const auto& film : films)
+    if (film.imdb_id && !film.imdb_id->empty() && !handled(*film.imdb_id)) film_ids.push_back(*film.imdb_id);
+  for (const auto& film : films) {
     if (!film.imdb_id || film.imdb_id->empty() || handled(*film.imdb_id)) continue;
-    const auto film_record = metadata::get_movie_or_tv_info(*film.imdb_id, settings::user_proxy());
+    lookups_.want(film_ids);
+    const auto film_record = lookups_.take(*film.imdb_id);
     if (!film_record) continue;
     mark(*film.imdb_id);
     PlannedTitle member;

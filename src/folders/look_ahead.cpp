@@ -18,7 +18,7 @@ void LookAhead::want(const std::vector<std::string>& ids) {
   if (!enabled_) return;
   for (const auto& id : ids) {
     if (under_way() >= DEPTH || stop_.stop_requested()) return;
-    if (begun_.count(id)) continue;
+    if (begun_.count(id) || taken_.count(id)) continue;
     begun_.emplace(id, std::async(std::launch::async, [id, proxy = proxy_] {
                      return metadata::get_movie_or_tv_info(id, proxy);
                    }));
@@ -32,6 +32,7 @@ std::size_t LookAhead::under_way() const {
 }
 
 std::optional<metadata::TitleRecord> LookAhead::take(const std::string& id) {
+  taken_.insert(id);
   const auto found = begun_.find(id);
   if (found == begun_.end()) return metadata::get_movie_or_tv_info(id, proxy_);
   auto lookup = std::move(found->second);
@@ -40,6 +41,7 @@ std::optional<metadata::TitleRecord> LookAhead::take(const std::string& id) {
 }
 
 void LookAhead::drop(const std::string& id) {
+  taken_.insert(id);
   const auto found = begun_.find(id);
   if (found == begun_.end()) return;
   dropped_.push_back(std::move(found->second));

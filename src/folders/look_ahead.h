@@ -2,8 +2,8 @@
 
 #include <future>
 #include <map>
-#include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -26,8 +26,8 @@ class LookAhead {
   LookAhead(const LookAhead&) = delete;
   LookAhead& operator=(const LookAhead&) = delete;
 
-  // Begins the lookups of the first ids not yet begun while fewer than DEPTH
-  // are under way. Nothing begins once a stop is asked.
+  // Begins the lookups of the first ids not yet begun or taken while fewer
+  // than DEPTH are under way. Nothing begins once a stop is asked.
   void want(const std::vector<std::string>& ids);
   // The outcome for the id: the early lookup's, or one made now.
   std::optional<metadata::TitleRecord> take(const std::string& id);
@@ -42,6 +42,7 @@ class LookAhead {
   const bool enabled_;
   std::map<std::string, std::future<std::optional<metadata::TitleRecord>>> begun_;
   std::vector<std::future<std::optional<metadata::TitleRecord>>> dropped_;
+  std::set<std::string> taken_;
 };
 
 }  // namespace vidorel::folders
