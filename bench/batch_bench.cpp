@@ -2,6 +2,9 @@
 // warm (title records cached, images fetched again), with latency injected on
 // every answer of the stand-in. Comparing the 0 ms and 30 ms runs splits the
 // wall time into waiting on the network and everything else (imaging, disk).
+// Generated batches of 20 to 200 titles show how the time per title holds and,
+// cold at 100 ms with the look-ahead on and off, how much of the waiting a run
+// overlaps, against the floor that TMDB's request limit sets.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,6 +127,7 @@ void BM_GeneratedBatch(benchmark::State& state) {
     state.SkipWithError("the stand-in did not start");
     return;
   }
+  server.generated()->make_images(4);
   common::InstallConfig config;
   config.tmdb_api_key = server.api_key();
   config.tmdb_api_base = config.tmdb_image_base = config.translate_base = server.base_url();
@@ -298,7 +302,7 @@ void BM_ColdBatch(benchmark::State& state) {
     state.SkipWithError("the stand-in did not start");
     return;
   }
-  const double local_s = bench.cold_run(bench.links(), look_ahead, std::chrono::milliseconds(0)).wall_s;
+  const RunFigures local = bench.cold_run(bench.links(), look_ahead, std::chrono::milliseconds(0));
   RunFigures figures;
   for (auto _ : state) {
     figures = bench.cold_run(bench.links(), look_ahead, COLD_LATENCY);
@@ -312,9 +316,11 @@ void BM_ColdBatch(benchmark::State& state) {
   state.counters["max_per_s"] = static_cast<double>(figures.max_per_second);
   state.counters["max_api_per_s"] = static_cast<double>(figures.max_api_per_second);
   state.counters["rate_floor_s"] = rate_floor_s;
-  state.counters["local_work_s"] = local_s;
+  state.counters["local_work_s"] = local.wall_s;
+  // Near 40 here, the local work includes waits for the token bucket.
+  state.counters["local_max_api_per_s"] = static_cast<double>(local.max_api_per_second);
   state.counters["slowest_alone_s"] = alone_s;
-  state.counters["critical_path_s"] = std::max(rate_floor_s, alone_s + local_s);
+  state.counters["critical_path_s"] = std::max(rate_floor_s, alone_s + local.wall_s);
 }
 
 BENCHMARK(BM_ColdBatch)
