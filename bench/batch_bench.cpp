@@ -2,11 +2,20 @@
 // warm (title records cached, images fetched again), with latency injected on
 // every answer of the stand-in. Comparing the 0 ms and 30 ms runs splits the
 // wall time into waiting on the network and everything else (imaging, disk).
+// Generated batches of 20 to 200 titles show how the time per title holds and,
+// cold at 100 ms with the look-ahead on and off, how much of the waiting a run
+// overlaps, against the floor that TMDB's request limit sets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "app_data.h"
 #include "batch_run.h"
@@ -118,6 +127,7 @@ void BM_GeneratedBatch(benchmark::State& state) {
     state.SkipWithError("the stand-in did not start");
     return;
   }
+  server.generated()->make_images(4);
   common::InstallConfig config;
   config.tmdb_api_key = server.api_key();
   config.tmdb_api_base = config.tmdb_image_base = config.translate_base = server.base_url();
@@ -158,5 +168,182 @@ BENCHMARK(BM_GeneratedBatch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// What one cold run of a batch did, as the stand-in saw it.
+struct RunFigures {
+  double wall_s = 0;
+  std::uint64_t requests = 0;
+  std::uint64_t api_requests = 0;  // TMDB API ("/3/..."), the ones the token bucket holds to 40 a second
+  std::size_t max_per_second = 0;  // most requests that arrived within any one second
+  std::size_t max_api_per_second = 0;
+};
+
+// The largest number of arrivals inside any window of one second.
+std::size_t busiest_second(const std::vector<std::chrono::steady_clock::time_point>& times) {
+  std::size_t best = 0, first = 0;
+  for (std::size_t last = 0; last < times.size(); ++last) {
+    while (times[last] - times[first] >= std::chrono::seconds(1)) ++first;
+    best = std::max(best, last - first + 1);
+  }
+  return best;
+}
+
+constexpr int TMDB_REQUESTS_PER_SECOND = 40;
+constexpr auto COLD_LATENCY = std::chrono::milliseconds(100);
+// Titles timed alone for the critical path: one cycle of the generated kinds
+// (films, series of 1 to 3 seasons, films of collections).
+constexpr std::size_t TIMED_ALONE = 10;
+
+// A stand-in with count generated titles, its pictures made beforehand, and
+// the programs' app data in a fresh folder.
+class GeneratedBench {
+ public:
+  explicit GeneratedBench(std::size_t count) {
+    standin::StandinOptions options;
+    options.generated_titles = count;
+    options.api_key = "0123456789abcdef0123456789abcdef";
+    server_ = std::make_unique<standin::StandinServer>(options);
+    started_ = server_->start();
+    if (!started_) return;
+    server_->generated()->make_images(4);
+    common::InstallConfig config;
+    config.tmdb_api_key = server_->api_key();
+    config.tmdb_api_base = config.tmdb_image_base = config.translate_base = server_->base_url();
+    common::set_install_config(config);
+    for (const auto& title : server_->generated()->titles()) links_.push_back(title.imdb_id);
+    app_ = fresh_dir("app");
+    common::set_app_data_dir_for_testing(app_);
+    settings::forget_settings_copy_for_testing();
+  }
+  ~GeneratedBench() {
+    server_->stop();
+    std::error_code ec;
+    fs::remove_all(app_, ec);
+  }
+  bool started() const { return started_; }
+  const std::vector<std::string>& links() const { return links_; }
+
+  // One run with an empty response cache and title memo, latency on every answer.
+  RunFigures cold_run(const std::vector<std::string>& links, bool look_ahead,
+                      std::chrono::milliseconds latency) {
+    server_->clear_faults();
+    if (latency.count() > 0) {
+      standin::Fault slow;
+      slow.delay = latency;
+      server_->set_fault("*", slow);
+    }
+    fs::remove_all(app_ / "cache");
+    fs::remove(app_ / "imdb_index.json");
+    fs::remove(app_ / "film_history.json");
+    metadata::clear_title_memo();
+    const fs::path library = fresh_dir("library");
+    folders::BatchOptions batch;
+    batch.links = links;
+    batch.save_path = library.string();
+    batch.look_ahead = look_ahead;
+    folders::BatchState run_state;
+
+    const auto arrivals_before = server_->arrivals().size();
+    const auto requests_before = server_->requests_total();
+    const auto start = std::chrono::steady_clock::now();
+    folders::save_movies(batch, run_state, ui_);
+    RunFigures figures;
+    figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.requests = server_->requests_total() - requests_before;
+    const auto arrivals = server_->arrivals();
+    std::vector<std::chrono::steady_clock::time_point> all, api;
+    for (std::size_t i = arrivals_before; i < arrivals.size(); ++i) {
+      all.push_back(arrivals[i].at);
+      if (std::string_view(arrivals[i].path).starts_with("/3/")) api.push_back(arrivals[i].at);
+    }
+    figures.api_requests = api.size();
+    figures.max_per_second = busiest_second(all);
+    figures.max_api_per_second = busiest_second(api);
+    fs::remove_all(library);
+    return figures;
+  }
+
+ private:
+  std::unique_ptr<standin::StandinServer> server_;
+  bool started_ = false;
+  std::vector<std::string> links_;
+  fs::path app_;
+  QuietInteraction ui_;
+};
+
+// The slowest title of one cycle, each alone in a cold batch one step at a
+// time with the cold latency: what a run cannot go below however much it
+// overlaps. The same for every batch size, so measured once.
+double slowest_title_alone_s() {
+  static std::optional<double> slowest;
+  if (!slowest) {
+    GeneratedBench bench(TIMED_ALONE);
+    double worst = 0;
+    for (const auto& link : bench.links())
+      worst = std::max(worst, bench.cold_run({link}, false, COLD_LATENCY).wall_s);
+    slowest = worst;
+  }
+  return *slowest;
+}
+
+// A batch of generated titles, cold, with 100 ms before every answer of the
+// stand-in (API, images and translation alike), with the look-ahead on or off.
+// Besides the wall time: the requests, the busiest second at the stand-in, the
+// floor that the 40-a-second limit sets (API requests / 40), the same batch's
+// local work (a cold run without latency) and a critical-path estimate,
+// max(rate floor, slowest title alone + local work).
+// Arguments: the number of titles, look-ahead (1) or one step at a time (0).
+void BM_ColdBatch(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const bool look_ahead = state.range(1) != 0;
+  const double alone_s = slowest_title_alone_s();
+  GeneratedBench bench(count);
+  if (!bench.started()) {
+    state.SkipWithError("the stand-in did not start");
+    return;
+  }
+  const RunFigures local = bench.cold_run(bench.links(), look_ahead, std::chrono::milliseconds(0));
+  RunFigures figures;
+  for (auto _ : state) {
+    figures = bench.cold_run(bench.links(), look_ahead, COLD_LATENCY);
+    state.SetIterationTime(figures.wall_s);
+  }
+  const double rate_floor_s = static_cast<double>(figures.api_requests) / TMDB_REQUESTS_PER_SECOND;
+  state.counters["titles"] = static_cast<double>(count);
+  state.counters["wall_s"] = figures.wall_s;
+  state.counters["requests"] = static_cast<double>(figures.requests);
+  state.counters["api_requests"] = static_cast<double>(figures.api_requests);
+  state.counters["max_per_s"] = static_cast<double>(figures.max_per_second);
+  state.counters["max_api_per_s"] = static_cast<double>(figures.max_api_per_second);
+  state.counters["rate_floor_s"] = rate_floor_s;
+  state.counters["local_work_s"] = local.wall_s;
+  // Near 40 here, the local work includes waits for the token bucket.
+  state.counters["local_max_api_per_s"] = static_cast<double>(local.max_api_per_second);
+  state.counters["slowest_alone_s"] = alone_s;
+  state.counters["critical_path_s"] = std::max(rate_floor_s, alone_s + local.wall_s);
+}
+
+BENCHMARK(BM_ColdBatch)
+    ->ArgNames({"titles", "look_ahead"})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Args({200, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 200 titles one step at a time take minutes at 100 ms: registered only when
+// VIDOREL_BENCH_LONG=1 is set.
+[[maybe_unused]] const bool long_cases_registered = [] {
+  const char* wanted = std::getenv("VIDOREL_BENCH_LONG");
+  if (!wanted || std::string_view(wanted) != "1") return false;
+  benchmark::RegisterBenchmark("BM_ColdBatchLong", BM_ColdBatch)
+      ->ArgNames({"titles", "look_ahead"})
+      ->Args({200, 0})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  return true;
+}();
 
 }  // namespace

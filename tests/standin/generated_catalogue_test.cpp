@@ -71,6 +71,36 @@ TEST(GeneratedCatalogue, SameCountSameTitlesAndIdsNeverShared) {
     EXPECT_EQ(GeneratedCatalogue(count).titles().size(), count);
 }
 
+// Posters weigh what TMDB's w500 posters do, so that a batch's imaging and
+// memory figures are those of real titles; pictures made up front are the
+// ones made on request, byte for byte.
+TEST(GeneratedCatalogue, PicturesHaveRealSizesAndMadeUpFrontAreTheSame) {
+  constexpr std::size_t FEW = 4;
+  const GeneratedCatalogue on_request(FEW), up_front(FEW);
+  up_front.make_images(3);
+  for (const auto& title : on_request.titles()) {
+    const std::string stem = "/gen_" + title.imdb_id;
+    for (const std::string variant : {"_en.jpg", "_fa.jpg", "_cast1.png", "_cast4.png"}) {
+      const auto made = on_request.image(stem + variant);
+      ASSERT_TRUE(made) << stem + variant;
+      const auto ready = up_front.image(stem + variant);
+      ASSERT_TRUE(ready);
+      EXPECT_EQ(made->bytes, ready->bytes) << stem + variant;
+      QImage image;
+      ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(made->bytes.data()),
+                                     static_cast<int>(made->bytes.size())));
+      if (variant.ends_with(".jpg")) {
+        EXPECT_EQ(made->content_type, "image/jpeg");
+        EXPECT_EQ(image.size(), QSize(500, 750));
+        EXPECT_GE(made->bytes.size(), 20'000u) << "a real poster's weight, not a flat placeholder's";
+        EXPECT_LE(made->bytes.size(), 150'000u);
+      } else {
+        EXPECT_EQ(image.size(), QSize(185, 278));
+      }
+    }
+  }
+}
+
 class GeneratedStandinTest : public ::testing::Test {
  protected:
   GeneratedStandinTest() : standin_({.catalogue = {}, .generated_titles = COUNT}) {}

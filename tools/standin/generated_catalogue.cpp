@@ -6,7 +6,10 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <thread>
+#include <vector>
 
 namespace vidorel::standin {
 namespace {
@@ -108,34 +111,81 @@ QRgb colour_of(std::uint64_t seed) {
 
 int mix(int from, int to, int at, int span) { return from + (to - from) * at / std::max(1, span); }
 
-// A vertical blend of two colours with a lighter block: every id and
-// language gets its own poster, and JPEG keeps it small.
+constexpr int POSTER_WIDTH = 500, POSTER_HEIGHT = 750;  // TMDB's w500
+constexpr int CAST_WIDTH = 185, CAST_HEIGHT = 278;      // TMDB's w185
+
+// A grain laid over every poster so that its JPEG weighs what a real poster's
+// does (about 40 KB rather than 3): smooth value noise on a 6 px grid plus a
+// fine speckle. Made once; the same for every poster.
+const std::vector<std::int8_t>& poster_grain() {
+  static const std::vector<std::int8_t> grain = [] {
+    constexpr int CELL = 6, AMPLITUDE = 20, SPECKLE = 3;
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    auto next = [&state] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return static_cast<int>(state >> 33);
+    };
+    const int columns = POSTER_WIDTH / CELL + 2, rows = POSTER_HEIGHT / CELL + 2;
+    std::vector<int> knots(static_cast<std::size_t>(columns * rows));
+    for (int& knot : knots) knot = next() % (2 * AMPLITUDE + 1) - AMPLITUDE;
+    auto knot = [&](int column, int row) { return knots[static_cast<std::size_t>(row * columns + column)]; };
+    std::vector<std::int8_t> out(static_cast<std::size_t>(POSTER_WIDTH * POSTER_HEIGHT));
+    for (int y = 0; y < POSTER_HEIGHT; ++y) {
+      const int row = y / CELL, fy = y % CELL;
+      for (int x = 0; x < POSTER_WIDTH; ++x) {
+        const int column = x / CELL, fx = x % CELL;
+        const int smooth =
+            (knot(column, row) * (CELL - fx) * (CELL - fy) + knot(column + 1, row) * fx * (CELL - fy) +
+             knot(column, row + 1) * (CELL - fx) * fy + knot(column + 1, row + 1) * fx * fy) /
+            (CELL * CELL);
+        out[static_cast<std::size_t>(y * POSTER_WIDTH + x)] =
+            static_cast<std::int8_t>(smooth + next() % (2 * SPECKLE + 1) - SPECKLE);
+      }
+    }
+    return out;
+  }();
+  return grain;
+}
+
+int channel(int value) { return std::clamp(value, 0, 255); }
+
+// A vertical blend of two colours with a lighter block under a grain: every
+// id and language gets its own poster, of a real poster's size and weight.
 QImage poster_picture(std::uint64_t seed) {
-  QImage image(200, 300, QImage::Format_RGB32);
+  QImage image(POSTER_WIDTH, POSTER_HEIGHT, QImage::Format_RGB32);
   const QRgb top = colour_of(seed), bottom = colour_of(seed >> 24);
-  const int block_top = static_cast<int>(40 + (seed >> 40) % 160);
+  const int block_top = static_cast<int>(100 + (seed >> 40) % 400);
+  const auto& grain = poster_grain();
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const QRgb row = qRgb(mix(qRed(top), qRed(bottom), y, image.height()),
-                          mix(qGreen(top), qGreen(bottom), y, image.height()),
-                          mix(qBlue(top), qBlue(bottom), y, image.height()));
-    const bool in_block = y >= block_top && y < block_top + 60;
-    for (int x = 0; x < image.width(); ++x)
-      line[x] = in_block && x >= 30 && x < 170 ? qRgb(235, 230, 215) : row;
+    const int red = mix(qRed(top), qRed(bottom), y, image.height());
+    const int green = mix(qGreen(top), qGreen(bottom), y, image.height());
+    const int blue = mix(qBlue(top), qBlue(bottom), y, image.height());
+    const bool in_block = y >= block_top && y < block_top + 150;
+    for (int x = 0; x < image.width(); ++x) {
+      const int g = grain[static_cast<std::size_t>(y * POSTER_WIDTH + x)];
+      line[x] = in_block && x >= 75 && x < 425
+                    ? qRgb(channel(235 + g / 2), channel(230 + g / 2), channel(215 + g / 2))
+                    : qRgb(channel(red + g), channel(green + g), channel(blue + g));
+    }
   }
   return image;
 }
 
 // A head and shoulders in the id's colour, for the cast photos.
 QImage cast_picture(std::uint64_t seed) {
-  QImage image(64, 96, QImage::Format_RGB32);
+  QImage image(CAST_WIDTH, CAST_HEIGHT, QImage::Format_RGB32);
   const QRgb background = colour_of(seed), figure = colour_of(~seed);
+  const int middle = CAST_WIDTH / 2, head_y = CAST_HEIGHT * 34 / 96, radius = CAST_WIDTH / 4;
+  const int shoulders_top = CAST_HEIGHT * 58 / 96, slope_from = CAST_HEIGHT * 40 / 96;
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      const int dx = x - 32, dy = y - 34;
-      const bool head = dx * dx + dy * dy <= 16 * 16;
-      const bool shoulders = y >= 58 && dx * dx <= (y - 40) * (y - 40);
+      const int dx = x - middle, dy = y - head_y;
+      const bool head = dx * dx + dy * dy <= radius * radius;
+      const bool shoulders = y >= shoulders_top && dx * dx <= (y - slope_from) * (y - slope_from);
       line[x] = head || shoulders ? figure : background;
     }
   }
@@ -367,8 +417,12 @@ std::optional<GeneratedImage> GeneratedCatalogue::image(std::string_view file_pa
     cast = variant == "cast" + std::to_string(k) + ".png";
   if (!poster && !cast) return std::nullopt;
 
-  std::lock_guard lock(images_mutex_);
-  if (auto it = images_.find(file_path); it != images_.end()) return it->second;
+  {
+    std::lock_guard lock(images_mutex_);
+    if (auto it = images_.find(file_path); it != images_.end()) return it->second;
+  }
+  // Made outside the lock so that requests for other pictures need not wait;
+  // two makers of one picture make the same bytes.
   const std::uint64_t seed = fnv1a(file_path);
   GeneratedImage made;
   if (poster) {
@@ -379,8 +433,26 @@ std::optional<GeneratedImage> GeneratedCatalogue::image(std::string_view file_pa
     made = {encoded(cast_picture(seed), "png"), "image/png"};
   }
   if (made.bytes.empty()) return std::nullopt;
+  std::lock_guard lock(images_mutex_);
   images_.emplace(std::string(file_path), made);
   return made;
+}
+
+void GeneratedCatalogue::make_images(unsigned threads) const {
+  std::vector<std::string> paths;
+  for (const auto& title : titles_) {
+    const std::string stem = std::string(IMAGE_PREFIX) + title.imdb_id;
+    paths.push_back(stem + "_en.jpg");
+    paths.push_back(stem + "_fa.jpg");
+    for (int k = 1; k <= CAST_SIZE; ++k) paths.push_back(stem + "_cast" + std::to_string(k) + ".png");
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) image(paths[i]);
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned t = 1; t < std::max(1u, threads); ++t) workers.emplace_back(work);
+  work();
 }
 
 }  // namespace vidorel::standin

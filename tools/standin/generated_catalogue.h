@@ -54,6 +54,9 @@ class GeneratedCatalogue {
   // The picture for an image file path ("/gen_<id>_en.jpg"), made on first
   // use and kept; nothing when the name is not one of this catalogue's.
   std::optional<GeneratedImage> image(std::string_view file_path) const;
+  // Makes every poster and cast photo now, on this many threads, so that no
+  // request waits for a picture to be drawn and encoded (a benchmark's cold run).
+  void make_images(unsigned threads = 1) const;
 
  private:
   const GeneratedTitle* by_tmdb(std::string_view kind, std::string_view id) const;

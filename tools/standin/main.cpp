@@ -1,9 +1,11 @@
 // vidorel-standin: the local TMDB / translate / publisher stand-in as a program.
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -15,12 +17,14 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: vidorel-standin [--catalogue DIR] [--generate N [--write-links FILE]] [--port N]\n"
-               "                       [--host ADDRESS] [--api-key KEY] [--tls-cert FILE --tls-key FILE]\n"
-               "                       [--fault PATH=SPEC]...\n"
-               "  a catalogue folder, N generated titles, or both (the links also at /generated/links.txt)\n"
-               "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop;trickle=MS;peer=ADDRESS\n"
-               "        (PATH \"*\" = every path; peer: answer only connections from ADDRESS)\n";
+  std::cerr
+      << "usage: vidorel-standin [--catalogue DIR] [--generate N [--write-links FILE] [--make-images]]\n"
+         "                       [--port N] [--host ADDRESS] [--api-key KEY] [--tls-cert FILE --tls-key FILE]\n"
+         "                       [--fault PATH=SPEC]...\n"
+         "  a catalogue folder, N generated titles, or both (the links also at /generated/links.txt)\n"
+         "  --make-images: draw every generated picture before listening, not on first request\n"
+         "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop;trickle=MS;peer=ADDRESS\n"
+         "        (PATH \"*\" = every path; peer: answer only connections from ADDRESS)\n";
   return 2;
 }
 
@@ -32,6 +36,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, Fault>> faults;
   std::string cert, key;
   std::filesystem::path links_file;
+  bool make_images = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -54,6 +59,8 @@ int main(int argc, char** argv) {
       options.generated_titles = count;
     } else if (arg == "--write-links")
       links_file = value();
+    else if (arg == "--make-images")
+      make_images = true;
     else if (arg == "--port")
       options.port = std::atoi(value().c_str());
     else if (arg == "--host")
@@ -83,6 +90,10 @@ int main(int argc, char** argv) {
     std::cerr << "--write-links needs --generate\n";
     return usage();
   }
+  if (make_images && options.generated_titles == 0) {
+    std::cerr << "--make-images needs --generate\n";
+    return usage();
+  }
   if (!cert.empty() || !key.empty()) options.tls = TlsFiles{cert, key};
 
 #ifndef _WIN32
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
     std::cerr << "vidorel-standin: cannot write " << links_file.string() << ": " << error << "\n";
     return 1;
   }
+  if (make_images) server.generated()->make_images(std::max(1u, std::thread::hardware_concurrency() / 2));
 #ifndef _WIN32
   if (!server.start(&error)) {
     std::cerr << "vidorel-standin: " << error << "\n";
