@@ -251,7 +251,8 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
 // The demo catalogue's first title, fetched from the stand-in as the batch
 // run would, against a small golden copy of its composite. After a change to
 // the picture or to the demo catalogue, VIDOREL_REGENERATE_GOLDENS=1 writes a
-// new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture).
+// new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture, as PNG
+// when FILE ends in .png).
 TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
   test_support::ScopedAppData app;
@@ -283,7 +284,11 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   seed_accent_colours(7);
   const QImage picture = render_composite_poster(in);
   ASSERT_EQ(picture.size(), QSize(2024, 1524));
-  if (const char* out = std::getenv("VIDOREL_COMPOSITE_OUT")) save_jpeg(picture, out);
+  if (const char* out = std::getenv("VIDOREL_COMPOSITE_OUT")) {
+    // A .png name keeps the exact pixels, for comparing two builds.
+    const std::filesystem::path file(out);
+    file.extension() == ".png" ? save_png(picture, file) : save_jpeg(picture, file);
+  }
 
   const QImage small = resize_lanczos(picture, 337, 254);
   const auto golden = std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "imaging" / "demo_composite_golden.png";
