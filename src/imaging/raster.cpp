@@ -71,13 +71,14 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
     c.first[i] = lo;
     c.count[i] = n;
   }
-  c.pair_stride = (c.taps + 1) / 2;
+  // An even number of pairs, so the kernels may read taps four at a time.
+  c.pair_stride = ((c.taps + 1) / 2 + 1) & ~1;
   c.pairs.assign(static_cast<size_t>(out_size) * c.pair_stride, 0);
   for (int i = 0; i < out_size; ++i) {
     const std::int16_t* w = &c.weights[static_cast<size_t>(i) * c.taps];
+    auto tap = [&](int k) { return k < c.taps ? w[k] : std::int16_t{0}; };
     for (int j = 0; j < c.pair_stride; ++j)
-      c.pairs[static_cast<size_t>(i) * c.pair_stride + j] =
-          kernels::pack_pair(w[2 * j], 2 * j + 1 < c.taps ? w[2 * j + 1] : 0);
+      c.pairs[static_cast<size_t>(i) * c.pair_stride + j] = kernels::pack_pair(tap(2 * j), tap(2 * j + 1));
   }
   return c;
 }
@@ -86,18 +87,27 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
   const int width = dst.width(), height = src.height();
   for (int y = 0; y < height; ++y)
-    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.pairs.data(),
-                                c.pair_stride, width, reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
+    kernels::weighted_pixel_row(src.constScanLine(y), src.width(), c.first.data(), c.count.data(),
+                                c.pairs.data(), c.pair_stride, width,
+                                reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
-// Whole rows at a time, so the inner loop runs over contiguous bytes.
-void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c) {
+// Whole rows at a time, so the inner loop runs over contiguous bytes; with an
+// overlay, each row is darkened (or tinted) as it is written.
+void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, const Rgba* overlay = nullptr) {
   const int n_bytes = dst.width() * 4;
+  const std::uint8_t bytes[4] = {overlay ? overlay->b : std::uint8_t{0},
+                                 overlay ? overlay->g : std::uint8_t{0},
+                                 overlay ? overlay->r : std::uint8_t{0}, 255};
   std::vector<const std::uint8_t*> rows(c.taps);
   for (int y = 0; y < dst.height(); ++y) {
     for (int k = 0; k < c.count[y]; ++k) rows[k] = src.constScanLine(c.first[y] + k);
-    kernels::weighted_rows_u8(rows.data(), &c.weights[static_cast<size_t>(y) * c.taps], c.count[y], n_bytes,
-                              dst.scanLine(y));
+    const std::int16_t* w = &c.weights[static_cast<size_t>(y) * c.taps];
+    if (overlay)
+      kernels::weighted_rows_u8_blend(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y), bytes,
+                                      overlay->a);
+    else
+      kernels::weighted_rows_u8(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y));
   }
 }
 
@@ -283,6 +293,24 @@ void resize_lanczos_into(const QImage& image, QImage& target) {
     for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
   }
   fix_channels(target);
+}
+
+void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay) {
+  const QImage source = to_rgb(image);
+  // Premultiplied targets clamp before the overlay; they take the two steps.
+  if (target.hasAlphaChannel() || source.height() == target.height()) {
+    resize_lanczos_into(image, target);
+    overlay_colour(target, overlay);
+    return;
+  }
+  const int width = target.width();
+  if (source.width() == width) {
+    resize_vertical(source, target, lanczos_coefficients(source.height(), target.height()), &overlay);
+    return;
+  }
+  QImage wide(width, source.height(), source.format());
+  resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
+  resize_vertical(wide, target, lanczos_coefficients(source.height(), target.height()), &overlay);
 }
 
 void gaussian_blur(QImage& image, double sigma) {

@@ -270,6 +270,8 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
     return image ? *image : QImage();
   };
 
+  // The badge's captions pick accents too; these seeds give the golden's.
+  seed_accent_colours(2);
   CompositeInputs in;
   in.poster1 =
       add_neon_border(add_logo_and_text(fetch(urls[0]), logo_file(), std::string("quorvel.example")));

@@ -1,0 +1,180 @@
+#include "simd_kernels_avx2.h"
+
+#if VIDOREL_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+
+// Only the functions marked here use AVX2; the rest of the file is built for
+// the baseline, so nothing it shares with other files can carry AVX2 code.
+#define VIDOREL_AVX2 __attribute__((target("avx2")))
+
+namespace vidorel::imaging::kernels::avx2 {
+namespace {
+
+// Thirty-two bytes of each row, two rows at a time through madd, into four
+// vectors of 32-bit sums (lane by lane, which the packs undo in order).
+template <int Shift, typename Store>
+VIDOREL_AVX2 inline void rows_u8_block(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
+                                       int i, std::int32_t init, const Store& store) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc0 = _mm256_set1_epi32(init), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+    const __m256i blo = _mm256_unpacklo_epi8(b, zero), bhi = _mm256_unpackhi_epi8(b, zero);
+    acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, blo), wv));
+    acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(alo, blo), wv));
+    acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), wv));
+    acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), wv));
+  }
+  if (k < n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+    acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, zero), wv));
+    acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(alo, zero), wv));
+    acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, zero), wv));
+    acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, zero), wv));
+  }
+  store(_mm256_srai_epi32(acc0, Shift), _mm256_srai_epi32(acc1, Shift), _mm256_srai_epi32(acc2, Shift),
+        _mm256_srai_epi32(acc3, Shift));
+}
+
+// (colour × alpha + v × keep) / 255 on sixteen words already in [0, 255],
+// rounded as blend_constant rounds.
+VIDOREL_AVX2 inline __m256i blend_words(__m256i v, __m256i keep, __m256i add) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, keep), add);
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+struct StoreBytes {
+  std::uint8_t* out;
+  VIDOREL_AVX2 void operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d)));
+  }
+};
+
+// Clamped to bytes, then blended with a constant colour on the way out.
+struct StoreBlended {
+  std::uint8_t* out;
+  __m256i keep, add;
+  VIDOREL_AVX2 void operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+    const __m256i lo = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(a, b), zero), top);
+    const __m256i hi = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(c, d), zero), top);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packus_epi16(blend_words(lo, keep, add), blend_words(hi, keep, add)));
+  }
+};
+
+// packs works within each 128-bit lane: the lanes are put back in order.
+struct StoreFixed {
+  std::int16_t* out;
+  VIDOREL_AVX2 void operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
+    const __m256i ab = _mm256_packs_epi32(a, b), cd = _mm256_packs_epi32(c, d);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(ab, cd, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(ab, cd, 0x31));
+  }
+};
+
+}  // namespace
+
+VIDOREL_AVX2 int weighted_rows_u8(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
+                                  int length, std::uint8_t* out) {
+  int i = 0;
+  for (; i + 32 <= length; i += 32)
+    rows_u8_block<PRECISION>(rows, pairs, n, i, 1 << (PRECISION - 1), StoreBytes{out + i});
+  return i;
+}
+
+VIDOREL_AVX2 int weighted_rows_u8_blend(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
+                                        int length, std::uint8_t* out, const std::uint8_t colour[4],
+                                        std::uint8_t alpha) {
+  short add[16];
+  for (int c = 0; c < 16; ++c) add[c] = static_cast<short>(colour[c % 4] * alpha + 128);
+  StoreBlended store{out, _mm256_set1_epi16(static_cast<short>(255 - alpha)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add))};
+  int i = 0;
+  for (; i + 32 <= length; i += 32) {
+    store.out = out + i;
+    rows_u8_block<PRECISION>(rows, pairs, n, i, 1 << (PRECISION - 1), store);
+  }
+  return i;
+}
+
+VIDOREL_AVX2 int weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
+                                           int length, std::int16_t* out) {
+  int i = 0;
+  for (; i + 32 <= length; i += 32) rows_u8_block<7>(rows, pairs, n, i, 64, StoreFixed{out + i});
+  return i;
+}
+
+VIDOREL_AVX2 int weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int32_t* pairs, int n,
+                                        int length, std::uint8_t* out) {
+  const __m256i init = _mm256_set1_epi32(1 << 20);
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 16 <= length; i += 16) {
+    __m256i lo = init, hi = init;
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+      const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wv));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wv));
+    }
+    if (k < n) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+      const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wv));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wv));
+    }
+    // Lane by lane: words 0–7 and 8–15 end up in the low eight bytes of each lane.
+    const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(lo, 21), _mm256_srai_epi32(hi, 21));
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i ordered = _mm256_permute4x64_epi64(bytes, 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
+  }
+  return i;
+}
+
+VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                                    const std::int32_t* pairs, int pair_stride, int width,
+                                    std::uint32_t* out) {
+  // Four taps a step: the same sixteen bytes in both lanes, the low lane
+  // spread to the channel pairs of pixels 0 and 1, the high lane of 2 and 3.
+  const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i lanes = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i init = _mm256_setr_epi32(1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1),
+                                         1 << (PRECISION - 1), 0, 0, 0, 0);
+  int x = 0;
+  for (; x < width; ++x) {
+    const int n = count[x];
+    // The loads run to a multiple of four taps; stop where they would pass the row.
+    if (first[x] + ((n + 3) & ~3) > in_width) break;
+    const std::uint8_t* p = in + 4 * first[x];
+    const std::int32_t* w = pairs + static_cast<size_t>(x) * pair_stride;
+    __m256i acc = init;
+    for (int k = 0; k < n; k += 4) {
+      const __m256i px = _mm256_shuffle_epi8(
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k))), spread);
+      const __m256i wv = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k / 2))), lanes);
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wv));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    sum = _mm_srai_epi32(sum, PRECISION);
+    const __m128i words = _mm_packs_epi32(sum, sum);
+    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+  return x;
+}
+
+}  // namespace vidorel::imaging::kernels::avx2
+
+#endif
