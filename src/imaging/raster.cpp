@@ -39,6 +39,25 @@ struct Coefficients {
   std::vector<std::int32_t> pairs;  // the same packed two by two
 };
 
+// The weights of one output position over its window [lo, lo + n), rounded
+// so that they sum to exactly 1 << PRECISION.
+void position_weights(double center, int lo, int n, double filter_scale, std::vector<double>& w,
+                      std::int16_t* out) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
+    sum += w[k];
+  }
+  std::int32_t total = 0;
+  int biggest = 0;
+  for (int k = 0; k < n; ++k) {
+    out[k] = static_cast<std::int16_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
+    total += out[k];
+    if (out[k] > out[biggest]) biggest = k;
+  }
+  out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
+}
+
 Coefficients lanczos_coefficients(int in_size, int out_size) {
   const double scale = static_cast<double>(in_size) / out_size;
   const double filter_scale = std::max(scale, 1.0);
@@ -49,27 +68,28 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
   c.count.resize(out_size);
   c.weights.assign(static_cast<size_t>(out_size) * c.taps, 0);
   std::vector<double> w(c.taps);
+  // Centres (2i + 1) in / 2 out that differ by whole source pixels see the
+  // same window shifted, so away from the edges each phase is worked out once.
+  std::vector<int> first_of_phase(2 * static_cast<size_t>(out_size), -1);
   for (int i = 0; i < out_size; ++i) {
     const double center = (i + 0.5) * scale;
-    const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
-    const int hi = std::min(static_cast<int>(center + support + 0.5), in_size);
+    const double from = center - support + 0.5, to = center + support + 0.5;
+    const int lo = std::max(static_cast<int>(from), 0);
+    const int hi = std::min(static_cast<int>(to), in_size);
     const int n = std::min(hi - lo, c.taps);
-    double sum = 0.0;
-    for (int k = 0; k < n; ++k) {
-      w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
-      sum += w[k];
-    }
     std::int16_t* out = &c.weights[static_cast<size_t>(i) * c.taps];
-    std::int32_t total = 0;
-    int biggest = 0;
-    for (int k = 0; k < n; ++k) {
-      out[k] = static_cast<std::int16_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
-      total += out[k];
-      if (out[k] > out[biggest]) biggest = k;
-    }
-    out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
     c.first[i] = lo;
     c.count[i] = n;
+    const bool inside = from >= 0.0 && to <= in_size;
+    const auto phase = static_cast<size_t>((2 * static_cast<std::int64_t>(i) + 1) * in_size % (2 * out_size));
+    const int j = inside ? first_of_phase[phase] : -1;
+    const std::int64_t shift = j < 0 ? 0 : static_cast<std::int64_t>(i - j) * in_size / out_size;
+    if (j >= 0 && c.count[j] == n && c.first[j] + shift == lo) {
+      std::copy_n(&c.weights[static_cast<size_t>(j) * c.taps], c.taps, out);
+      continue;
+    }
+    position_weights(center, lo, n, filter_scale, w, out);
+    if (inside && j < 0) first_of_phase[phase] = i;
   }
   // An even number of pairs, so the kernels may read taps four at a time.
   c.pair_stride = ((c.taps + 1) / 2 + 1) & ~1;
