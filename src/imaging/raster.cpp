@@ -1,5 +1,7 @@
 #include "raster.h"
 
+#include <turbojpeg.h>
+
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -489,12 +492,21 @@ QImage circular_crop(const QImage& image) {
 }
 
 QByteArray encode_jpeg(const QImage& image, int quality) {
+  if (image.isNull()) return {};
+  // An RGB32 pixel is 0xffRRGGBB, so its bytes run B, G, R, X on little-endian.
+  constexpr int PIXEL_FORMAT = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+  const QImage rgb = to_rgb(image);
+  const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitCompress(), tjDestroy);
+  if (!handle) return {};
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  // Baseline, 4:2:0 and the accurate DCT, as libjpeg's defaults give.
+  const int failed = tjCompress2(handle.get(), rgb.constBits(), rgb.width(),
+                                 static_cast<int>(rgb.bytesPerLine()), rgb.height(), PIXEL_FORMAT, &data,
+                                 &size, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(image.hasAlphaChannel() ? to_rgb(image) : image)) return {};
+  if (!failed) bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  tjFree(data);
   return bytes;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -296,6 +298,85 @@ TEST(CodecTest, JpegAndPngRoundTripThroughFiles) {
   std::string error;
   EXPECT_FALSE(decode_image("\xFF\xD8\xFF\xE0 broken", &error));
   EXPECT_FALSE(load_image(dir / "missing.jpg", &error));
+}
+
+QImage gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(40 + 150 * x / width, 200 - 120 * y / height, 90));
+  return image;
+}
+
+double mean_difference(const QImage& a, const QImage& b, int* worst) {
+  double total = 0;
+  *worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        total += std::abs(d);
+        *worst = std::max(*worst, std::abs(d));
+      }
+    }
+  return total / (3.0 * a.width() * a.height());
+}
+
+// Qt's own writer at the same quality, the reference for what JPEG keeps.
+QImage through_qt_writer(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(IMAGE_QUALITY);
+  EXPECT_TRUE(writer.write(to_rgb(image)));
+  return to_rgb(*decode_image(std::string_view(bytes.constData(), bytes.size())));
+}
+
+// Baseline JPEG (a SOF0 frame, no progressive SOF2) that Qt reads back at the
+// same size, close to the source and to what Qt's writer keeps; opaque and
+// translucent sources, odd sizes and one pixel.
+TEST(CodecTest, JpegIsBaselineAndKeepsSizeAndColours) {
+  struct Case {
+    QImage image;
+    double mean_tolerance;
+  };
+  const Case cases[] = {
+      {test_support::synthetic_poster(2024, 1524, 5), 1.0},
+      {gradient(37, 23), 1.5},
+      {test_support::solid_image(1, 1, qRgb(200, 30, 90)), 1.0},
+      {test_support::solid_image(33, 20, qRgba(40, 160, 220, 255), QImage::Format_ARGB32), 1.0},
+  };
+  for (const auto& c : cases) {
+    const QByteArray bytes = encode_jpeg(c.image);
+    ASSERT_FALSE(bytes.isEmpty());
+    const std::string_view view(bytes.constData(), bytes.size());
+    EXPECT_TRUE(view.starts_with("\xFF\xD8\xFF"));
+    EXPECT_NE(view.find("\xFF\xC0"), std::string_view::npos);
+    EXPECT_EQ(view.find("\xFF\xC2"), std::string_view::npos);
+    const auto decoded = decode_image(view);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), c.image.size());
+    const QImage back = to_rgb(*decoded);
+    int worst = 0;
+    EXPECT_LE(mean_difference(back, to_rgb(c.image), &worst), c.mean_tolerance) << c.image.width();
+    EXPECT_LE(mean_difference(back, through_qt_writer(c.image), &worst), 0.05) << c.image.width();
+    EXPECT_LE(worst, 2) << c.image.width();
+  }
+}
+
+TEST(CodecTest, JpegFailsCleanlyOnABadTargetOrAnEmptyImage) {
+  test_support::TempDir dir;
+  const QImage poster = test_support::synthetic_poster(40, 30, 1);
+  std::string error;
+  EXPECT_FALSE(save_jpeg(poster, dir / "no such folder" / "a.jpg", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+  error.clear();
+  EXPECT_TRUE(encode_jpeg(QImage()).isEmpty());
+  EXPECT_FALSE(save_jpeg(QImage(), dir / "empty.jpg", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "empty.jpg"));
 }
 
 }  // namespace
