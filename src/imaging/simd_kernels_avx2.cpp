@@ -142,37 +142,73 @@ VIDOREL_AVX2 int weighted_fixed_rows_u8(const std::int16_t* const* rows, const s
   return i;
 }
 
-VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
-                                    const std::int32_t* pairs, int pair_stride, int width,
-                                    std::uint32_t* out) {
-  // Four taps a step: the same sixteen bytes in both lanes, the low lane
-  // spread to the channel pairs of pixels 0 and 1, the high lane of 2 and 3.
-  const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
-                                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
-  const __m256i lanes = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const __m256i init = _mm256_setr_epi32(1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1),
-                                         1 << (PRECISION - 1), 0, 0, 0, 0);
+namespace {
+
+// Sums of one output pixel over groups of four taps: the four pixels' bytes
+// in both lanes, spread to blue and green of taps 0–3 in the low lane and red
+// and alpha in the high one; the four weights, read as they lie in the packed
+// pairs, are the same for both. Gives [B01 B23 G01 G23 | R01 R23 A01 A23].
+template <int Groups>
+VIDOREL_AVX2 inline __m256i pixel_sums(const std::uint8_t* p, const std::int32_t* w) {
+  const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1,  //
+                                          2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1);
+  __m256i acc = _mm256_setzero_si256();
+  for (int g = 0; g < Groups; ++g) {
+    const __m256i px = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g))), spread);
+    const __m256i wv = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 2 * g)));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wv));
+  }
+  return acc;
+}
+
+// Four output pixels a step, every one over the same number of tap groups
+// (the weights past a pixel's own taps are zero), so the loop runs the same
+// way each time.
+template <int Groups>
+VIDOREL_AVX2 int pixel_row(const std::uint8_t* in, int in_width, const int* first, const std::int32_t* pairs,
+                           int pair_stride, int width, std::uint32_t* out) {
+  const __m256i half = _mm256_set1_epi32(1 << (PRECISION - 1));
   int x = 0;
-  for (; x < width; ++x) {
-    const int n = count[x];
-    // The loads run to a multiple of four taps; stop where they would pass the row.
-    if (first[x] + ((n + 3) & ~3) > in_width) break;
-    const std::uint8_t* p = in + 4 * first[x];
-    const std::int32_t* w = pairs + static_cast<size_t>(x) * pair_stride;
-    __m256i acc = init;
-    for (int k = 0; k < n; k += 4) {
-      const __m256i px = _mm256_shuffle_epi8(
-          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k))), spread);
-      const __m256i wv = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k / 2))), lanes);
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wv));
-    }
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    sum = _mm_srai_epi32(sum, PRECISION);
-    const __m128i words = _mm_packs_epi32(sum, sum);
-    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  // The loads stop short of the row's end; the last pixels are left to the caller.
+  for (; x + 4 <= width && first[x + 3] + 4 * Groups <= in_width; x += 4) {
+    __m256i s[4];
+    for (int j = 0; j < 4; ++j)
+      s[j] = pixel_sums<Groups>(in + 4 * first[x + j], pairs + static_cast<size_t>(x + j) * pair_stride);
+    // Pairwise adds give [Ba Ga Bb Gb | Ra Aa Rb Ab] and the same for c, d.
+    const __m256i ab = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[0], s[1]), half), PRECISION);
+    const __m256i cd = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[2], s[3]), half), PRECISION);
+    const __m256i words = _mm256_packs_epi32(ab, cd);  // [BaGa BbGb BcGc BdGd | RaAa RbAb RcAc RdAd]
+    const __m128i blue_green = _mm256_castsi256_si128(words), red_alpha = _mm256_extracti128_si256(words, 1);
+    const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi32(blue_green, red_alpha),
+                                           _mm_unpackhi_epi32(blue_green, red_alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
   }
   return x;
+}
+
+}  // namespace
+
+VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int*,
+                                    const std::int32_t* pairs, int pair_stride, int width,
+                                    std::uint32_t* out) {
+  // pair_stride is even and covers every tap: pair_stride / 2 groups of four.
+  switch (pair_stride / 2) {
+    case 1:
+      return pixel_row<1>(in, in_width, first, pairs, pair_stride, width, out);
+    case 2:
+      return pixel_row<2>(in, in_width, first, pairs, pair_stride, width, out);
+    case 3:
+      return pixel_row<3>(in, in_width, first, pairs, pair_stride, width, out);
+    case 4:
+      return pixel_row<4>(in, in_width, first, pairs, pair_stride, width, out);
+    case 5:
+      return pixel_row<5>(in, in_width, first, pairs, pair_stride, width, out);
+    case 6:
+      return pixel_row<6>(in, in_width, first, pairs, pair_stride, width, out);
+    default:
+      return 0;  // strong reductions: the SSE2 loop
+  }
 }
 
 }  // namespace vidorel::imaging::kernels::avx2

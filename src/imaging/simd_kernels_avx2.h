@@ -26,7 +26,8 @@ int weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int32_
                               std::int16_t* out);
 int weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int32_t* pairs, int n, int length,
                            std::uint8_t* out);
-// Stops before the first output pixel whose four-tap loads would pass in_width.
+// Four pixels at a time over pair_stride / 2 groups of four taps; stops where
+// the loads would pass in_width, or at once for filters of more than 24 taps.
 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
                        const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
 
