@@ -415,7 +415,11 @@ void paste_with_mask(QImage& target, const QImage& source, QPoint position, cons
       const std::uint32_t w = mk[x];
       if (w == 0) continue;
       if (w == 255) {
-        out[x] = in[x];
+        // Masks are mostly long runs of 255: copy each run at once.
+        int end = x + 1;
+        while (end <= src.right() && mk[end] == 255) ++end;
+        std::memcpy(out + x, in + x, 4 * static_cast<size_t>(end - x));
+        x = end - 1;
         continue;
       }
       const std::uint32_t keep = 255 - w;

@@ -169,16 +169,15 @@ TEST_P(KernelPathTest, BlursAgreeWithinOneLevel) {
 
 // Up and down, odd widths, one pixel, widths off multiples of 8 and 16, and
 // the composite's own sizes.
-INSTANTIATE_TEST_SUITE_P(Sizes, KernelPathTest,
-                         ::testing::Values(PathCase{500, 325, 2000, 1500, false},
-                                           PathCase{500, 750, 650, 975, false},
-                                           PathCase{500, 750, 220, 330, false},
-                                           PathCase{185, 278, 80, 80, false},
-                                           PathCase{256, 256, 100, 100, true}, PathCase{1, 1, 1, 1, false},
-                                           PathCase{1, 7, 9, 1, true}, PathCase{3, 2, 17, 29, false},
-                                           PathCase{7, 5, 1, 1, true}, PathCase{33, 17, 15, 31, false},
-                                           PathCase{19, 23, 47, 9, true}, PathCase{64, 64, 8, 16, false},
-                                           PathCase{101, 3, 33, 7, true}, PathCase{640, 2, 1, 2, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KernelPathTest,
+    ::testing::Values(PathCase{500, 325, 2000, 1500, false}, PathCase{500, 750, 650, 975, false},
+                      PathCase{500, 750, 220, 330, false}, PathCase{185, 278, 80, 80, false},
+                      PathCase{256, 256, 100, 100, true}, PathCase{1, 1, 1, 1, false},
+                      PathCase{1, 7, 9, 1, true}, PathCase{3, 2, 17, 29, false}, PathCase{7, 5, 1, 1, true},
+                      PathCase{33, 17, 15, 31, false}, PathCase{19, 23, 47, 9, true},
+                      PathCase{64, 64, 8, 16, false}, PathCase{101, 3, 33, 7, true},
+                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false}));
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
   QImage flat = test_support::solid_image(40, 30, qRgb(90, 10, 250));
