@@ -134,6 +134,45 @@ void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, cons
   }
 }
 
+// Both passes: the horizontal one keeps 16-bit words, which the vertical one
+// reads without widening bytes again; the sums are those of the byte passes.
+void resize_both(const QImage& src, QImage& dst, const Rgba* overlay) {
+  const Coefficients h = lanczos_coefficients(src.width(), dst.width());
+  const Coefficients v = lanczos_coefficients(src.height(), dst.height());
+  const size_t n = static_cast<size_t>(dst.width()) * 4;
+  const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * src.height());
+  for (int y = 0; y < src.height(); ++y)
+    kernels::weighted_pixel_row_words(src.constScanLine(y), src.width(), h.first.data(), h.count.data(),
+                                      h.pairs.data(), h.pair_stride, dst.width(), &words[n * y]);
+  const std::uint8_t bytes[4] = {overlay ? overlay->b : std::uint8_t{0},
+                                 overlay ? overlay->g : std::uint8_t{0},
+                                 overlay ? overlay->r : std::uint8_t{0}, 255};
+  std::vector<const std::uint16_t*> rows(v.taps);
+  for (int y = 0; y < dst.height(); ++y) {
+    for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * (v.first[y] + k)];
+    kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
+                                   static_cast<int>(n), dst.scanLine(y), overlay ? bytes : nullptr,
+                                   overlay ? overlay->a : 0);
+  }
+}
+
+// source (of target's format) resampled into target, and the overlay, if
+// any, composited over each pixel as it is written.
+void resize_into(const QImage& source, QImage& target, const Rgba* overlay = nullptr) {
+  const int width = target.width(), height = target.height();
+  if (source.width() != width && source.height() != height) {
+    resize_both(source, target, overlay);
+  } else if (source.height() != height) {
+    resize_vertical(source, target, lanczos_coefficients(source.height(), height), overlay);
+  } else {
+    if (source.width() != width)
+      resize_horizontal(source, target, lanczos_coefficients(source.width(), width));
+    else
+      for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
+    if (overlay) overlay_colour(target, *overlay);
+  }
+}
+
 // Opaque sources keep alpha 255 through the filters (the weights sum to one
 // exactly); premultiplied ones may ring above their alpha, which is clamped.
 void fix_channels(QImage& image) {
@@ -286,54 +325,28 @@ QImage to_rgba(const QImage& image) {
 
 QImage resize_lanczos(const QImage& image, int width, int height) {
   if (image.isNull() || width <= 0 || height <= 0) return {};
-  QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  const QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
   if (source.width() == width && source.height() == height) return source;
-  if (source.width() != width) {
-    QImage wide(width, source.height(), source.format());
-    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-    source = std::move(wide);
-  }
-  if (source.height() != height) {
-    QImage tall(width, height, source.format());
-    resize_vertical(source, tall, lanczos_coefficients(source.height(), height));
-    source = std::move(tall);
-  }
-  fix_channels(source);
-  return source;
+  QImage out(width, height, source.format());
+  resize_into(source, out);
+  fix_channels(out);
+  return out;
 }
 
 void resize_lanczos_into(const QImage& image, QImage& target) {
-  QImage source = target.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
-  const int width = target.width(), height = target.height();
-  if (source.width() != width) {
-    QImage wide(width, source.height(), source.format());
-    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-    source = std::move(wide);
-  }
-  if (source.height() != height) {
-    resize_vertical(source, target, lanczos_coefficients(source.height(), height));
-  } else {
-    for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
-  }
+  const QImage source = target.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  resize_into(source, target);
   fix_channels(target);
 }
 
 void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay) {
-  const QImage source = to_rgb(image);
   // Premultiplied targets clamp before the overlay; they take the two steps.
-  if (target.hasAlphaChannel() || source.height() == target.height()) {
+  if (target.hasAlphaChannel()) {
     resize_lanczos_into(image, target);
     overlay_colour(target, overlay);
     return;
   }
-  const int width = target.width();
-  if (source.width() == width) {
-    resize_vertical(source, target, lanczos_coefficients(source.height(), target.height()), &overlay);
-    return;
-  }
-  QImage wide(width, source.height(), source.format());
-  resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-  resize_vertical(wide, target, lanczos_coefficients(source.height(), target.height()), &overlay);
+  resize_into(to_rgb(image), target, &overlay);
 }
 
 void gaussian_blur(QImage& image, double sigma) {

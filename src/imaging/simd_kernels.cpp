@@ -276,6 +276,63 @@ void weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, 
     out[x] = weighted_pixels(in + 4 * first[x], pairs + static_cast<size_t>(x) * pair_stride, count[x]);
 }
 
+void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                              const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out) {
+  int x = 0;
+#if VIDOREL_HAVE_AVX2_KERNELS
+  if (use_avx2())
+    x = avx2::weighted_pixel_row_words(in, in_width, first, count, pairs, pair_stride, width, out);
+#else
+  (void)in_width;
+#endif
+  for (; x < width; ++x) {
+    const std::uint32_t p =
+        weighted_pixels(in + 4 * first[x], pairs + static_cast<size_t>(x) * pair_stride, count[x]);
+    for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>((p >> (8 * c)) & 0xFF);
+  }
+}
+
+void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
+                           std::uint8_t* out, const std::uint8_t* colour, std::uint8_t alpha) {
+  const PackedPairs pw(w, n);
+  int i = 0;
+#if VIDOREL_HAVE_AVX2_KERNELS
+  if (use_avx2()) i = avx2::weighted_word_rows_u8(rows, pw.data(), n, length, out, colour, alpha);
+#endif
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+  const std::uint8_t none[4] = {0, 0, 0, 0};
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
+  const __m128i add = blend_addends(colour ? colour : none, alpha);
+  for (; i + 8 <= length; i += 8) {
+    __m128i lo = _mm_set1_epi32(1 << (PRECISION - 1)), hi = lo;
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wv));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wv));
+    }
+    if (k < n) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wv));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wv));
+    }
+    __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, PRECISION), _mm_srai_epi32(hi, PRECISION));
+    if (colour) words = blend_words(_mm_min_epi16(_mm_max_epi16(words, zero), top), keep, add);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < length; ++i) {
+    std::int32_t acc = 1 << (PRECISION - 1);
+    for (int k = 0; k < n; ++k) acc += w[k] * rows[k][i];
+    const std::uint8_t v = clamp_byte(acc >> PRECISION);
+    out[i] = colour ? blend_byte(v, colour[i & 3], alpha) : v;
+  }
+}
+
 void blend_constant(std::uint8_t* data, int length, const std::uint8_t colour[4], std::uint8_t alpha) {
   int i = 0;
 #if defined(__SSE2__)

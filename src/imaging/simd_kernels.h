@@ -45,6 +45,16 @@ std::int32_t pack_pair(std::int16_t a, std::int16_t b);
 void weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
                         const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
 
+// The same with each channel kept as a 16-bit word in [0, 255], four a pixel,
+// so the vertical pass after it reads them without widening bytes again.
+void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                              const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
+
+// The vertical pass over such words: out[i] = clamp((Σ_k w[k] · rows[k][i] +
+// half) >> PRECISION), then blended as blend_constant does when colour is set.
+void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
+                           std::uint8_t* out, const std::uint8_t* colour = nullptr, std::uint8_t alpha = 0);
+
 // out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
 // given per byte of a 32-bit pixel (little-endian B, G, R, A).
 void blend_constant(std::uint8_t* data, int length, const std::uint8_t colour[4], std::uint8_t alpha);

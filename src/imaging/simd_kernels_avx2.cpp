@@ -164,10 +164,10 @@ VIDOREL_AVX2 inline __m256i pixel_sums(const std::uint8_t* p, const std::int32_t
 
 // Four output pixels a step, every one over the same number of tap groups
 // (the weights past a pixel's own taps are zero), so the loop runs the same
-// way each time.
-template <int Groups>
+// way each time. Out is 32-bit pixels or four 16-bit words a pixel.
+template <int Groups, typename Out>
 VIDOREL_AVX2 int pixel_row(const std::uint8_t* in, int in_width, const int* first, const std::int32_t* pairs,
-                           int pair_stride, int width, std::uint32_t* out) {
+                           int pair_stride, int width, Out* out) {
   const __m256i half = _mm256_set1_epi32(1 << (PRECISION - 1));
   int x = 0;
   // The loads stop short of the row's end; the last pixels are left to the caller.
@@ -180,18 +180,24 @@ VIDOREL_AVX2 int pixel_row(const std::uint8_t* in, int in_width, const int* firs
     const __m256i cd = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[2], s[3]), half), PRECISION);
     const __m256i words = _mm256_packs_epi32(ab, cd);  // [BaGa BbGb BcGc BdGd | RaAa RbAb RcAc RdAd]
     const __m128i blue_green = _mm256_castsi256_si128(words), red_alpha = _mm256_extracti128_si256(words, 1);
-    const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi32(blue_green, red_alpha),
-                                           _mm_unpackhi_epi32(blue_green, red_alpha));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+    const __m128i first_two = _mm_unpacklo_epi32(blue_green, red_alpha);
+    const __m128i last_two = _mm_unpackhi_epi32(blue_green, red_alpha);
+    if constexpr (sizeof(Out) == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first_two, last_two));
+    } else {
+      const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                       _mm_min_epi16(_mm_max_epi16(first_two, zero), top));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8),
+                       _mm_min_epi16(_mm_max_epi16(last_two, zero), top));
+    }
   }
   return x;
 }
 
-}  // namespace
-
-VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int*,
-                                    const std::int32_t* pairs, int pair_stride, int width,
-                                    std::uint32_t* out) {
+template <typename Out>
+VIDOREL_AVX2 int pixel_row_any(const std::uint8_t* in, int in_width, const int* first,
+                               const std::int32_t* pairs, int pair_stride, int width, Out* out) {
   // pair_stride is even and covers every tap: pair_stride / 2 groups of four.
   switch (pair_stride / 2) {
     case 1:
@@ -209,6 +215,66 @@ VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const 
     default:
       return 0;  // strong reductions: the SSE2 loop
   }
+}
+
+// Sixteen words of each row, two rows at a time through madd; the sums back
+// to words in order.
+VIDOREL_AVX2 inline __m256i word_rows_block(const std::uint16_t* const* rows, const std::int32_t* pairs,
+                                            int n, int i) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_set1_epi32(1 << (PRECISION - 1)), hi = lo;
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wv));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wv));
+  }
+  if (k < n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wv));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wv));
+  }
+  // unpack and packs both work lane by lane, so the order comes back.
+  return _mm256_packs_epi32(_mm256_srai_epi32(lo, PRECISION), _mm256_srai_epi32(hi, PRECISION));
+}
+
+}  // namespace
+
+VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int*,
+                                    const std::int32_t* pairs, int pair_stride, int width,
+                                    std::uint32_t* out) {
+  return pixel_row_any(in, in_width, first, pairs, pair_stride, width, out);
+}
+
+VIDOREL_AVX2 int weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int*,
+                                          const std::int32_t* pairs, int pair_stride, int width,
+                                          std::uint16_t* out) {
+  return pixel_row_any(in, in_width, first, pairs, pair_stride, width, out);
+}
+
+VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int32_t* pairs, int n,
+                                       int length, std::uint8_t* out, const std::uint8_t* colour,
+                                       std::uint8_t alpha) {
+  short add[16];
+  for (int c = 0; c < 16; ++c) add[c] = colour ? static_cast<short>(colour[c % 4] * alpha + 128) : 0;
+  const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - alpha));
+  const __m256i adds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add));
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+  int i = 0;
+  for (; i + 32 <= length; i += 32) {
+    __m256i a = word_rows_block(rows, pairs, n, i), b = word_rows_block(rows, pairs, n, i + 16);
+    if (colour) {
+      a = blend_words(_mm256_min_epi16(_mm256_max_epi16(a, zero), top), keep, adds);
+      b = blend_words(_mm256_min_epi16(_mm256_max_epi16(b, zero), top), keep, adds);
+    }
+    // packus interleaves the two halves lane by lane: put the quarters back.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+  }
+  return i;
 }
 
 }  // namespace vidorel::imaging::kernels::avx2

@@ -30,6 +30,11 @@ int weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int32_t* 
 // the loads would pass in_width, or at once for filters of more than 24 taps.
 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
                        const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
+int weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                             const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
+// colour may be null: no blend.
+int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int32_t* pairs, int n, int length,
+                          std::uint8_t* out, const std::uint8_t* colour, std::uint8_t alpha);
 
 }  // namespace vidorel::imaging::kernels::avx2
 #endif
