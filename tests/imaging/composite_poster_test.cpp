@@ -311,8 +311,9 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
         worst = std::max(worst, std::abs(d));
       }
     }
-  EXPECT_LT(total / (3.0 * small.width() * small.height()), 0.5);
-  EXPECT_LE(worst, 40);
+  // With the accents seeded the picture is the same on every run and kernel path.
+  EXPECT_LT(total / (3.0 * small.width() * small.height()), 0.05);
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace

@@ -130,15 +130,16 @@ TEST_P(KernelPathTest, ResizesAgreeWithinOneLevel) {
 
 TEST_P(KernelPathTest, DarkenedResizeMatchesResizeThenOverlay) {
   const PathCase c = GetParam();
-  if (c.alpha) GTEST_SKIP() << "the background is opaque";
-  const QImage source = noise_image(c.from_w, c.from_h, 7);
-  QImage two_steps(c.to_w, c.to_h, QImage::Format_RGB32);
+  const auto format = c.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  const QImage source = noise_image(c.from_w, c.from_h, 7, format);
+  const Rgba overlay{20, 0, 90, 180};
+  QImage two_steps(c.to_w, c.to_h, format);
   kernels::set_avx2_for_testing(false);
   resize_lanczos_into(source, two_steps);
-  overlay_colour(two_steps, {0, 0, 0, 180});
+  overlay_colour(two_steps, overlay);
   const auto [fast, baseline] = on_both_paths([&] {
-    QImage fused(c.to_w, c.to_h, QImage::Format_RGB32);
-    resize_lanczos_into(source, fused, {0, 0, 0, 180});
+    QImage fused(c.to_w, c.to_h, format);
+    resize_lanczos_into(source, fused, overlay);
     return fused;
   });
   EXPECT_EQ(max_difference(baseline, two_steps), 0);
@@ -177,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{1, 7, 9, 1, true}, PathCase{3, 2, 17, 29, false}, PathCase{7, 5, 1, 1, true},
                       PathCase{33, 17, 15, 31, false}, PathCase{19, 23, 47, 9, true},
                       PathCase{64, 64, 8, 16, false}, PathCase{101, 3, 33, 7, true},
-                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false}));
+                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+      const PathCase& c = info.param;
+      return std::to_string(c.from_w) + "x" + std::to_string(c.from_h) + "to" + std::to_string(c.to_w) + "x" +
+             std::to_string(c.to_h) + (c.alpha ? "Translucent" : "Opaque");
+    });
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
   QImage flat = test_support::solid_image(40, 30, qRgb(90, 10, 250));
