@@ -161,7 +161,14 @@ void resize_both(const QImage& src, QImage& dst, const Rgba* overlay) {
 void resize_into(const QImage& source, QImage& target, const Rgba* overlay = nullptr) {
   const int width = target.width(), height = target.height();
   if (source.width() != width && source.height() != height) {
-    resize_both(source, target, overlay);
+    // Words pay off with AVX2's wide vertical sums; SSE2 does better on bytes.
+    if (kernels::avx2_active()) {
+      resize_both(source, target, overlay);
+      return;
+    }
+    QImage wide(width, source.height(), source.format());
+    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
+    resize_vertical(wide, target, lanczos_coefficients(source.height(), height), overlay);
   } else if (source.height() != height) {
     resize_vertical(source, target, lanczos_coefficients(source.height(), height), overlay);
   } else {

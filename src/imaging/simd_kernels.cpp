@@ -230,8 +230,9 @@ namespace {
 
 // One pixel from n consecutive pixels; pairs[j] holds the weights of taps 2j
 // and 2j + 1 (the second 0 past the last tap).
-inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* pairs, int n) {
 #if defined(__SSE2__)
+// The four channel sums, shifted back to whole values.
+inline __m128i pixel_sums(const std::uint8_t* p, const std::int32_t* pairs, int n) {
   const __m128i zero = _mm_setzero_si128();
   __m128i acc = _mm_set1_epi32(1 << (PRECISION - 1));
   int k = 0;
@@ -246,10 +247,22 @@ inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* 
     const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), zero);
     acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(pairs[k / 2])));
   }
-  acc = _mm_srai_epi32(acc, PRECISION);
-  const __m128i words = _mm_packs_epi32(acc, acc);
+  return _mm_srai_epi32(acc, PRECISION);
+}
+
+inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* pairs, int n) {
+  const __m128i words = _mm_packs_epi32(pixel_sums(p, pairs, n), _mm_setzero_si128());
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+inline void weighted_pixel_words(const std::uint8_t* p, const std::int32_t* pairs, int n,
+                                 std::uint16_t* out) {
+  const __m128i words = _mm_packs_epi32(pixel_sums(p, pairs, n), _mm_setzero_si128());
+  const __m128i clamped = _mm_min_epi16(_mm_max_epi16(words, _mm_setzero_si128()), _mm_set1_epi16(255));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), clamped);
+}
 #else
+inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* pairs, int n) {
   std::int32_t a[4] = {1 << (PRECISION - 1), 1 << (PRECISION - 1), 1 << (PRECISION - 1),
                        1 << (PRECISION - 1)};
   for (int k = 0; k < n; ++k) {
@@ -259,8 +272,14 @@ inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* 
   std::uint32_t out = 0;
   for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(clamp_byte(a[c] >> PRECISION)) << (8 * c);
   return out;
-#endif
 }
+
+inline void weighted_pixel_words(const std::uint8_t* p, const std::int32_t* pairs, int n,
+                                 std::uint16_t* out) {
+  const std::uint32_t bytes = weighted_pixels(p, pairs, n);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint16_t>((bytes >> (8 * c)) & 0xFF);
+}
+#endif
 
 }  // namespace
 
@@ -285,11 +304,9 @@ void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* f
 #else
   (void)in_width;
 #endif
-  for (; x < width; ++x) {
-    const std::uint32_t p =
-        weighted_pixels(in + 4 * first[x], pairs + static_cast<size_t>(x) * pair_stride, count[x]);
-    for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>((p >> (8 * c)) & 0xFF);
-  }
+  for (; x < width; ++x)
+    weighted_pixel_words(in + 4 * first[x], pairs + static_cast<size_t>(x) * pair_stride, count[x],
+                         out + 4 * x);
 }
 
 void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
