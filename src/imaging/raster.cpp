@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -115,19 +116,24 @@ void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
                                 reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
+// The overlay's colour per byte of a 32-bit pixel (B, G, R, A), as
+// blend_constant takes it; the alpha byte stays 255.
+std::array<std::uint8_t, 4> overlay_bytes(const Rgba* overlay) {
+  if (!overlay) return {0, 0, 0, 255};
+  return {overlay->b, overlay->g, overlay->r, 255};
+}
+
 // Whole rows at a time, so the inner loop runs over contiguous bytes; with an
 // overlay, each row is darkened (or tinted) as it is written.
 void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, const Rgba* overlay = nullptr) {
   const int n_bytes = dst.width() * 4;
-  const std::uint8_t bytes[4] = {overlay ? overlay->b : std::uint8_t{0},
-                                 overlay ? overlay->g : std::uint8_t{0},
-                                 overlay ? overlay->r : std::uint8_t{0}, 255};
+  const auto bytes = overlay_bytes(overlay);
   std::vector<const std::uint8_t*> rows(c.taps);
   for (int y = 0; y < dst.height(); ++y) {
     for (int k = 0; k < c.count[y]; ++k) rows[k] = src.constScanLine(c.first[y] + k);
     const std::int16_t* w = &c.weights[static_cast<size_t>(y) * c.taps];
     if (overlay)
-      kernels::weighted_rows_u8_blend(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y), bytes,
+      kernels::weighted_rows_u8_blend(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y), bytes.data(),
                                       overlay->a);
     else
       kernels::weighted_rows_u8(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y));
@@ -144,14 +150,12 @@ void resize_both(const QImage& src, QImage& dst, const Rgba* overlay) {
   for (int y = 0; y < src.height(); ++y)
     kernels::weighted_pixel_row_words(src.constScanLine(y), src.width(), h.first.data(), h.count.data(),
                                       h.pairs.data(), h.pair_stride, dst.width(), &words[n * y]);
-  const std::uint8_t bytes[4] = {overlay ? overlay->b : std::uint8_t{0},
-                                 overlay ? overlay->g : std::uint8_t{0},
-                                 overlay ? overlay->r : std::uint8_t{0}, 255};
+  const auto bytes = overlay_bytes(overlay);
   std::vector<const std::uint16_t*> rows(v.taps);
   for (int y = 0; y < dst.height(); ++y) {
     for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * (v.first[y] + k)];
     kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
-                                   static_cast<int>(n), dst.scanLine(y), overlay ? bytes : nullptr,
+                                   static_cast<int>(n), dst.scanLine(y), overlay ? bytes.data() : nullptr,
                                    overlay ? overlay->a : 0);
   }
 }
