@@ -1,7 +1,12 @@
 // The composite poster's hot paths. Run on one core, e.g.
-//   taskset -c 0 vidorel-bench --benchmark_filter=Imaging
+//   taskset -c 2 vidorel-bench --benchmark_filter=Imaging
+//     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// Rows with /avx2:1 and /avx2:0 run the same work on the AVX2 and the SSE2
+// kernels (on a processor without AVX2 both are SSE2).
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <cmath>
 
 #include "composite_poster.h"
@@ -9,6 +14,7 @@
 #include "persian_text.h"
 #include "raster.h"
 #include "resources.h"
+#include "simd_kernels.h"
 
 namespace {
 
@@ -30,6 +36,15 @@ QImage synthetic_poster(int w, int h, int seed) {
 }
 
 void use_repo_resources() { vidorel::common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources"); }
+
+// The kernels a row asks for through its avx2 argument, back to AVX2 after.
+struct KernelChoice {
+  explicit KernelChoice(benchmark::State& state) {
+    kernels::set_avx2_for_testing(state.range(0) != 0);
+    if (state.range(0) != 0 && !kernels::avx2_active()) state.SetLabel("no AVX2");
+  }
+  ~KernelChoice() { kernels::set_avx2_for_testing(true); }
+};
 
 const char* SUMMARY =
     "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در "
@@ -77,6 +92,7 @@ CompositeInputs sample_inputs() {
 }
 
 void resize_case(benchmark::State& state, int sw, int sh, int dw, int dh) {
+  const KernelChoice choice(state);
   const QImage source = synthetic_poster(sw, sh, 1);
   for (auto _ : state) benchmark::DoNotOptimize(resize_lanczos(source, dw, dh));
 }
@@ -86,6 +102,66 @@ void BM_Imaging_ResizeSecondPoster(benchmark::State& s) { resize_case(s, 500, 75
 void BM_Imaging_ResizeThumbnail(benchmark::State& s) { resize_case(s, 500, 750, 220, 330); }
 void BM_Imaging_ResizeCastPhoto(benchmark::State& s) { resize_case(s, 185, 278, 80, 80); }
 
+// The composite's first step: the centre of poster 1 enlarged into the
+// canvas and darkened as it is written.
+void BM_Imaging_DarkenedBackground(benchmark::State& state) {
+  const KernelChoice choice(state);
+  const QImage poster1 = synthetic_poster(532, 782, 1);
+  QImage framed(2024, 1524, QImage::Format_RGB32);
+  QImage canvas(framed.bits() + 12 * framed.bytesPerLine() + 48, 2000, 1500, framed.bytesPerLine(),
+                QImage::Format_RGB32);
+  for (auto _ : state) {
+    resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas, {0, 0, 0, 180});
+    benchmark::DoNotOptimize(framed.constBits());
+  }
+}
+
+// The same in two passes, as a resize and then an overlay of the canvas.
+void BM_Imaging_BackgroundThenOverlay(benchmark::State& state) {
+  const KernelChoice choice(state);
+  const QImage poster1 = synthetic_poster(532, 782, 1);
+  QImage canvas(2000, 1500, QImage::Format_RGB32);
+  for (auto _ : state) {
+    resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas);
+    overlay_colour(canvas, {0, 0, 0, 180});
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+}
+
+// Every paste, outline and disc of the composite, on resized inputs: the
+// second poster, both frames, five thumbnails, four cast photos, the frame.
+void BM_Imaging_CompositeBlends(benchmark::State& state) {
+  const QImage poster2 = synthetic_poster(650, 975, 2);
+  const QImage thumb = add_neon_border(synthetic_poster(220, 330, 3), 8, {255, 140, 0});
+  const QImage photo = synthetic_poster(80, 80, 4);
+  const QImage poster_mask = rounded_rect_mask(650, 975, 20), thumb_mask = rounded_rect_mask(236, 346, 20);
+  const QImage disc = ellipse_mask(80, 80);
+  QImage framed = synthetic_poster(2024, 1524, 5);
+  QImage canvas(framed.bits() + 12 * framed.bytesPerLine() + 48, 2000, 1500, framed.bytesPerLine(),
+                QImage::Format_RGB32);
+  for (auto _ : state) {
+    paste_with_mask(canvas, poster2, {1300, 50}, poster_mask);
+    for (int k = 0; k < 18; ++k) {
+      draw_rounded_rect_outline(canvas, QRect(QPoint(1300 + k, 50 + k), QPoint(1950 - k, 1025 - k)), 20, 1,
+                                {100, 200, 255});
+      draw_rounded_rect_outline(canvas, QRect(QPoint(10 + k, 50 + k), QPoint(1300 - k, 1025 - k)), 20, 1,
+                                {100, 200, 255});
+    }
+    for (int i = 0; i < 5; ++i) {
+      const int x = 350 + 266 * i;
+      paste_with_mask(canvas, thumb, {x, 1055}, thumb_mask);
+      draw_rounded_rect_outline(canvas, QRect(QPoint(x, 1055), QPoint(x + 236, 1401)), 20, 3, {255, 140, 0});
+    }
+    for (int j = 0; j < 4; ++j) {
+      const int x = 810 + 100 * j;
+      fill_ellipse_over(canvas, QRect(QPoint(x, 1380), QPoint(x + 80, 1460)), {0, 0, 0, 100});
+      paste_with_mask(canvas, photo, {x, 1380}, disc);
+    }
+    paint_neon_frame(framed, 12, NEON_BLUE);
+    benchmark::DoNotOptimize(framed.constBits());
+  }
+}
+
 void BM_Imaging_ResizeLogo(benchmark::State& state) {
   use_repo_resources();
   const QImage logo = to_rgba(*load_image(logo_file()));
@@ -93,6 +169,7 @@ void BM_Imaging_ResizeLogo(benchmark::State& state) {
 }
 
 void BM_Imaging_BlurWholeLayer(benchmark::State& state) {
+  const KernelChoice choice(state);
   QImage layer(2000, 1500, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   for (auto _ : state) {
@@ -136,6 +213,7 @@ void BM_Imaging_ShadowedSummaryLineWholeCanvas(benchmark::State& s) {
 
 // Every text of the composite's column: fonts, shaping, layout, shadows.
 void BM_Imaging_CompositeTextColumn(benchmark::State& state) {
+  const KernelChoice choice(state);
   use_repo_resources();
   const auto info = sample_info_dict();
   QImage canvas = synthetic_poster(2000, 1500, 4);
@@ -146,36 +224,61 @@ void BM_Imaging_CompositeTextColumn(benchmark::State& state) {
 }
 
 void BM_Imaging_CompositeRender(benchmark::State& state) {
+  const KernelChoice choice(state);
   const CompositeInputs in = sample_inputs();
   for (auto _ : state) benchmark::DoNotOptimize(render_composite_poster(in));
 }
 
+// encode_jpeg (TurboJPEG) and Qt's writer at the same quality and 4:2:0.
 void BM_Imaging_JpegEncodeComposite(benchmark::State& state) {
   const QImage picture = render_composite_poster(sample_inputs());
   for (auto _ : state) benchmark::DoNotOptimize(encode_jpeg(picture));
+  state.SetLabel(std::to_string(encode_jpeg(picture).size()) + " bytes");
+}
+
+QByteArray qt_writer_jpeg(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(IMAGE_QUALITY);
+  writer.write(picture);
+  return bytes;
+}
+
+void BM_Imaging_JpegEncodeCompositeQtWriter(benchmark::State& state) {
+  const QImage picture = render_composite_poster(sample_inputs());
+  for (auto _ : state) benchmark::DoNotOptimize(qt_writer_jpeg(picture));
+  state.SetLabel(std::to_string(qt_writer_jpeg(picture).size()) + " bytes");
 }
 
 // The goal: decoded inputs to JPEG bytes.
 void BM_Imaging_CompositeToJpeg(benchmark::State& state) {
+  const KernelChoice choice(state);
   const CompositeInputs in = sample_inputs();
   for (auto _ : state) benchmark::DoNotOptimize(encode_jpeg(render_composite_poster(in)));
 }
 
 }  // namespace
 
-BENCHMARK(BM_Imaging_ResizeBackground)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_ResizeSecondPoster)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_ResizeThumbnail)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_ResizeCastPhoto)->Unit(benchmark::kMillisecond);
+// Both kernel paths where the kernels matter.
+#define VIDOREL_BOTH_PATHS(name) \
+  BENCHMARK(name)->ArgName("avx2")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
+
+VIDOREL_BOTH_PATHS(BM_Imaging_ResizeBackground);
+VIDOREL_BOTH_PATHS(BM_Imaging_DarkenedBackground);
+VIDOREL_BOTH_PATHS(BM_Imaging_BackgroundThenOverlay);
+VIDOREL_BOTH_PATHS(BM_Imaging_ResizeSecondPoster);
+VIDOREL_BOTH_PATHS(BM_Imaging_ResizeThumbnail);
+VIDOREL_BOTH_PATHS(BM_Imaging_ResizeCastPhoto);
 BENCHMARK(BM_Imaging_ResizeLogo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_BlurWholeLayer)->Unit(benchmark::kMillisecond);
+VIDOREL_BOTH_PATHS(BM_Imaging_BlurWholeLayer);
 BENCHMARK(BM_Imaging_BlurCaptionRegion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_ShadowedSummaryLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_ShadowedSummaryLineWholeCanvas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_CompositeTextColumn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_CompositeRender)->Unit(benchmark::kMillisecond);
+VIDOREL_BOTH_PATHS(BM_Imaging_CompositeTextColumn);
+BENCHMARK(BM_Imaging_CompositeBlends)->Unit(benchmark::kMillisecond);
+VIDOREL_BOTH_PATHS(BM_Imaging_CompositeRender);
 BENCHMARK(BM_Imaging_JpegEncodeComposite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Imaging_CompositeToJpeg)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Imaging_JpegEncodeCompositeQtWriter)->Unit(benchmark::kMillisecond);
+VIDOREL_BOTH_PATHS(BM_Imaging_CompositeToJpeg);

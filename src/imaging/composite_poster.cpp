@@ -155,8 +155,7 @@ QImage render_composite_poster(const CompositeInputs& in) {
   // 1. Background: the centre of poster 1, enlarged and darkened.
   const QRect centre(floor_div(in.poster1.width() - 500, 2), floor_div(in.poster1.height() - 325, 2), 500,
                      325);
-  resize_lanczos_into(crop(in.poster1, centre), canvas);
-  overlay_colour(canvas, {0, 0, 0, 180});
+  resize_lanczos_into(crop(in.poster1, centre), canvas, {0, 0, 0, 180});
 
   // 2–4. Second poster with rounded corners, both frames.
   paste_with_mask(canvas, resize_lanczos(in.poster2, 650, 975), {1300, 50}, rounded_rect_mask(650, 975, 20));

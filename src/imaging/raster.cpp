@@ -1,12 +1,16 @@
 #include "raster.h"
 
+#include <turbojpeg.h>
+
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -39,6 +43,25 @@ struct Coefficients {
   std::vector<std::int32_t> pairs;  // the same packed two by two
 };
 
+// The weights of one output position over its window [lo, lo + n), rounded
+// so that they sum to exactly 1 << PRECISION.
+void position_weights(double center, int lo, int n, double filter_scale, std::vector<double>& w,
+                      std::int16_t* out) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
+    sum += w[k];
+  }
+  std::int32_t total = 0;
+  int biggest = 0;
+  for (int k = 0; k < n; ++k) {
+    out[k] = static_cast<std::int16_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
+    total += out[k];
+    if (out[k] > out[biggest]) biggest = k;
+  }
+  out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
+}
+
 Coefficients lanczos_coefficients(int in_size, int out_size) {
   const double scale = static_cast<double>(in_size) / out_size;
   const double filter_scale = std::max(scale, 1.0);
@@ -49,35 +72,37 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
   c.count.resize(out_size);
   c.weights.assign(static_cast<size_t>(out_size) * c.taps, 0);
   std::vector<double> w(c.taps);
+  // Centres (2i + 1) in / 2 out that differ by whole source pixels see the
+  // same window shifted, so away from the edges each phase is worked out once.
+  std::vector<int> first_of_phase(2 * static_cast<size_t>(out_size), -1);
   for (int i = 0; i < out_size; ++i) {
     const double center = (i + 0.5) * scale;
-    const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
-    const int hi = std::min(static_cast<int>(center + support + 0.5), in_size);
+    const double from = center - support + 0.5, to = center + support + 0.5;
+    const int lo = std::max(static_cast<int>(from), 0);
+    const int hi = std::min(static_cast<int>(to), in_size);
     const int n = std::min(hi - lo, c.taps);
-    double sum = 0.0;
-    for (int k = 0; k < n; ++k) {
-      w[k] = lanczos3((k + lo - center + 0.5) / filter_scale);
-      sum += w[k];
-    }
     std::int16_t* out = &c.weights[static_cast<size_t>(i) * c.taps];
-    std::int32_t total = 0;
-    int biggest = 0;
-    for (int k = 0; k < n; ++k) {
-      out[k] = static_cast<std::int16_t>(std::lround(w[k] / (sum == 0.0 ? 1.0 : sum) * (1 << PRECISION)));
-      total += out[k];
-      if (out[k] > out[biggest]) biggest = k;
-    }
-    out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
     c.first[i] = lo;
     c.count[i] = n;
+    const bool inside = from >= 0.0 && to <= in_size;
+    const auto phase = static_cast<size_t>((2 * static_cast<std::int64_t>(i) + 1) * in_size % (2 * out_size));
+    const int j = inside ? first_of_phase[phase] : -1;
+    const std::int64_t shift = j < 0 ? 0 : static_cast<std::int64_t>(i - j) * in_size / out_size;
+    if (j >= 0 && c.count[j] == n && c.first[j] + shift == lo) {
+      std::copy_n(&c.weights[static_cast<size_t>(j) * c.taps], c.taps, out);
+      continue;
+    }
+    position_weights(center, lo, n, filter_scale, w, out);
+    if (inside && j < 0) first_of_phase[phase] = i;
   }
-  c.pair_stride = (c.taps + 1) / 2;
+  // An even number of pairs, so the kernels may read taps four at a time.
+  c.pair_stride = ((c.taps + 1) / 2 + 1) & ~1;
   c.pairs.assign(static_cast<size_t>(out_size) * c.pair_stride, 0);
   for (int i = 0; i < out_size; ++i) {
     const std::int16_t* w = &c.weights[static_cast<size_t>(i) * c.taps];
+    auto tap = [&](int k) { return k < c.taps ? w[k] : std::int16_t{0}; };
     for (int j = 0; j < c.pair_stride; ++j)
-      c.pairs[static_cast<size_t>(i) * c.pair_stride + j] =
-          kernels::pack_pair(w[2 * j], 2 * j + 1 < c.taps ? w[2 * j + 1] : 0);
+      c.pairs[static_cast<size_t>(i) * c.pair_stride + j] = kernels::pack_pair(tap(2 * j), tap(2 * j + 1));
   }
   return c;
 }
@@ -86,18 +111,76 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
   const int width = dst.width(), height = src.height();
   for (int y = 0; y < height; ++y)
-    kernels::weighted_pixel_row(src.constScanLine(y), c.first.data(), c.count.data(), c.pairs.data(),
-                                c.pair_stride, width, reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
+    kernels::weighted_pixel_row(src.constScanLine(y), src.width(), c.first.data(), c.count.data(),
+                                c.pairs.data(), c.pair_stride, width,
+                                reinterpret_cast<std::uint32_t*>(dst.scanLine(y)));
 }
 
-// Whole rows at a time, so the inner loop runs over contiguous bytes.
-void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c) {
+// The overlay's colour per byte of a 32-bit pixel (B, G, R, A), as
+// blend_constant takes it; the alpha byte stays 255.
+std::array<std::uint8_t, 4> overlay_bytes(const Rgba* overlay) {
+  if (!overlay) return {0, 0, 0, 255};
+  return {overlay->b, overlay->g, overlay->r, 255};
+}
+
+// Whole rows at a time, so the inner loop runs over contiguous bytes; with an
+// overlay, each row is darkened (or tinted) as it is written.
+void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, const Rgba* overlay = nullptr) {
   const int n_bytes = dst.width() * 4;
+  const auto bytes = overlay_bytes(overlay);
   std::vector<const std::uint8_t*> rows(c.taps);
   for (int y = 0; y < dst.height(); ++y) {
     for (int k = 0; k < c.count[y]; ++k) rows[k] = src.constScanLine(c.first[y] + k);
-    kernels::weighted_rows_u8(rows.data(), &c.weights[static_cast<size_t>(y) * c.taps], c.count[y], n_bytes,
-                              dst.scanLine(y));
+    const std::int16_t* w = &c.weights[static_cast<size_t>(y) * c.taps];
+    if (overlay)
+      kernels::weighted_rows_u8_blend(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y), bytes.data(),
+                                      overlay->a);
+    else
+      kernels::weighted_rows_u8(rows.data(), w, c.count[y], n_bytes, dst.scanLine(y));
+  }
+}
+
+// Both passes: the horizontal one keeps 16-bit words, which the vertical one
+// reads without widening bytes again; the sums are those of the byte passes.
+void resize_both(const QImage& src, QImage& dst, const Rgba* overlay) {
+  const Coefficients h = lanczos_coefficients(src.width(), dst.width());
+  const Coefficients v = lanczos_coefficients(src.height(), dst.height());
+  const size_t n = static_cast<size_t>(dst.width()) * 4;
+  const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * src.height());
+  for (int y = 0; y < src.height(); ++y)
+    kernels::weighted_pixel_row_words(src.constScanLine(y), src.width(), h.first.data(), h.count.data(),
+                                      h.pairs.data(), h.pair_stride, dst.width(), &words[n * y]);
+  const auto bytes = overlay_bytes(overlay);
+  std::vector<const std::uint16_t*> rows(v.taps);
+  for (int y = 0; y < dst.height(); ++y) {
+    for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * (v.first[y] + k)];
+    kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
+                                   static_cast<int>(n), dst.scanLine(y), overlay ? bytes.data() : nullptr,
+                                   overlay ? overlay->a : 0);
+  }
+}
+
+// source (of target's format) resampled into target, and the overlay, if
+// any, composited over each pixel as it is written.
+void resize_into(const QImage& source, QImage& target, const Rgba* overlay = nullptr) {
+  const int width = target.width(), height = target.height();
+  if (source.width() != width && source.height() != height) {
+    // Words pay off with AVX2's wide vertical sums; SSE2 does better on bytes.
+    if (kernels::avx2_active()) {
+      resize_both(source, target, overlay);
+      return;
+    }
+    QImage wide(width, source.height(), source.format());
+    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
+    resize_vertical(wide, target, lanczos_coefficients(source.height(), height), overlay);
+  } else if (source.height() != height) {
+    resize_vertical(source, target, lanczos_coefficients(source.height(), height), overlay);
+  } else {
+    if (source.width() != width)
+      resize_horizontal(source, target, lanczos_coefficients(source.width(), width));
+    else
+      for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
+    if (overlay) overlay_colour(target, *overlay);
   }
 }
 
@@ -253,36 +336,28 @@ QImage to_rgba(const QImage& image) {
 
 QImage resize_lanczos(const QImage& image, int width, int height) {
   if (image.isNull() || width <= 0 || height <= 0) return {};
-  QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  const QImage source = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
   if (source.width() == width && source.height() == height) return source;
-  if (source.width() != width) {
-    QImage wide(width, source.height(), source.format());
-    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-    source = std::move(wide);
-  }
-  if (source.height() != height) {
-    QImage tall(width, height, source.format());
-    resize_vertical(source, tall, lanczos_coefficients(source.height(), height));
-    source = std::move(tall);
-  }
-  fix_channels(source);
-  return source;
+  QImage out(width, height, source.format());
+  resize_into(source, out);
+  fix_channels(out);
+  return out;
 }
 
 void resize_lanczos_into(const QImage& image, QImage& target) {
-  QImage source = target.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
-  const int width = target.width(), height = target.height();
-  if (source.width() != width) {
-    QImage wide(width, source.height(), source.format());
-    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-    source = std::move(wide);
-  }
-  if (source.height() != height) {
-    resize_vertical(source, target, lanczos_coefficients(source.height(), height));
-  } else {
-    for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
-  }
+  const QImage source = target.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+  resize_into(source, target);
   fix_channels(target);
+}
+
+void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay) {
+  // Premultiplied targets clamp before the overlay; they take the two steps.
+  if (target.hasAlphaChannel()) {
+    resize_lanczos_into(image, target);
+    overlay_colour(target, overlay);
+    return;
+  }
+  resize_into(to_rgb(image), target, &overlay);
 }
 
 void gaussian_blur(QImage& image, double sigma) {
@@ -364,7 +439,11 @@ void paste_with_mask(QImage& target, const QImage& source, QPoint position, cons
       const std::uint32_t w = mk[x];
       if (w == 0) continue;
       if (w == 255) {
-        out[x] = in[x];
+        // Masks are mostly long runs of 255: copy each run at once.
+        int end = x + 1;
+        while (end <= src.right() && mk[end] == 255) ++end;
+        std::memcpy(out + x, in + x, 4 * static_cast<size_t>(end - x));
+        x = end - 1;
         continue;
       }
       const std::uint32_t keep = 255 - w;
@@ -441,12 +520,21 @@ QImage circular_crop(const QImage& image) {
 }
 
 QByteArray encode_jpeg(const QImage& image, int quality) {
+  if (image.isNull()) return {};
+  // An RGB32 pixel is 0xffRRGGBB, so its bytes run B, G, R, X on little-endian.
+  constexpr int PIXEL_FORMAT = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+  const QImage rgb = to_rgb(image);
+  const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitCompress(), tjDestroy);
+  if (!handle) return {};
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  // Baseline, 4:2:0 and the accurate DCT, as libjpeg's defaults give.
+  const int failed = tjCompress2(handle.get(), rgb.constBits(), rgb.width(),
+                                 static_cast<int>(rgb.bytesPerLine()), rgb.height(), PIXEL_FORMAT, &data,
+                                 &size, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(image.hasAlphaChannel() ? to_rgb(image) : image)) return {};
+  if (!failed) bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  tjFree(data);
   return bytes;
 }
 

@@ -47,6 +47,9 @@ QImage resize_lanczos(const QImage& image, int width, int height);
 // The same into target's pixels (an RGB32 or ARGB32_Premultiplied image that
 // may be a view on a larger one), at target's size.
 void resize_lanczos_into(const QImage& image, QImage& target);
+// The same with a solid colour composited over every pixel as it is written,
+// equal to resize_lanczos_into followed by overlay_colour in one pass.
+void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay);
 
 // Gaussian blur with standard deviation sigma (kernel cut at ceil(3 sigma)),
 // all four channels, edges extended.

@@ -1,8 +1,9 @@
 #pragma once
 
 // Weighted sums of whole rows, the inner loops of the resampler and the blur.
-// SSE2 where the compiler targets it (every x86-64), plain loops elsewhere.
-// Weights are 14-bit fixed point and fit in 16 bits.
+// AVX2 where the processor has it (chosen at run time), SSE2 where the
+// compiler targets it (every x86-64), plain loops elsewhere; all three give
+// the same sums. Weights are 14-bit fixed point and fit in 16 bits.
 
 #include <cstdint>
 
@@ -10,9 +11,20 @@ namespace vidorel::imaging::kernels {
 
 inline constexpr int PRECISION = 14;
 
+// Whether this processor can run the AVX2 kernels, and whether they are used.
+bool avx2_supported();
+bool avx2_active();
+// Tests compare the paths: false forces SSE2; true is ignored without AVX2.
+void set_avx2_for_testing(bool enabled);
+
 // out[i] = clamp((Σ_k w[k] · rows[k][i] + half) >> PRECISION) for i < length.
 void weighted_rows_u8(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
                       std::uint8_t* out);
+
+// The same, each byte then blended with a constant colour as blend_constant
+// does, so a darkened resize writes its rows once.
+void weighted_rows_u8_blend(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
+                            std::uint8_t* out, const std::uint8_t colour[4], std::uint8_t alpha);
 
 // The same kept with 7 fractional bits: out[i] = (Σ_k w[k] · rows[k][i] + 64) >> 7.
 void weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int16_t* w, int n, int length,
@@ -26,10 +38,22 @@ void weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int16_t*
 std::int32_t pack_pair(std::int16_t a, std::int16_t b);
 
 // One row of 32-bit pixels resampled channel by channel: out[x] is the sum of
-// count[x] pixels from in + 4 first[x]; pairs + x × pair_stride holds their
-// weights packed two by two.
-void weighted_pixel_row(const std::uint8_t* in, const int* first, const int* count, const std::int32_t* pairs,
-                        int pair_stride, int width, std::uint32_t* out);
+// count[x] pixels from in + 4 first[x] (a row of in_width pixels);
+// pairs + x × pair_stride holds their weights packed two by two. pair_stride
+// is even and the pairs past count[x] are zero, so taps can be read four at
+// a time.
+void weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                        const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
+
+// The same with each channel kept as a 16-bit word in [0, 255], four a pixel,
+// so the vertical pass after it reads them without widening bytes again.
+void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
+                              const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
+
+// The vertical pass over such words: out[i] = clamp((Σ_k w[k] · rows[k][i] +
+// half) >> PRECISION), then blended as blend_constant does when colour is set.
+void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
+                           std::uint8_t* out, const std::uint8_t* colour = nullptr, std::uint8_t alpha = 0);
 
 // out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
 // given per byte of a 32-bit pixel (little-endian B, G, R, A).

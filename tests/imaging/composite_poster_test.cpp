@@ -251,7 +251,8 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
 // The demo catalogue's first title, fetched from the stand-in as the batch
 // run would, against a small golden copy of its composite. After a change to
 // the picture or to the demo catalogue, VIDOREL_REGENERATE_GOLDENS=1 writes a
-// new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture).
+// new golden (and VIDOREL_COMPOSITE_OUT=FILE keeps the full-size picture, as PNG
+// when FILE ends in .png).
 TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
   test_support::ScopedAppData app;
@@ -269,6 +270,8 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
     return image ? *image : QImage();
   };
 
+  // The badge's captions pick accents too; these seeds give the golden's.
+  seed_accent_colours(2);
   CompositeInputs in;
   in.poster1 =
       add_neon_border(add_logo_and_text(fetch(urls[0]), logo_file(), std::string("quorvel.example")));
@@ -283,7 +286,11 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
   seed_accent_colours(7);
   const QImage picture = render_composite_poster(in);
   ASSERT_EQ(picture.size(), QSize(2024, 1524));
-  if (const char* out = std::getenv("VIDOREL_COMPOSITE_OUT")) save_jpeg(picture, out);
+  if (const char* out = std::getenv("VIDOREL_COMPOSITE_OUT")) {
+    // A .png name keeps the exact pixels, for comparing two builds.
+    const std::filesystem::path file(out);
+    file.extension() == ".png" ? save_png(picture, file) : save_jpeg(picture, file);
+  }
 
   const QImage small = resize_lanczos(picture, 337, 254);
   const auto golden = std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "imaging" / "demo_composite_golden.png";
@@ -304,8 +311,9 @@ TEST(DemoCompositeTest, FirstDemoTitleMatchesItsGolden) {
         worst = std::max(worst, std::abs(d));
       }
     }
-  EXPECT_LT(total / (3.0 * small.width() * small.height()), 0.5);
-  EXPECT_LE(worst, 40);
+  // With the accents seeded the picture is the same on every run and kernel path.
+  EXPECT_LT(total / (3.0 * small.width() * small.height()), 0.05);
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "imaging_fixtures.h"
+#include "simd_kernels.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {
@@ -68,6 +73,117 @@ TEST(LanczosTest, EnlargingKeepsAnEdgeSharpWithSmallRinging) {
   EXPECT_NEAR(qRed(out.pixel(19, 0)) + qRed(out.pixel(20, 0)), 200, 30);
   for (int x = 0; x < 40; ++x) EXPECT_LE(qRed(out.pixel(x, 0)), 230);
 }
+
+// Fine noise (every byte its own value), so any lane or tap out of place shows.
+QImage noise_image(int width, int height, std::uint32_t seed, QImage::Format format = QImage::Format_RGB32) {
+  std::mt19937 random(seed);
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) p[x] = random();
+  }
+  return image.convertToFormat(format);
+}
+
+int max_difference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return 256;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const std::uint8_t* pa = a.constScanLine(y);
+    const std::uint8_t* pb = b.constScanLine(y);
+    for (int x = 0; x < 4 * a.width(); ++x) worst = std::max(worst, std::abs(pa[x] - pb[x]));
+  }
+  return worst;
+}
+
+// Runs make() once on the AVX2 kernels and once on the SSE2 ones.
+template <typename Make>
+std::pair<QImage, QImage> on_both_paths(Make&& make) {
+  kernels::set_avx2_for_testing(true);
+  QImage fast = make();
+  kernels::set_avx2_for_testing(false);
+  QImage baseline = make();
+  kernels::set_avx2_for_testing(true);
+  return {fast, baseline};
+}
+
+struct PathCase {
+  int from_w, from_h, to_w, to_h;
+  bool alpha;
+};
+
+class KernelPathTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  void SetUp() override {
+    if (!kernels::avx2_supported()) GTEST_SKIP() << "this processor has no AVX2";
+  }
+};
+
+TEST_P(KernelPathTest, ResizesAgreeWithinOneLevel) {
+  const PathCase c = GetParam();
+  const QImage source = noise_image(c.from_w, c.from_h, c.from_w * 31 + c.to_h,
+                                    c.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  const auto [fast, baseline] = on_both_paths([&] { return resize_lanczos(source, c.to_w, c.to_h); });
+  ASSERT_EQ(fast.size(), QSize(c.to_w, c.to_h));
+  EXPECT_LE(max_difference(fast, baseline), 1);
+}
+
+TEST_P(KernelPathTest, DarkenedResizeMatchesResizeThenOverlay) {
+  const PathCase c = GetParam();
+  const auto format = c.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  const QImage source = noise_image(c.from_w, c.from_h, 7, format);
+  const Rgba overlay{20, 0, 90, 180};
+  QImage two_steps(c.to_w, c.to_h, format);
+  kernels::set_avx2_for_testing(false);
+  resize_lanczos_into(source, two_steps);
+  overlay_colour(two_steps, overlay);
+  const auto [fast, baseline] = on_both_paths([&] {
+    QImage fused(c.to_w, c.to_h, format);
+    resize_lanczos_into(source, fused, overlay);
+    return fused;
+  });
+  EXPECT_EQ(max_difference(baseline, two_steps), 0);
+  EXPECT_EQ(max_difference(fast, two_steps), 0);
+}
+
+TEST_P(KernelPathTest, BlursAgreeWithinOneLevel) {
+  const PathCase c = GetParam();
+  const QImage source =
+      noise_image(c.to_w, c.to_h, 11, c.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  const auto [fast, baseline] = on_both_paths([&] {
+    QImage image = source.copy();
+    gaussian_blur(image, c.alpha ? 3.0 : 2.0);
+    return image;
+  });
+  EXPECT_LE(max_difference(fast, baseline), 1);
+
+  // The plane of a text shadow: one byte a pixel, any width.
+  const auto plane_of = [&] {
+    QImage plane(c.to_w, c.to_h, QImage::Format_Grayscale8);
+    for (int y = 0; y < c.to_h; ++y) std::memcpy(plane.scanLine(y), source.constScanLine(y), c.to_w);
+    gaussian_blur_plane(plane.bits(), c.to_w, c.to_h, static_cast<int>(plane.bytesPerLine()), 2.0);
+    return plane.convertToFormat(QImage::Format_RGB32);
+  };
+  const auto [fast_plane, baseline_plane] = on_both_paths(plane_of);
+  EXPECT_LE(max_difference(fast_plane, baseline_plane), 1);
+}
+
+// Up and down, odd widths, one pixel, widths off multiples of 8 and 16, and
+// the composite's own sizes.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KernelPathTest,
+    ::testing::Values(PathCase{500, 325, 2000, 1500, false}, PathCase{500, 750, 650, 975, false},
+                      PathCase{500, 750, 220, 330, false}, PathCase{185, 278, 80, 80, false},
+                      PathCase{256, 256, 100, 100, true}, PathCase{1, 1, 1, 1, false},
+                      PathCase{1, 7, 9, 1, true}, PathCase{3, 2, 17, 29, false}, PathCase{7, 5, 1, 1, true},
+                      PathCase{33, 17, 15, 31, false}, PathCase{19, 23, 47, 9, true},
+                      PathCase{64, 64, 8, 16, false}, PathCase{101, 3, 33, 7, true},
+                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+      const PathCase& c = info.param;
+      return std::to_string(c.from_w) + "x" + std::to_string(c.from_h) + "to" + std::to_string(c.to_w) + "x" +
+             std::to_string(c.to_h) + (c.alpha ? "Translucent" : "Opaque");
+    });
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
   QImage flat = test_support::solid_image(40, 30, qRgb(90, 10, 250));
@@ -187,6 +303,85 @@ TEST(CodecTest, JpegAndPngRoundTripThroughFiles) {
   std::string error;
   EXPECT_FALSE(decode_image("\xFF\xD8\xFF\xE0 broken", &error));
   EXPECT_FALSE(load_image(dir / "missing.jpg", &error));
+}
+
+QImage gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(40 + 150 * x / width, 200 - 120 * y / height, 90));
+  return image;
+}
+
+double mean_difference(const QImage& a, const QImage& b, int* worst) {
+  double total = 0;
+  *worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        total += std::abs(d);
+        *worst = std::max(*worst, std::abs(d));
+      }
+    }
+  return total / (3.0 * a.width() * a.height());
+}
+
+// Qt's own writer at the same quality, the reference for what JPEG keeps.
+QImage through_qt_writer(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(IMAGE_QUALITY);
+  EXPECT_TRUE(writer.write(to_rgb(image)));
+  return to_rgb(*decode_image(std::string_view(bytes.constData(), bytes.size())));
+}
+
+// Baseline JPEG (a SOF0 frame, no progressive SOF2) that Qt reads back at the
+// same size, close to the source and to what Qt's writer keeps; opaque and
+// translucent sources, odd sizes and one pixel.
+TEST(CodecTest, JpegIsBaselineAndKeepsSizeAndColours) {
+  struct Case {
+    QImage image;
+    double mean_tolerance;
+  };
+  const Case cases[] = {
+      {test_support::synthetic_poster(2024, 1524, 5), 1.0},
+      {gradient(37, 23), 1.5},
+      {test_support::solid_image(1, 1, qRgb(200, 30, 90)), 1.0},
+      {test_support::solid_image(33, 20, qRgba(40, 160, 220, 255), QImage::Format_ARGB32), 1.0},
+  };
+  for (const auto& c : cases) {
+    const QByteArray bytes = encode_jpeg(c.image);
+    ASSERT_FALSE(bytes.isEmpty());
+    const std::string_view view(bytes.constData(), bytes.size());
+    EXPECT_TRUE(view.starts_with("\xFF\xD8\xFF"));
+    EXPECT_NE(view.find("\xFF\xC0"), std::string_view::npos);
+    EXPECT_EQ(view.find("\xFF\xC2"), std::string_view::npos);
+    const auto decoded = decode_image(view);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), c.image.size());
+    const QImage back = to_rgb(*decoded);
+    int worst = 0;
+    EXPECT_LE(mean_difference(back, to_rgb(c.image), &worst), c.mean_tolerance) << c.image.width();
+    EXPECT_LE(mean_difference(back, through_qt_writer(c.image), &worst), 0.05) << c.image.width();
+    EXPECT_LE(worst, 2) << c.image.width();
+  }
+}
+
+TEST(CodecTest, JpegFailsCleanlyOnABadTargetOrAnEmptyImage) {
+  test_support::TempDir dir;
+  const QImage poster = test_support::synthetic_poster(40, 30, 1);
+  std::string error;
+  EXPECT_FALSE(save_jpeg(poster, dir / "no such folder" / "a.jpg", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+  error.clear();
+  EXPECT_TRUE(encode_jpeg(QImage()).isEmpty());
+  EXPECT_FALSE(save_jpeg(QImage(), dir / "empty.jpg", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "empty.jpg"));
 }
 
 }  // namespace
