@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   using namespace vidorel;
   // Persian lines on a console read as text.
   platform::use_utf8_console();
+  platform::return_large_blocks_to_system();
   QApplication application(argc, argv);
   application.setLayoutDirection(Qt::RightToLeft);
 

@@ -72,6 +72,14 @@ bool open_folder(const std::filesystem::path& folder);
 // terminals already do).
 void use_utf8_console();
 
+// Large blocks (decoded pictures, the composite's canvas) go back to the
+// system when freed. Without this, glibc raises its mmap threshold after the
+// first large free and keeps such blocks in the arena of whichever thread
+// freed them, so a long batch with many worker threads holds hundreds of
+// megabytes it no longer uses. Call once, first thing in main. Windows' heap
+// returns large blocks by itself: nothing to do there.
+void return_large_blocks_to_system();
+
 // Sources of the machine identity. Each is empty (or 0) when it cannot be read.
 struct MachineIdentitySources {
   std::string processor_id;  // the processor description the system reports

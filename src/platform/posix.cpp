@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <spawn.h>
@@ -302,6 +305,14 @@ bool open_folder(const std::filesystem::path& folder) {
 }
 
 void use_utf8_console() {}
+
+void return_large_blocks_to_system() {
+#ifdef __GLIBC__
+  // A fixed threshold turns off glibc's raising of it; 256 KiB keeps small
+  // images and every ordinary allocation on the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 MachineIdentitySources machine_identity_sources() {
   MachineIdentitySources sources;

@@ -414,6 +414,8 @@ void use_utf8_console() {
   SetConsoleCP(CP_UTF8);
 }
 
+void return_large_blocks_to_system() {}
+
 namespace {
 
 std::wstring wmic_path() {
