@@ -33,8 +33,9 @@ struct BatchOptions {
   // Where this run's poster, season-poster and second-poster fetches go;
   // options are made anew for each run, so each run starts direct.
   std::shared_ptr<imaging::ImageRoute> image_route = std::make_shared<imaging::ImageRoute>();
-  // Looks up the next links and fills a title folder while the next title is
-  // prepared; off, the run takes one step at a time (same folders and lines).
+  // Looks up the next links, fetches a title's images together and fills a
+  // title folder while the next title is prepared; off, the run takes one
+  // step at a time (same folders and lines).
   bool look_ahead = true;
   // Asked to stop: no further link is begun and the look-ahead is dropped.
   std::stop_token stop;

@@ -116,9 +116,10 @@ FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
 
 // The same fetches the steps below make, in the order they need them; each
 // step takes its own answer, so what is fetched and how stays the steps'.
+// A run taking one step at a time fetches each image when its step comes.
 void Filler::begin_image_fetches() {
   const auto urls = record_.poster_urls();
-  if (urls.empty() || !options_.image_route) return;
+  if (!options_.look_ahead || urls.empty() || !options_.image_route) return;
   auto& prefetch = *prefetch_;
   const auto route = options_.image_route;
   const auto add_image = [&](const char* step, const std::string& url) {
