@@ -28,8 +28,10 @@ namespace {
 std::atomic<std::uint64_t> connections_opened{0};
 std::atomic<bool> connection_reuse{true};
 
-// One share handle for the whole process: DNS answers, TLS sessions and the
-// connection pool, so that a batch of requests to one host reuses connections.
+// One share handle for the whole process: DNS answers and TLS sessions. The
+// connections themselves live in the transfer handles of HandlePool: libcurl
+// does not support one connection cache used by threads at once, and a batch
+// run makes requests from several threads.
 class SharedState {
  public:
   SharedState() {
@@ -40,7 +42,6 @@ class SharedState {
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     const auto* info = curl_version_info(CURLVERSION_NOW);
     if (info && info->capath) default_capath_ = info->capath;
   }
@@ -69,6 +70,48 @@ class SharedState {
 SharedState& shared_state() {
   static auto* state = new SharedState();
   return *state;
+}
+
+// Transfer handles kept between requests with their open connections, each
+// used by one request at a time: a later request, from any thread, takes one
+// and reuses a connection it holds to the same host.
+class HandlePool {
+ public:
+  static constexpr std::size_t KEPT = 16;
+
+  CURL* take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        CURL* curl = idle_.back();
+        idle_.pop_back();
+        return curl;
+      }
+    }
+    return curl_easy_init();
+  }
+  // Options go, connections stay.
+  void give_back(CURL* curl) {
+    curl_easy_reset(curl);
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.size() < KEPT) {
+        idle_.push_back(curl);
+        return;
+      }
+    }
+    curl_easy_cleanup(curl);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CURL*> idle_;
+};
+
+// Left alive until exit, like the share handle.
+HandlePool& handle_pool() {
+  static auto* pool = new HandlePool();
+  return *pool;
 }
 
 curl_socket_t open_socket(void*, curlsocktype, struct curl_sockaddr* address) {
@@ -363,7 +406,8 @@ HttpResponse read_result(CURL* curl, CURLcode code, Transfer& t, const HttpReque
 }
 
 HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProgress* progress) {
-  CURL* curl = curl_easy_init();
+  shared_state();  // curl's global set-up comes before the first handle
+  CURL* curl = handle_pool().take();
   if (!curl) {
     HttpResponse response;
     response.error_kind = HttpErrorKind::other;
@@ -382,7 +426,7 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
 
   const bool via_proxy = request.proxy.config().has_value();
   if (via_proxy && !set_proxy_options(curl, *request.proxy.config(), ca_bundle)) {
-    curl_easy_cleanup(curl);
+    handle_pool().give_back(curl);
     HttpResponse response;
     response.error_kind = HttpErrorKind::proxy;
     response.error = "proxy error: unknown proxy type \"" + request.proxy.config()->type + "\"";
@@ -392,8 +436,9 @@ HttpResponse perform(const HttpRequest& request, std::FILE* file, const HttpProg
   struct curl_slist* header_list = set_body_options(curl, request, file, progress, t);
   const CURLcode code = curl_easy_perform(curl);
   HttpResponse response = read_result(curl, code, t, request, via_proxy, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(header_list);
-  curl_easy_cleanup(curl);
+  handle_pool().give_back(curl);
   return response;
 }
 
