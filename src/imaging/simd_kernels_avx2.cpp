@@ -112,29 +112,41 @@ VIDOREL_AVX2 int weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, cons
   return i;
 }
 
+namespace {
+
+// Sixteen 16-bit values of each row, two rows at a time through madd, with
+// half the divisor added; the sums shifted back and packed to words. unpack
+// and packs both work lane by lane, so the order comes back.
+template <int Shift, typename Word>
+VIDOREL_AVX2 inline __m256i madd_rows_block(const Word* const* rows, const std::int32_t* pairs, int n,
+                                            int i) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_set1_epi32(1 << (Shift - 1)), hi = lo;
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wv));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wv));
+  }
+  if (k < n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wv));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wv));
+  }
+  return _mm256_packs_epi32(_mm256_srai_epi32(lo, Shift), _mm256_srai_epi32(hi, Shift));
+}
+
+}  // namespace
+
 VIDOREL_AVX2 int weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int32_t* pairs, int n,
                                         int length, std::uint8_t* out) {
-  const __m256i init = _mm256_set1_epi32(1 << 20);
-  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 16 <= length; i += 16) {
-    __m256i lo = init, hi = init;
-    int k = 0;
-    for (; k + 1 < n; k += 2) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
-      const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
-      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wv));
-      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wv));
-    }
-    if (k < n) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-      const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
-      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wv));
-      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wv));
-    }
     // Lane by lane: words 0–7 and 8–15 end up in the low eight bytes of each lane.
-    const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(lo, 21), _mm256_srai_epi32(hi, 21));
+    const __m256i words = madd_rows_block<21>(rows, pairs, n, i);
     const __m256i bytes = _mm256_packus_epi16(words, words);
     const __m256i ordered = _mm256_permute4x64_epi64(bytes, 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
@@ -217,28 +229,10 @@ VIDOREL_AVX2 int pixel_row_any(const std::uint8_t* in, int in_width, const int* 
   }
 }
 
-// Sixteen words of each row, two rows at a time through madd; the sums back
-// to words in order.
+// Sixteen words of each row back to words in order.
 VIDOREL_AVX2 inline __m256i word_rows_block(const std::uint16_t* const* rows, const std::int32_t* pairs,
                                             int n, int i) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i lo = _mm256_set1_epi32(1 << (PRECISION - 1)), hi = lo;
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
-    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
-    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wv));
-    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wv));
-  }
-  if (k < n) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-    const __m256i wv = _mm256_set1_epi32(pairs[k / 2]);
-    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wv));
-    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wv));
-  }
-  // unpack and packs both work lane by lane, so the order comes back.
-  return _mm256_packs_epi32(_mm256_srai_epi32(lo, PRECISION), _mm256_srai_epi32(hi, PRECISION));
+  return madd_rows_block<PRECISION>(rows, pairs, n, i);
 }
 
 }  // namespace
