@@ -102,7 +102,7 @@ class Run {
   void process_links(const std::vector<std::string>& links);
   void process_link(const std::string& link);
   using InTurn = std::function<void(std::function<void()>)>;
-  void report_link_failure(BatchInteraction& out, const InTurn& in_turn, const std::string& link,
+  void report_link_failure(BatchInteraction& out, const InTurn& in_turn, std::size_t link_index,
                            const std::string& text);
   InTurn here_in_turn() {
     return [this](std::function<void()> step) { output_.then(std::move(step)); };
@@ -115,8 +115,8 @@ class Run {
   void build_title(const Title& title, const std::string& link);
   void start_fill(const Title& title, const std::string& link, const fs::path& folder,
                   const std::string& mode);
-  void fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode,
-            OrderedOutput::Section& out);
+  void fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
+            const std::string& mode, OrderedOutput::Section& out);
   void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
                    const std::string& where);
   Json load_index();
@@ -132,7 +132,8 @@ class Run {
   BatchInteraction& ui_;
   LookAhead lookups_;
   std::vector<std::future<void>> fills_;
-  std::set<std::string> failed_links_;
+  std::size_t link_index_ = 0;  // the link under way, by row
+  std::set<std::size_t> failed_links_;
   BatchResult result_;
   int maximum_ = 1;
   int progress_count_ = 0;
@@ -194,16 +195,17 @@ void Run::process_links(const std::vector<std::string>& links) {
       return;
     }
     look_ahead_from(links, i);
+    link_index_ = i;
     const auto& link = links[i];
     try {
       process_link(link);
     } catch (const LinkFailure& failure) {
-      report_link_failure(ui_, here_in_turn(), link,
+      report_link_failure(ui_, here_in_turn(), i,
                           failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
                                        failure.what(), failure.where()));
     } catch (const std::exception& failure) {
       report_link_failure(
-          ui_, here_in_turn(), link,
+          ui_, here_in_turn(), i,
           failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
                        "save_movies > link " + link + " > unexpected failure"));
     }
@@ -211,17 +213,18 @@ void Run::process_links(const std::vector<std::string>& links) {
 }
 
 // A link fails once, however many of its titles fail.
-void Run::report_link_failure(BatchInteraction& out, const InTurn& in_turn, const std::string& link,
+void Run::report_link_failure(BatchInteraction& out, const InTurn& in_turn, std::size_t link_index,
                               const std::string& text) {
   common::log_error(text);
-  in_turn([this, link] {
-    if (failed_links_.insert(link).second) ++result_.links_failed;
+  in_turn([this, link_index] {
+    if (failed_links_.insert(link_index).second) ++result_.links_failed;
   });
   out.error("خطا در پردازش فیلم", text);
   out.log(text);
 }
 
-// The lookups of the links after next, skipping those this run has done.
+// The lookups of the link about to be taken and the few after it, skipping
+// those this run has done.
 void Run::look_ahead_from(const std::vector<std::string>& links, std::size_t next) {
   if (!options_.look_ahead) return;
   std::vector<std::string> ids;
@@ -412,7 +415,7 @@ void Run::start_fill(const Title& title, const std::string& link, const fs::path
                      const std::string& mode) {
   if (!options_.look_ahead) {
     const auto section = output_.branch();
-    fill(title, link, folder, mode, *section);
+    fill(title, link, link_index_, folder, mode, *section);
     section->close();
     return;
   }
@@ -421,16 +424,17 @@ void Run::start_fill(const Title& title, const std::string& link, const fs::path
     return filling.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
   auto section = output_.branch();
-  fills_.push_back(std::async(std::launch::async, [this, title, link, folder, mode, section] {
-    fill(title, link, folder, mode, *section);
-    section->close();
-  }));
+  fills_.push_back(
+      std::async(std::launch::async, [this, title, link, index = link_index_, folder, mode, section] {
+        fill(title, link, index, folder, mode, *section);
+        section->close();
+      }));
 }
 
 // Touches nothing of the run but through out's turns: another title may be
 // under way on the run's thread meanwhile.
-void Run::fill(const Title& title, const std::string& link, const fs::path& folder, const std::string& mode,
-               OrderedOutput::Section& out) {
+void Run::fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
+               const std::string& mode, OrderedOutput::Section& out) {
   const InTurn in_turn = [&out](std::function<void()> step) { out.then(std::move(step)); };
   // The fact sheet goes to the run's state at this title's turn.
   BatchState title_state;
@@ -463,12 +467,12 @@ void Run::fill(const Title& title, const std::string& link, const fs::path& fold
     hand_over();
   } catch (const LinkFailure& failure) {
     hand_over();
-    report_link_failure(out, in_turn, link,
+    report_link_failure(out, in_turn, link_index,
                         failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
                                      failure.where()));
   } catch (const std::exception& failure) {
     hand_over();
-    report_link_failure(out, in_turn, link,
+    report_link_failure(out, in_turn, link_index,
                         failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
                                      "save_movies > link " + link + " > unexpected failure"));
   }

@@ -299,31 +299,36 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
     std::string error_title;
     std::string error_part;
     int folders;
+    int links_failed;  // each row counts, even when two rows hold the same link
   } cases[] = {
       {"empty row",
        {LANTERN, "  ", SALT_ROADS},
        "",
        "خطا",
        "لطفاً لینک‌های فیلم را وارد کنید.",
+       0,
        0},
       {"missing save path",
        {LANTERN},
        "/no/such/folder",
        "خطا",
        "لطفاً یک مسیر معتبر برای ذخیره فایل‌ها انتخاب کنید.",
+       0,
        0},
       {"no id",
-       {"https://www.imdb.com/chart/top"},
+       {"https://www.imdb.com/chart/top", "https://www.imdb.com/chart/top"},
        "",
        "خطا در پردازش فیلم",
        "کد IMDb از لینک \u2066https://www.imdb.com/chart/top\u2069 استخراج نشد.",
-       0},
+       0,
+       2},
       {"unknown id",
        {"tt0000042", LANTERN},
        "",
        "خطا در پردازش فیلم",
        "دریافت اطلاعات از TMDB برای tt0000042 ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش "
        "کنید.",
+       1,
        1},
   };
   for (const auto& c : cases) {
@@ -332,7 +337,8 @@ TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
     BatchState state;
     options_.save_path = c.save_path.empty() ? library.path().string() : c.save_path;
     options_.links = c.links;
-    save_movies(options_, state, ui);
+    const auto result = save_movies(options_, state, ui);
+    EXPECT_EQ(result.links_failed, c.links_failed) << c.name;
     ASSERT_FALSE(ui.errors.empty()) << c.name;
     EXPECT_EQ(ui.errors[0].first, c.error_title) << c.name;
     EXPECT_NE(ui.errors[0].second.find(c.error_part), std::string::npos)
