@@ -91,6 +91,29 @@ inline void rows_u8_block(const std::uint8_t* const* rows, const PackedPairs& pw
         _mm_srai_epi32(acc3, Shift));
 }
 
+// Eight 16-bit values of each row, two rows at a time through madd, with
+// half the divisor added; the sums shifted back and packed to words.
+template <int Shift, typename Word>
+inline __m128i madd_rows_block(const Word* const* rows, const PackedPairs& pw, int n, int i) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_set1_epi32(1 << (Shift - 1)), hi = lo;
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+    const __m128i wv = _mm_set1_epi32(pw[k / 2]);
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wv));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wv));
+  }
+  if (k < n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+    const __m128i wv = _mm_set1_epi32(pw[k / 2]);
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wv));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wv));
+  }
+  return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
+}
+
 // (colour × alpha + v × keep) / 255 on eight words already in [0, 255].
 inline __m128i blend_words(__m128i v, __m128i keep, __m128i add) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, keep), add);
@@ -192,25 +215,8 @@ void weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int16_t*
   if (use_avx2()) i = avx2::weighted_fixed_rows_u8(rows, pw.data(), n, length, out);
 #endif
 #if defined(__SSE2__)
-  const __m128i init = _mm_set1_epi32(1 << 20);
   for (; i + 8 <= length; i += 8) {
-    __m128i lo = init, hi = init;
-    int k = 0;
-    for (; k + 1 < n; k += 2) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
-      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wv));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wv));
-    }
-    if (k < n) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
-      const __m128i zero = _mm_setzero_si128();
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wv));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wv));
-    }
-    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, 21), _mm_srai_epi32(hi, 21));
+    const __m128i words = madd_rows_block<21>(rows, pw, n, i);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
   }
 #endif
@@ -322,22 +328,7 @@ void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t*
   const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
   const __m128i add = blend_addends(colour ? colour : none, alpha);
   for (; i + 8 <= length; i += 8) {
-    __m128i lo = _mm_set1_epi32(1 << (PRECISION - 1)), hi = lo;
-    int k = 0;
-    for (; k + 1 < n; k += 2) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
-      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wv));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wv));
-    }
-    if (k < n) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-      const __m128i wv = _mm_set1_epi32(pw[k / 2]);
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wv));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wv));
-    }
-    __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, PRECISION), _mm_srai_epi32(hi, PRECISION));
+    __m128i words = madd_rows_block<PRECISION>(rows, pw, n, i);
     if (colour) words = blend_words(_mm_min_epi16(_mm_max_epi16(words, zero), top), keep, add);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
   }
