@@ -101,12 +101,8 @@ class Run {
  private:
   void process_links(const std::vector<std::string>& links);
   void process_link(const std::string& link);
-  using InTurn = std::function<void(std::function<void()>)>;
-  void report_link_failure(BatchInteraction& out, const InTurn& in_turn, std::size_t link_index,
-                           const std::string& text);
-  InTurn here_in_turn() {
-    return [this](std::function<void()> step) { output_.then(std::move(step)); };
-  }
+  void report_link_failure(OrderedOutput::Channel& out, std::size_t link_index, const std::string& link,
+                           const std::string& error, const std::string& where);
   void look_ahead_from(const std::vector<std::string>& links, std::size_t next);
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
   void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
@@ -129,7 +125,7 @@ class Run {
   // Everything the user hears goes through the output, in the order of a
   // run taking one step at a time; ui_ is what the run's thread says now.
   OrderedOutput output_;
-  BatchInteraction& ui_;
+  OrderedOutput::Channel& ui_;
   LookAhead lookups_;
   std::vector<std::future<void>> fills_;
   std::size_t link_index_ = 0;  // the link under way, by row
@@ -200,23 +196,20 @@ void Run::process_links(const std::vector<std::string>& links) {
     try {
       process_link(link);
     } catch (const LinkFailure& failure) {
-      report_link_failure(ui_, here_in_turn(), i,
-                          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":",
-                                       failure.what(), failure.where()));
+      report_link_failure(ui_, i, link, failure.what(), failure.where());
     } catch (const std::exception& failure) {
-      report_link_failure(
-          ui_, here_in_turn(), i,
-          failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
-                       "save_movies > link " + link + " > unexpected failure"));
+      report_link_failure(ui_, i, link, failure.what(),
+                          "save_movies > link " + link + " > unexpected failure");
     }
   }
 }
 
 // A link fails once, however many of its titles fail.
-void Run::report_link_failure(BatchInteraction& out, const InTurn& in_turn, std::size_t link_index,
-                              const std::string& text) {
+void Run::report_link_failure(OrderedOutput::Channel& out, std::size_t link_index, const std::string& link,
+                              const std::string& error, const std::string& where) {
+  const auto text = failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", error, where);
   common::log_error(text);
-  in_turn([this, link_index] {
+  out.then([this, link_index] {
     if (failed_links_.insert(link_index).second) ++result_.links_failed;
   });
   out.error("خطا در پردازش فیلم", text);
@@ -435,7 +428,6 @@ void Run::start_fill(const Title& title, const std::string& link, const fs::path
 // under way on the run's thread meanwhile.
 void Run::fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
                const std::string& mode, OrderedOutput::Section& out) {
-  const InTurn in_turn = [&out](std::function<void()> step) { out.then(std::move(step)); };
   // The fact sheet goes to the run's state at this title's turn.
   BatchState title_state;
   const auto hand_over = [&] {
@@ -467,14 +459,11 @@ void Run::fill(const Title& title, const std::string& link, std::size_t link_ind
     hand_over();
   } catch (const LinkFailure& failure) {
     hand_over();
-    report_link_failure(out, in_turn, link_index,
-                        failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
-                                     failure.where()));
+    report_link_failure(out, link_index, link, failure.what(), failure.where());
   } catch (const std::exception& failure) {
     hand_over();
-    report_link_failure(out, in_turn, link_index,
-                        failure_text("خطا در پردازش فیلم " + common::ltr_isolated(link) + ":", failure.what(),
-                                     "save_movies > link " + link + " > unexpected failure"));
+    report_link_failure(out, link_index, link, failure.what(),
+                        "save_movies > link " + link + " > unexpected failure");
   }
 }
 

@@ -48,6 +48,16 @@ std::string system_reason(const std::string& write_error) {
   return colon == std::string::npos ? write_error : write_error.substr(colon + 2);
 }
 
+// The composite's thumbnail strip: the posters after the first, five at most.
+std::vector<std::string> strip_urls(const std::vector<std::string>& poster_urls) {
+  return {poster_urls.begin() + std::min<size_t>(1, poster_urls.size()),
+          poster_urls.begin() + std::min<size_t>(6, poster_urls.size())};
+}
+
+Json credits_of(const TitleRecord& record) {
+  return record.has("credits_data") ? record.doc["credits_data"] : Json(nullptr);
+}
+
 downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
   downloads::DownloadReporter reporter;
   reporter.log = [&ui](const std::string& line) { ui.log(line); };
@@ -139,9 +149,7 @@ void Filler::begin_image_fetches() {
                    return imaging::fetch_poster(url, proxy, route);
                  });
   if (!jobs.empty() && composite_for_first_poster())
-    imaging::prefetch_strips(
-        prefetch, std::vector<std::string>(urls.begin() + 1, urls.begin() + std::min<size_t>(6, urls.size())),
-        record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr), settings::user_proxy());
+    imaging::prefetch_strips(prefetch, strip_urls(urls), credits_of(record_), settings::user_proxy());
 }
 
 // The first poster job of a main title draws the composite.
@@ -299,7 +307,7 @@ void Filler::fact_sheet() {
   Json info = Json::object();
   info["info_dict"] = *info_dict_;
   info["summary"] = record_.overview();
-  info["credits_data"] = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
+  info["credits_data"] = credits_of(record_);
   info["media_type"] = record_.media_type();
   info["mode"] = job_.mode;
   const auto seasons = record_.number_of_seasons();
@@ -367,12 +375,11 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       if (second_poster_bytes_) extras.extra_posters.push_back(*second_poster_bytes_);
       extras.info_dict = info_dict_;
       extras.summary = record_.overview();
-      extras.extra_posters_urls.assign(urls.begin() + std::min<size_t>(1, urls.size()),
-                                       urls.begin() + std::min<size_t>(6, urls.size()));
+      extras.extra_posters_urls = strip_urls(urls);
       extras.trailer_urls = record_.trailer_urls();
       extras.title = record_.title_fa();
       extras.use_farsi_title = options_.farsi_title;
-      extras.credits_data = record_.has("credits_data") ? record_.doc["credits_data"] : Json(nullptr);
+      extras.credits_data = credits_of(record_);
     } else if (!options_.use_custom_name && first) {
       extras.overview = record_.overview();  // a collection title: the poster alone
       extras.use_farsi_title = false;

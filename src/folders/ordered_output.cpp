@@ -5,15 +5,15 @@
 
 namespace vidorel::folders {
 
-class OrderedOutput::Here : public BatchInteraction {
+class OrderedOutput::Here : public Channel {
  public:
   explicit Here(OrderedOutput& output) : output_(output) {}
 
   void log(std::string_view line) override {
-    output_.then([this, text = std::string(line)] { output_.user_.log(text); });
+    then([this, text = std::string(line)] { output_.user_.log(text); });
   }
   void progress(int value, int maximum) override {
-    output_.then([this, value, maximum] { output_.user_.progress(value, maximum); });
+    then([this, value, maximum] { output_.user_.progress(value, maximum); });
   }
   Answer ask(std::string_view title, std::string_view text) override {
     output_.pump_until([this] { return output_.sections_.front() == output_.current_; });
@@ -21,9 +21,9 @@ class OrderedOutput::Here : public BatchInteraction {
     return output_.user_.ask(title, text);
   }
   void error(std::string_view title, std::string_view text) override {
-    output_.then(
-        [this, head = std::string(title), body = std::string(text)] { output_.user_.error(head, body); });
+    then([this, head = std::string(title), body = std::string(text)] { output_.user_.error(head, body); });
   }
+  void then(std::function<void()> step) override { output_.post(*output_.current_, std::move(step)); }
 
  private:
   OrderedOutput& output_;
@@ -39,8 +39,6 @@ OrderedOutput::OrderedOutput(BatchInteraction& user)
 }
 
 OrderedOutput::~OrderedOutput() = default;
-
-void OrderedOutput::then(std::function<void()> step) { post(*current_, std::move(step)); }
 
 std::shared_ptr<OrderedOutput::Section> OrderedOutput::branch() {
   std::shared_ptr<Section> branch(new Section(*this, true));

@@ -18,6 +18,12 @@ namespace vidorel::folders {
 // user, so the interaction needs no locking of its own.
 class OrderedOutput {
  public:
+  // Where one part of the run reports, with its own steps in turn.
+  class Channel : public BatchInteraction {
+   public:
+    // Runs on the run's thread in order with this channel's reports.
+    virtual void then(std::function<void()> step) = 0;
+  };
   class Section;
 
   explicit OrderedOutput(BatchInteraction& user);
@@ -27,9 +33,7 @@ class OrderedOutput {
 
   // What the run's own thread says now; questions wait for every earlier
   // section first, so they come in order too.
-  BatchInteraction& here() { return here_; }
-  // Runs on the run's thread in order with the reports said here.
-  void then(std::function<void()> step);
+  Channel& here() { return here_; }
 
   // Ends what was said here so far and opens a section for other work
   // after it; what is said here from now on comes after that section.
@@ -59,19 +63,18 @@ class OrderedOutput {
   std::deque<std::shared_ptr<Section>> sections_;  // front: the one passed on now
   std::shared_ptr<Section> current_;               // the run thread's
   std::unique_ptr<Here> here_holder_;
-  BatchInteraction& here_;
+  Channel& here_;
 };
 
 // A branch's reports, held until their turn. Questions are not for a branch:
 // ask answers cancel.
-class OrderedOutput::Section : public BatchInteraction {
+class OrderedOutput::Section : public Channel {
  public:
   void log(std::string_view line) override;
   void progress(int value, int maximum) override;
   Answer ask(std::string_view title, std::string_view text) override;
   void error(std::string_view title, std::string_view text) override;
-  // Runs on the run's thread at this section's turn.
-  void then(std::function<void()> step);
+  void then(std::function<void()> step) override;
   // Nothing more comes from this section.
   void close();
 
