@@ -81,10 +81,7 @@ std::vector<PlannedTitle> Planner::execute() {
   metadata::setup_cache();
   for (std::size_t i = 0; i < links.size(); ++i) {
     const auto& link = links[i];
-    std::vector<std::string> ahead;
-    for (std::size_t j = i; j < links.size() && ahead.size() <= LookAhead::DEPTH; ++j)
-      if (const auto id = extract_imdb_id_from_url(links[j]); id && !handled(*id)) ahead.push_back(*id);
-    lookups_.want(ahead);
+    lookups_.want_links(links, i, [this](const std::string& id) { return handled(id); });
     try {
       plan_link(link);
     } catch (const std::exception& e) {

@@ -103,7 +103,6 @@ class Run {
   void process_link(const std::string& link);
   void report_link_failure(OrderedOutput::Channel& out, std::size_t link_index, const std::string& link,
                            const std::string& error, const std::string& where);
-  void look_ahead_from(const std::vector<std::string>& links, std::size_t next);
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
   void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
   void record_history(const TitleRecord& record, const std::string& id);
@@ -190,7 +189,7 @@ void Run::process_links(const std::vector<std::string>& links) {
               std::to_string(links.size() - i) + " لینک پردازش نشد.");
       return;
     }
-    look_ahead_from(links, i);
+    lookups_.want_links(links, i, [this](const std::string& id) { return state_.processed(id); });
     link_index_ = i;
     const auto& link = links[i];
     try {
@@ -214,18 +213,6 @@ void Run::report_link_failure(OrderedOutput::Channel& out, std::size_t link_inde
   });
   out.error("خطا در پردازش فیلم", text);
   out.log(text);
-}
-
-// The lookups of the link about to be taken and the few after it, skipping
-// those this run has done.
-void Run::look_ahead_from(const std::vector<std::string>& links, std::size_t next) {
-  if (!options_.look_ahead) return;
-  std::vector<std::string> ids;
-  for (std::size_t i = next; i < links.size() && ids.size() < LookAhead::DEPTH + 1; ++i) {
-    const auto id = extract_imdb_id_from_url(links[i]);
-    if (id && !state_.processed(*id)) ids.push_back(*id);
-  }
-  lookups_.want(ids);
 }
 
 void Run::process_link(const std::string& link) {

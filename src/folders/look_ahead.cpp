@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "folder_naming.h"
 #include "title_lookup.h"
 
 namespace vidorel::folders {
@@ -23,6 +24,15 @@ void LookAhead::want(const std::vector<std::string>& ids) {
                      return metadata::get_movie_or_tv_info(id, proxy);
                    }));
   }
+}
+
+void LookAhead::want_links(const std::vector<std::string>& links, std::size_t next,
+                           const std::function<bool(const std::string& id)>& done) {
+  if (!enabled_) return;
+  std::vector<std::string> ids;
+  for (std::size_t i = next; i < links.size() && ids.size() <= DEPTH; ++i)
+    if (const auto id = extract_imdb_id_from_url(links[i]); id && !done(*id)) ids.push_back(*id);
+  want(ids);
 }
 
 std::size_t LookAhead::under_way() const {

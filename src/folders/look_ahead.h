@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -29,6 +30,10 @@ class LookAhead {
   // Begins the lookups of the first ids not yet begun or taken while fewer
   // than DEPTH are under way. Nothing begins once a stop is asked.
   void want(const std::vector<std::string>& ids);
+  // want() for the ids of links[next] and the few links after it, passing
+  // over links without an id and ids done already.
+  void want_links(const std::vector<std::string>& links, std::size_t next,
+                  const std::function<bool(const std::string& id)>& done);
   // The outcome for the id: the early lookup's, or one made now.
   std::optional<metadata::TitleRecord> take(const std::string& id);
   // An early lookup no longer needed (the user declined the title).
