@@ -6,6 +6,7 @@
 #include "folder_naming.h"
 #include "json_io.h"
 #include "proxy_settings.h"
+#include "text.h"
 #include "title_lookup.h"
 #include "tmdb_client.h"
 
@@ -43,9 +44,11 @@ int LookupCommand::execute(const std::vector<std::string>& args, CommandIo& io) 
   const std::string imdb_id = *found;
 
   metadata::setup_cache();
-  const auto record = metadata::get_movie_or_tv_info(imdb_id, settings::user_proxy());
+  const auto lookup = metadata::lookup_title(imdb_id, settings::user_proxy());
+  const auto& record = lookup.record;
   if (!record) {
-    io.err << "vidorel-cli: no record for " << imdb_id << " (the log file orvanta.log says why)\n";
+    io.err << "vidorel-cli: no record for " << imdb_id << ":\n"
+           << common::strip_isolates(metadata::lookup_failure_text(lookup.failure, imdb_id)) << "\n";
     return 1;
   }
   if (as_json) {

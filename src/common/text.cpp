@@ -193,4 +193,26 @@ std::string strip_isolates(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool is_arabic_script_letter(char32_t c) {
+  // Digits, punctuation, signs and the tatweel of the blocks are not letters.
+  if (c >= 0x0620 && c <= 0x064A) return c != 0x0640;
+  if (c >= 0x066E && c <= 0x06D3) return true;
+  if (c == 0x06D5 || c == 0x06EE || c == 0x06EF || (c >= 0x06FA && c <= 0x06FC) || c == 0x06FF) return true;
+  if (c >= 0x0750 && c <= 0x077F) return true;
+  if (c >= 0x08A0 && c <= 0x08C9) return true;
+  if (c >= 0xFB50 && c <= 0xFDFB) return !(c >= 0xFD3E && c <= 0xFD4F);
+  if (c >= 0xFE70 && c <= 0xFEFC) return true;
+  return false;
+}
+
+}  // namespace
+
+bool has_arabic_script_letter(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (is_arabic_script_letter(next_code_point(text, pos))) return true;
+  return false;
+}
+
 }  // namespace vidorel::common

@@ -59,6 +59,11 @@ bool is_unicode_decimal_digit(char32_t c);
 // The value 0-9 of a Unicode decimal digit, or -1 for anything else.
 int unicode_decimal_digit_value(char32_t c);
 
+// Whether the text holds a letter of the Arabic script (the Arabic blocks,
+// their supplement and extensions, the presentation forms), so a Persian
+// title can be told from one that TMDB left in English or another script.
+bool has_arabic_script_letter(std::string_view text);
+
 // Left-to-right isolate marks (U+2066 LRI ... U+2069 PDI). A path or link set
 // inside Persian text reads as one left-to-right run on screen when wrapped in
 // them; files and the log keep the plain text.

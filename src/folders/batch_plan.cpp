@@ -112,7 +112,7 @@ void Planner::plan_link(const std::string& link) {
   const auto id = extract_imdb_id_from_url(link);
   if (!id) {
     planned.skipped = true;
-    planned.note = "کد IMDb از لینک " + common::ltr_isolated(link) + " استخراج نشد.";
+    planned.note = metadata::no_imdb_id_text(link);
     plan_.push_back(std::move(planned));
     return;
   }
@@ -126,10 +126,11 @@ void Planner::plan_link(const std::string& link) {
   mark(*id);
   planned.duplicate_of = filed_folders(*id);
   ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
-  const auto record = lookups_.take(*id);
+  const auto lookup = lookups_.take(*id);
+  const auto& record = lookup.record;
   if (!record) {
     planned.skipped = true;
-    planned.note = "دریافت اطلاعات از TMDB برای " + *id + " ناموفق بود.";
+    planned.note = metadata::lookup_failure_text(lookup.failure, *id);
     plan_.push_back(std::move(planned));
     return;
   }
@@ -144,8 +145,13 @@ void Planner::plan_link(const std::string& link) {
   for (const auto& film : films) {
     if (!film.imdb_id || film.imdb_id->empty() || handled(*film.imdb_id)) continue;
     lookups_.want(film_ids);
-    const auto film_record = lookups_.take(*film.imdb_id);
-    if (!film_record) continue;
+    const auto film_lookup = lookups_.take(*film.imdb_id);
+    const auto& film_record = film_lookup.record;
+    if (!film_record) {
+      ui_.log("⚠️ فیلم کالکشن " + *film.imdb_id + ": " +
+              metadata::lookup_failure_text(film_lookup.failure, *film.imdb_id));
+      continue;
+    }
     mark(*film.imdb_id);
     PlannedTitle member;
     member.link = link;

@@ -218,9 +218,7 @@ void Run::report_link_failure(OrderedOutput::Channel& out, std::size_t link_inde
 void Run::process_link(const std::string& link) {
   ui_.log("در حال پردازش لینک: " + common::ltr_isolated(link));
   const auto id = extract_imdb_id_from_url(link);
-  if (!id)
-    throw LinkFailure("کد IMDb از لینک " + common::ltr_isolated(link) + " استخراج نشد.",
-                      "save_movies > extract_imdb_id_from_url");
+  if (!id) throw LinkFailure(metadata::no_imdb_id_text(link), "save_movies > extract_imdb_id_from_url");
   if (state_.processed(*id)) {
     ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + *id);
     return;
@@ -236,11 +234,11 @@ void Run::process_link(const std::string& link) {
   list_unlisted_folder(*id, items);
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
-  auto record = lookups_.take(*id);
-  if (!record)
-    throw LinkFailure("دریافت اطلاعات از TMDB برای " + *id +
-                          " ناموفق بود.\nاتصال پراکسی یا رله را بررسی کنید و دوباره تلاش کنید.",
+  auto lookup = lookups_.take(*id);
+  if (!lookup.record)
+    throw LinkFailure(metadata::lookup_failure_text(lookup.failure, *id),
                       "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
+  auto& record = lookup.record;
   const auto field = [&](std::string_view name) { return record->text_or(name, ""); };
   ui_.log("اطلاعات فیلم دریافت شد: " + field("title_en") + " / " + field("title_fa"));
 
@@ -341,9 +339,15 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
         std::vector<std::string>(film_ids.begin() + static_cast<std::ptrdiff_t>(i), film_ids.end()));
     ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
     try {
-      auto film_record = lookups_.take(film_id);
-      if (!film_record) continue;
-      titles.push_back(Title{film_id, *film_record, true});
+      auto film_lookup = lookups_.take(film_id);
+      if (!film_lookup.record) {
+        const auto line = "⚠️ فیلم کالکشن " + label +
+                          " ساخته نشد: " + metadata::lookup_failure_text(film_lookup.failure, film_id);
+        common::log_error(line);
+        ui_.log(line);
+        continue;
+      }
+      titles.push_back(Title{film_id, *film_lookup.record, true});
       state_.mark_processed(film_id);
     } catch (const std::exception& e) {
       common::log_error("خطا در دریافت اطلاعات فیلم کالکشن " + film_id + ": " + e.what());

@@ -20,9 +20,8 @@ void LookAhead::want(const std::vector<std::string>& ids) {
   for (const auto& id : ids) {
     if (under_way() >= DEPTH || stop_.stop_requested()) return;
     if (begun_.count(id) || taken_.count(id)) continue;
-    begun_.emplace(id, std::async(std::launch::async, [id, proxy = proxy_] {
-                     return metadata::get_movie_or_tv_info(id, proxy);
-                   }));
+    begun_.emplace(id, std::async(std::launch::async,
+                                  [id, proxy = proxy_] { return metadata::lookup_title(id, proxy); }));
   }
 }
 
@@ -41,10 +40,10 @@ std::size_t LookAhead::under_way() const {
   }));
 }
 
-std::optional<metadata::TitleRecord> LookAhead::take(const std::string& id) {
+metadata::LookupOutcome LookAhead::take(const std::string& id) {
   taken_.insert(id);
   const auto found = begun_.find(id);
-  if (found == begun_.end()) return metadata::get_movie_or_tv_info(id, proxy_);
+  if (found == begun_.end()) return metadata::lookup_title(id, proxy_);
   auto lookup = std::move(found->second);
   begun_.erase(found);
   return lookup.get();

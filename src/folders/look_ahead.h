@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "proxy_choice.h"
-#include "title_record.h"
+#include "title_lookup.h"
 
 namespace vidorel::folders {
 
@@ -35,7 +35,7 @@ class LookAhead {
   void want_links(const std::vector<std::string>& links, std::size_t next,
                   const std::function<bool(const std::string& id)>& done);
   // The outcome for the id: the early lookup's, or one made now.
-  std::optional<metadata::TitleRecord> take(const std::string& id);
+  metadata::LookupOutcome take(const std::string& id);
   // An early lookup no longer needed (the user declined the title).
   void drop(const std::string& id);
 
@@ -45,8 +45,8 @@ class LookAhead {
   std::size_t under_way() const;
 
   const bool enabled_;
-  std::map<std::string, std::future<std::optional<metadata::TitleRecord>>> begun_;
-  std::vector<std::future<std::optional<metadata::TitleRecord>>> dropped_;
+  std::map<std::string, std::future<metadata::LookupOutcome>> begun_;
+  std::vector<std::future<metadata::LookupOutcome>> dropped_;
   std::set<std::string> taken_;
 };
 

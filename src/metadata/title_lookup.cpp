@@ -75,13 +75,6 @@ std::string join(const std::vector<std::string>& parts, const char* separator = 
   return out;
 }
 
-std::vector<std::string> poster_addresses(const Json& images, const char* list) {
-  std::vector<std::string> out;
-  for (const auto& image : list_member(images, list))
-    out.push_back(tmdb_poster_url(image.at("file_path").get<std::string>()));
-  return out;
-}
-
 struct Documents {
   Json details_fa, details_en, images_en, credits_fa, videos, images_fa;
 
@@ -89,15 +82,17 @@ struct Documents {
   // incomplete and must not be kept. The four first run in parallel.
   std::mutex mutex;
   std::vector<std::string> failed;
+  LookupFailure first_failure;
 
   Json fetch(const std::string& url, const common::ProxyChoice& proxy, std::chrono::seconds timeout,
              const std::string& context) {
-    auto answer = fetch_tmdb_json(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
-    if (!answer) {
+    auto answer = fetch_tmdb(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
+    if (!answer.json) {
       std::lock_guard lock(mutex);
       failed.push_back(context);
+      if (!first_failure.failed()) first_failure = answer.failure;
     }
-    return object_or_empty(answer);
+    return object_or_empty(answer.json);
   }
 };
 
@@ -108,34 +103,56 @@ void fill_overview(TitleRecordParts& parts, const Json& fa, const Json& en, cons
     parts.overview = overview_fa;
   } else if (!overview_en.empty()) {
     parts.overview = translate_text(overview_en, common::ProxyChoice::direct());
-    common::log_info("خلاصه داستان انگلیسی به فارسی ترجمه شد: " + imdb_id);
+    // The translator gives the English text back when it fails.
+    if (parts.overview != overview_en) common::log_info("خلاصه داستان انگلیسی به فارسی ترجمه شد: " + imdb_id);
   } else {
     parts.overview = std::string(NO_OVERVIEW_TEXT);
     common::log_info("هیچ خلاصه داستانی برای " + imdb_id + " یافت نشد");
   }
 }
 
-// Persian images first, then the English ones not already listed, else
-// the first backdrops.
+// An image's language tag; untagged images (null or no tag) give "".
+std::string image_language(const Json& image) {
+  const auto tag = image.find("iso_639_1");
+  return tag != image.end() && tag->is_string() ? tag->get<std::string>() : std::string();
+}
+
+// Persian-tagged posters first, then English ones, then untagged ones (each
+// image list asks for its language and untagged images), without repeats;
+// else the first backdrops; else the details' own poster, then backdrop.
 void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const std::string& media_type,
                    const std::string& id_text, Documents& docs, const common::ProxyChoice& proxy) {
-  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images", {{"language", "fa"}}),
+  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images",
+                                       {{"language", "fa"}, {"include_image_language", "fa,null"}}),
                               proxy, 20s, "TMDB images fa " + id_text);
-  std::vector<std::string> posters;
+  Json persian_posters = Json::array();
   try {
-    posters = poster_addresses(docs.images_fa, "posters");
+    persian_posters = list_member(docs.images_fa, "posters");
+    for (const auto& image : persian_posters) image.at("file_path").get<std::string>();
   } catch (const std::exception& error) {
-    posters.clear();
+    persian_posters = Json::array();
     common::log_error(std::string("خطا در دریافت پوستر‌های فارسی: ") +
                       error.what());
   }
-  for (const auto& address : poster_addresses(docs.images_en, "posters"))
+  std::vector<std::string> posters;
+  const auto add = [&posters](const std::string& file_path) {
+    if (file_path.empty()) return;
+    const auto address = tmdb_poster_url(file_path);
     if (std::find(posters.begin(), posters.end(), address) == posters.end()) posters.push_back(address);
+  };
+  const Json& english_posters = list_member(docs.images_en, "posters");
+  for (const char* language : {"fa", "en", ""})
+    for (const Json* list : {static_cast<const Json*>(&persian_posters), &english_posters})
+      for (const auto& image : *list)
+        if (image_language(image) == language) add(image.at("file_path").get<std::string>());
   if (posters.empty()) {
     const Json& backdrops = list_member(docs.images_en, "backdrops");
-    for (std::size_t i = 0; i < backdrops.size() && i < 3; ++i)
-      posters.push_back(tmdb_poster_url(backdrops[i].at("file_path").get<std::string>()));
+    for (std::size_t i = 0; i < backdrops.size() && posters.size() < 3; ++i)
+      add(backdrops[i].at("file_path").get<std::string>());
   }
+  for (const char* key : {"poster_path", "backdrop_path"})
+    for (const Json* details : {&docs.details_fa, &docs.details_en})
+      if (posters.empty()) add(text_member(*details, key));
   if (posters.empty())
     common::log_warning("هیچ پوستری برای " + imdb_id +
                         " یافت نشد، از پوستر پیش‌فرض استفاده می‌شود");
@@ -162,10 +179,16 @@ void fill_english_facts(TitleRecordParts& parts, const Json& en) {
   parts.vote_count = number_or_dash(en.value("vote_count", Json()));
 }
 
-void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa) {
+// A series' crew seldom lists a "Director": its creators stand in.
+void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa, const Documents& docs) {
   std::vector<std::string> directors;
   for (const auto& member : list_member(credits_fa, "crew"))
     if (text_member(member, "job") == "Director") directors.push_back(member.at("name").get<std::string>());
+  for (const Json* details : {&docs.details_en, &docs.details_fa}) {
+    if (!directors.empty() || parts.media_type != "tv") break;
+    for (const auto& creator : list_member(*details, "created_by"))
+      if (const auto name = text_member(creator, "name"); !common::is_blank(name)) directors.push_back(name);
+  }
   if (!directors.empty()) parts.director = join(directors);
   std::vector<std::string> actors;
   const Json& cast = list_member(credits_fa, "cast");
@@ -175,14 +198,16 @@ void fill_director_and_actors(TitleRecordParts& parts, const Json& credits_fa) {
 }
 
 // Without a Persian title the English one stands in, translated unless it
-// is already in Arabic script.
+// is already in Arabic script. TMDB answers an untranslated title with its
+// English or original name, so a "Persian" title without an Arabic-script
+// letter counts as missing.
 void fill_titles(TitleRecordParts& parts, const Json& fa, const Json& en, const std::string& imdb_id,
                  const std::string& media_type) {
   const char* title_key = media_type == "tv" ? "name" : "title";
   if (en.contains(title_key) && !en.at(title_key).is_null())
     parts.title_en = en.at(title_key).get<std::string>();
   parts.title_fa = text_member(fa, title_key);
-  if (common::is_blank(parts.title_fa)) {
+  if (common::is_blank(parts.title_fa) || !common::has_arabic_script_letter(parts.title_fa)) {
     common::log_info(
         "نام فارسی برای " + imdb_id +
         " یافت نشد، از نام انگلیسی استفاده می‌شود: " + parts.title_en);
@@ -226,18 +251,70 @@ void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::s
 
 // Asks TMDB for the Persian images and may ask the translator for the
 // overview and the title, then builds the record from the documents.
-std::optional<TitleRecord> fetch_title_record(const std::string& imdb_id, const std::string& media_type,
-                                              const std::string& id_text, Documents& docs,
-                                              const common::ProxyChoice& proxy) {
+TitleRecord fetch_title_record(const std::string& imdb_id, const std::string& media_type,
+                               const std::string& id_text, Documents& docs,
+                               const common::ProxyChoice& proxy) {
   TitleRecordParts parts;
   parts.media_type = media_type;
   fill_overview(parts, docs.details_fa, docs.details_en, imdb_id);
   fetch_posters(parts, imdb_id, media_type, id_text, docs, proxy);
   fill_english_facts(parts, docs.details_en);
-  fill_director_and_actors(parts, docs.credits_fa);
+  fill_director_and_actors(parts, docs.credits_fa, docs);
   fill_titles(parts, docs.details_fa, docs.details_en, imdb_id, media_type);
   fill_remaining(parts, docs, media_type);
   return TitleRecord(make_title_record(parts));
+}
+
+struct FoundTitle {
+  std::string media_type;  // "movie" or "tv"
+  std::string id_text;
+  LookupFailure failure;
+};
+
+std::string id_as_text(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+const Json* first_result(const Json& found, const char* list) {
+  auto it = found.find(list);
+  return it != found.end() && it->is_array() && !it->empty() ? &it->front() : nullptr;
+}
+
+// An episode's link names its series, so the user can be pointed there.
+LookupFailure episode_failure(const Json& episode, const common::ProxyChoice& proxy) {
+  LookupFailure failure;
+  failure.cause = LookupCause::episode;
+  const auto show = episode.find("show_id");
+  if (show == episode.end() || show->is_null()) return failure;
+  const std::string show_id = id_as_text(*show);
+  const std::string base = "/3/tv/" + common::url_encode(show_id);
+  if (const auto series = fetch_tmdb_json(tmdb_url(base, {{"language", "fa"}}), proxy, 15s,
+                                          TMDB_REQUEST_RETRIES, "TMDB tv fa " + show_id);
+      series && series->is_object())
+    failure.series_title = text_member(*series, "name");
+  if (const auto ids = fetch_tmdb_json(tmdb_url(base + "/external_ids"), proxy, 15s, TMDB_REQUEST_RETRIES,
+                                       "TMDB external ids " + show_id);
+      ids && ids->is_object())
+    failure.series_imdb_id = text_member(*ids, "imdb_id");
+  return failure;
+}
+
+// The film or series the find answer names (a film first), or why there is none.
+FoundTitle identify_title(const Json& found, const std::string& imdb_id, const common::ProxyChoice& proxy) {
+  for (const auto& [list, kind] : {std::pair{"movie_results", "movie"}, std::pair{"tv_results", "tv"}})
+    if (const Json* title = first_result(found, list)) return {kind, id_as_text(title->at("id")), {}};
+  FoundTitle none;
+  if (const Json* episode = first_result(found, "tv_episode_results")) {
+    none.failure = episode_failure(*episode, proxy);
+    common::log_warning("کد " + imdb_id + " یک قسمت از سریال است (show_id " +
+                        id_as_text(episode->value("show_id", Json())) + ")");
+  } else if (first_result(found, "person_results")) {
+    none.failure.cause = LookupCause::person;
+  } else if (first_result(found, "tv_season_results")) {
+    none.failure.cause = LookupCause::not_a_title;
+  } else {
+    none.failure.cause = LookupCause::unknown_id;
+  }
+  none.failure.http_status = 200;
+  return none;
 }
 
 }  // namespace
@@ -260,40 +337,43 @@ void clear_title_memo() { memo().clear(); }
 
 std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
                                                 const common::ProxyChoice& proxy) {
-  if (auto known = memo().find(imdb_id)) return known;
+  return lookup_title(imdb_id, proxy).record;
+}
+
+LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy) {
+  if (auto known = memo().find(imdb_id)) return {std::move(known), {}};
+  const auto unexpected = [&imdb_id](const std::exception& error) {
+    common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
+    LookupFailure failure;
+    failure.cause = LookupCause::bad_answer;
+    failure.detail = error.what();
+    return LookupOutcome{std::nullopt, failure};
+  };
   try {
     const std::string cache_key = "movie_info_" + imdb_id;
     if (auto cached = get_from_cache(cache_key); cached && !cached->is_null() && !cached->empty()) {
       common::log_info("اطلاعات فیلم " + imdb_id + " از کش بازیابی شد");
       TitleRecord record(*cached);
       memo().put(imdb_id, record);
-      return record;
+      return {record, {}};
     }
 
     try {
-      const auto found = fetch_tmdb_json(tmdb_url("/3/find/" + common::url_encode(imdb_id),
-                                                  {{"language", "fa"}, {"external_source", "imdb_id"}}),
-                                         proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
-      if (!found || !found->is_object() || found->empty()) {
+      auto found = fetch_tmdb(tmdb_url("/3/find/" + common::url_encode(imdb_id),
+                                       {{"language", "fa"}, {"external_source", "imdb_id"}}),
+                              proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
+      if (!found.json || !found.json->is_object() || found.json->empty()) {
         common::log_error("دریافت اطلاعات اولیه TMDB برای " + imdb_id + " ناموفق بود");
-        return std::nullopt;
+        if (!found.failure.failed()) found.failure.cause = LookupCause::bad_answer;
+        return {std::nullopt, found.failure};
       }
-      std::string media_type;
-      Json title;
-      for (const auto& [list, kind] : {std::pair{"movie_results", "movie"}, std::pair{"tv_results", "tv"}}) {
-        auto it = found->find(list);
-        if (it != found->end() && it->is_array() && !it->empty()) {
-          title = it->front();
-          media_type = kind;
-          break;
-        }
-      }
-      if (media_type.empty()) {
+      const auto kind = identify_title(*found.json, imdb_id, proxy);
+      if (kind.failure.failed()) {
         common::log_warning("فیلم یا سریالی با کد " + imdb_id + " پیدا نشد");
-        return std::nullopt;
+        return {std::nullopt, kind.failure};
       }
-      const Json id = title.at("id");
-      const std::string id_text = id.is_string() ? id.get<std::string>() : id.dump();
+      const std::string& media_type = kind.media_type;
+      const std::string& id_text = kind.id_text;
       const std::string base = "/3/" + media_type + "/" + id_text;
 
       Documents docs;
@@ -307,8 +387,9 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
                                          "TMDB " + media_type + " en " + id_text);
           },
           [&] {
-            docs.images_en = docs.fetch(tmdb_url(base + "/images", {{"language", "en"}}), proxy, 15s,
-                                        "TMDB images en " + id_text);
+            docs.images_en = docs.fetch(
+                tmdb_url(base + "/images", {{"language", "en"}, {"include_image_language", "en,null"}}),
+                proxy, 15s, "TMDB images en " + id_text);
           },
           [&] {
             docs.credits_fa = docs.fetch(tmdb_url(base + "/credits", {{"language", "fa"}}), proxy, 15s,
@@ -319,32 +400,30 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
 
       if (docs.details_fa.empty() && docs.details_en.empty()) {
         common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
-        return std::nullopt;
+        if (!docs.first_failure.failed()) docs.first_failure.cause = LookupCause::bad_answer;
+        return {std::nullopt, docs.first_failure};
       }
       docs.videos =
           docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
 
       auto record = fetch_title_record(imdb_id, media_type, id_text, docs, proxy);
-      if (!record) return std::nullopt;
       if (!docs.failed.empty()) {
         // Kept, it would serve the gaps for a day; the next run asks again.
         common::log_warning(
             "اطلاعات فیلم " + imdb_id +
             " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
             join(docs.failed));
-        return record;
+        return {std::move(record), {}};
       }
-      save_to_cache(cache_key, record->doc);
+      save_to_cache(cache_key, record.doc);
       common::log_info("اطلاعات فیلم " + imdb_id + " در کش ذخیره شد");
-      memo().put(imdb_id, *record);
-      return record;
+      memo().put(imdb_id, record);
+      return {std::move(record), {}};
     } catch (const std::exception& error) {
-      common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
-      return std::nullopt;
+      return unexpected(error);
     }
   } catch (const std::exception& error) {
-    common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
-    return std::nullopt;
+    return unexpected(error);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "lookup_failure.h"
 #include "proxy_choice.h"
 #include "title_record.h"
 
@@ -17,6 +18,13 @@ inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
 // the log). proxy: the way of the TMDB requests, the user's proxy in the
 // program. Never throws.
 std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const common::ProxyChoice& proxy);
+
+// The record, or why there is none (lookup_failure_text words it).
+struct LookupOutcome {
+  std::optional<TitleRecord> record;
+  LookupFailure failure;
+};
+LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
 // Workers for the four parallel requests: min(4, processors), 2 when the
 // number of processors is unknown.

@@ -76,11 +76,21 @@ void set_tmdb_sleeper(common::Sleeper replacement) { attempt_sleep().replace(std
 
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout, int retries,
-                                    std::string_view context_view) {
+                                    std::string_view context) {
+  return fetch_tmdb(url, proxy, timeout, retries, context).json;
+}
+
+TmdbAnswer fetch_tmdb(const std::string& url, const common::ProxyChoice& proxy,
+                      std::chrono::milliseconds timeout, int retries, std::string_view context_view) {
   const std::string context(context_view);
   const int attempts = std::max(retries + 1, 1);
   const std::string of = "/" + std::to_string(attempts);
   std::string last_error;
+  long last_status = 0;
+  std::string last_body;
+  const auto failed = [&] {
+    return TmdbAnswer{std::nullopt, classify_tmdb_failure(last_status, last_body, last_error)};
+  };
   try {
     for (int n = 1; n <= attempts; ++n) {
       common::HttpRequest request(proxy);
@@ -88,11 +98,13 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
       request.connect_timeout = timeout;
       request.read_timeout = timeout;
       tmdb_rate_limit().acquire();
-      const auto response = common::http_request(request);
+      auto response = common::http_request(request);
+      last_status = response.answered() ? response.status : 0;
+      last_body = std::move(response.body);
 
       if (response.answered() && response.status == 200) {
         std::string parse_error;
-        if (auto json = common::parse_json(response.body, &parse_error)) return json;
+        if (auto json = common::parse_json(last_body, &parse_error)) return TmdbAnswer{std::move(json), {}};
         last_error = "the answer is not JSON: " + parse_error;
       } else if (response.answered()) {
         const std::string status = std::to_string(response.status);
@@ -107,7 +119,7 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
         }
         common::log_warning(context + ": پاسخ نامعتبر از TMDB دریافت شد (status=" + status +
                             ", attempt=" + std::to_string(n) + of + ")");
-        return std::nullopt;
+        return failed();
       } else {
         last_error = response.error;
       }
@@ -122,7 +134,7 @@ std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyC
     last_error = error.what();
   }
   common::log_error(context + ": دریافت اطلاعات از TMDB ناموفق بود: " + last_error);
-  return std::nullopt;
+  return failed();
 }
 
 std::string md5_hex(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json_io.h"
+#include "lookup_failure.h"
 #include "proxy_choice.h"
 #include "sleeper.h"
 #include "token_bucket.h"
@@ -43,6 +44,15 @@ std::string tmdb_url(std::string_view path,
 std::optional<Json> fetch_tmdb_json(const std::string& url, const common::ProxyChoice& proxy,
                                     std::chrono::milliseconds timeout = TMDB_REQUEST_TIMEOUT,
                                     int retries = TMDB_REQUEST_RETRIES, std::string_view context = "TMDB");
+
+// fetch_tmdb_json that also says why it gave nothing.
+struct TmdbAnswer {
+  std::optional<Json> json;
+  LookupFailure failure;  // cause none when json holds the answer
+};
+TmdbAnswer fetch_tmdb(const std::string& url, const common::ProxyChoice& proxy,
+                      std::chrono::milliseconds timeout = TMDB_REQUEST_TIMEOUT,
+                      int retries = TMDB_REQUEST_RETRIES, std::string_view context = "TMDB");
 
 // Every TMDB API request takes a token here first (images are not counted:
 // they come from the image servers, which the API limit does not cover).

@@ -59,12 +59,14 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "GET /3/find/tt1000001?api_key=****&language=fa&external_source=imdb_id");
   EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-            (std::vector<std::string>{"GET /3/movie/101/videos?api_key=****&language=en",
-                                      "GET /3/movie/101/images?api_key=****&language=fa"}));
+            (std::vector<std::string>{
+                "GET /3/movie/101/videos?api_key=****&language=en",
+                "GET /3/movie/101/images?api_key=****&language=fa&include_image_language=fa%2Cnull"}));
   std::vector<std::string> parallel(log.begin() + 1, log.begin() + 5);
   std::sort(parallel.begin(), parallel.end());
   EXPECT_EQ(parallel, (std::vector<std::string>{"GET /3/movie/101/credits?api_key=****&language=fa",
-                                                "GET /3/movie/101/images?api_key=****&language=en",
+                                                "GET /3/movie/101/images?api_key=****&language=en&"
+                                                "include_image_language=en%2Cnull",
                                                 "GET /3/movie/101?api_key=****&language=en",
                                                 "GET /3/movie/101?api_key=****&language=fa"}));
   EXPECT_EQ(log_lines(app_), (std::vector<std::string>{"INFO - اطلاعات فیلم tt1000001 در کش ذخیره شد"}));
