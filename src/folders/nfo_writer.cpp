@@ -41,7 +41,9 @@ void text_element(QXmlStreamWriter& xml, const char* name, std::string_view valu
 
 class Document {
  public:
-  explicit Document(const char* root) : xml_(&bytes_) {
+  // Written into a string: a writer on a byte array makes a QBuffer, a
+  // QObject, on the fill thread, which Qt's plugin teardown at exit tripped on.
+  explicit Document(const char* root) : xml_(&text_) {
     xml_.setAutoFormatting(true);
     xml_.setAutoFormattingIndent(2);
     xml_.writeStartDocument(QStringLiteral("1.0"), true);
@@ -52,11 +54,15 @@ class Document {
   std::string finish() {
     xml_.writeEndElement();
     xml_.writeEndDocument();
-    return bytes_.toStdString();
+    // A writer on a string leaves the encoding out of the declaration.
+    static const QString declaration = QStringLiteral("<?xml version=\"1.0\"");
+    if (text_.startsWith(declaration))
+      text_.insert(declaration.size(), QStringLiteral(" encoding=\"UTF-8\""));
+    return text_.toStdString();
   }
 
  private:
-  QByteArray bytes_;
+  QString text_;
   QXmlStreamWriter xml_;
 };
 

@@ -98,9 +98,11 @@ RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& u
   const auto marks = read_marks(folder, &result.refusal);
   if (!marks) return result;
   metadata::setup_cache();
-  const auto record = metadata::get_movie_or_tv_info(marks->imdb_id, settings::user_proxy());
+  const auto lookup = metadata::lookup_title(marks->imdb_id, settings::user_proxy());
+  const auto& record = lookup.record;
   if (!record) {
-    result.refusal = "the title " + marks->imdb_id + " could not be looked up";
+    result.refusal = "the title " + marks->imdb_id + " could not be looked up: " +
+                     common::strip_isolates(metadata::lookup_failure_text(lookup.failure, marks->imdb_id));
     return result;
   }
   ui.log("بازسازی پوشه: " + common::ltr_isolated(common::path_utf8(folder)));
