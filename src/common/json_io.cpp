@@ -1,5 +1,6 @@
 #include "json_io.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text.h"
@@ -132,7 +133,40 @@ std::string dump_json(const Json& value, const JsonLayout& layout) {
   return out;
 }
 
+namespace {
+
+// The deepest nesting of arrays and objects, counted outside strings; it
+// stops counting past limit.
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
+  if (nesting_depth(text, JSON_MAX_DEPTH) > JSON_MAX_DEPTH) {
+    if (error) *error = "nested deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels";
+    return std::nullopt;
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {

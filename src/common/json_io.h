@@ -29,7 +29,12 @@ inline constexpr JsonLayout SPACED_ASCII_LAYOUT{-1, ", ", ": ", true};
 
 std::string dump_json(const Json& value, const JsonLayout& layout);
 
-// Parses keeping member order; nothing on malformed input (error gets the reason).
+// Deeper nesting is refused before parsing: recursive steps over a document
+// (copies, comparisons, dumps) must not run out of stack on a hostile answer.
+inline constexpr int JSON_MAX_DEPTH = 256;
+
+// Parses keeping member order; nothing on malformed input or nesting deeper
+// than JSON_MAX_DEPTH (error gets the reason).
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
 // A JSON string literal (with quotes) of text, escaped as the layout says.

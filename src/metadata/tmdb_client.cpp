@@ -97,6 +97,8 @@ TmdbAnswer fetch_tmdb(const std::string& url, const common::ProxyChoice& proxy,
       request.url = url;
       request.connect_timeout = timeout;
       request.read_timeout = timeout;
+      // Each attempt ends by its time-out, however slowly the answer trickles.
+      request.total_timeout = timeout;
       tmdb_rate_limit().acquire();
       auto response = common::http_request(request);
       last_status = response.answered() ? response.status : 0;

@@ -39,6 +39,7 @@ std::string translate_text(std::string_view text, const common::ProxyChoice& pro
     request.query = {{"client", "gtx"}, {"sl", "auto"}, {"tl", "fa"}, {"dt", "t"}, {"q", std::string(text)}};
     request.connect_timeout = TRANSLATE_TIMEOUT;
     request.read_timeout = TRANSLATE_TIMEOUT;
+    request.total_timeout = TRANSLATE_TIMEOUT;
     const auto response = common::http_request(request);
     if (!response.answered()) throw std::runtime_error(response.error);
     if (response.status != 200)

@@ -35,6 +35,8 @@ common::HttpRequest publisher_request(std::string method, std::string url,
   request.url = std::move(url);
   request.connect_timeout = timeout;
   request.read_timeout = timeout;
+  // The whole call ends by its time-out: a trickling server cannot hold it.
+  request.total_timeout = timeout;
   return request;
 }
 

@@ -75,6 +75,8 @@ bool download_update(const std::string& url, const std::filesystem::path& file,
   };
   try {
     auto request = publisher_request("GET", url, DOWNLOAD_TIMEOUT);
+    // An installer takes as long as it takes: only each wait is timed.
+    request.total_timeout = std::chrono::milliseconds(0);
     const auto start = std::chrono::steady_clock::now();
     interaction.download_started();
     window_open = true;

@@ -79,5 +79,33 @@ TEST(JsonIo, MalformedUtf8BecomesReplacementCharacters) {
   }
 }
 
+// A hostile answer nested a hundred thousand deep would overflow the stack
+// of the first recursive copy; it is refused as a bad answer instead.
+TEST(ParseJson, NestingDeeperThanTheLimitIsRefused) {
+  const auto nested = [](int depth, char open, char close) {
+    return std::string(static_cast<std::size_t>(depth), open) +
+           std::string(static_cast<std::size_t>(depth), close);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool parsed;
+  } cases[] = {
+      {"at the limit", nested(JSON_MAX_DEPTH, '[', ']'), true},
+      {"one past", nested(JSON_MAX_DEPTH + 1, '[', ']'), false},
+      {"objects", "{\"a\":" + nested(100000, '[', ']') + "}", false},
+      {"brackets inside a string", "[\"" + nested(1000, '[', '{') + "\\\"[\"]", true},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto json = parse_json(c.text, &error);
+    EXPECT_EQ(json.has_value(), c.parsed) << c.name << ": " << error;
+    if (!c.parsed) {
+      EXPECT_NE(error.find("256"), std::string::npos) << c.name;
+    }
+    if (json) Json copy = *json;
+  }
+}
+
 }  // namespace
 }  // namespace vidorel::common

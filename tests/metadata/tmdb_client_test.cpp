@@ -131,6 +131,20 @@ TEST(FetchTmdbJson, DelayBeyondTheTimeOutFailsTheAttempt) {
   EXPECT_NE(lines[0].find("timed out"), std::string::npos) << lines[0];
 }
 
+// A server that answers a trickle never lets the per-wait limit fire; the
+// attempt still ends by its time-out.
+TEST(FetchTmdbJson, ATrickleEndsAtTheTimeOut) {
+  ScopedAppData app;
+  StandinFixture standin;
+  standin.server().set_fault(FIND_PATH, *standin::parse_fault("trickle=200"));
+  const auto answer = fetch_tmdb(tmdb_url(FIND_PATH), common::ProxyChoice::direct(), 1s, 0, "T");
+  EXPECT_FALSE(answer.json);
+  EXPECT_EQ(answer.failure.cause, LookupCause::no_connection);
+  const auto lines = log_lines(app);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("timed out"), std::string::npos) << lines[0];
+}
+
 TEST(FetchTmdbJson, ApiKeyNeverReachesTheLog) {
   ScopedAppData app;
   StandinFixture standin;
