@@ -28,6 +28,10 @@ common::TextMemo<TitleRecord>& memo() {
 
 std::optional<unsigned> worker_override;
 
+// The post names fifteen actors and says when there are more; Kodi lists twenty.
+constexpr std::size_t KEPT_CAST = 21;
+constexpr std::size_t KEPT_CREW = 100;
+
 // Runs the tasks on a pool of the given size and waits for all of them.
 void run_on_pool(std::vector<std::function<void()>>& tasks, unsigned workers) {
   std::atomic<std::size_t> next{0};
@@ -222,6 +226,26 @@ void fill_titles(TitleRecordParts& parts, const Json& fa, const Json& en, const 
   }
 }
 
+// The credits as far as anything reads them: the cast the post and the NFO
+// show, the crew's directors and writers and a few more. A hostile answer
+// with a cast of hundreds of thousands is not carried through the run.
+Json kept_credits(const Json& credits) {
+  Json kept = credits;
+  if (auto cast = kept.find("cast"); cast != kept.end() && cast->is_array() && cast->size() > KEPT_CAST)
+    cast->erase(cast->begin() + static_cast<std::ptrdiff_t>(KEPT_CAST), cast->end());
+  if (auto crew = kept.find("crew"); crew != kept.end() && crew->is_array() && crew->size() > KEPT_CREW) {
+    Json members = Json::array();
+    for (const auto& member : *crew) {
+      const bool read =
+          text_member(member, "job") == "Director" || text_member(member, "department") == "Writing";
+      if (read || members.size() < KEPT_CREW) members.push_back(member);
+      if (members.size() >= 2 * KEPT_CREW) break;
+    }
+    *crew = std::move(members);
+  }
+  return kept;
+}
+
 void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::string& media_type) {
   const Json& fa = docs.details_fa;
   const Json& en = docs.details_en;
@@ -246,7 +270,7 @@ void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::s
       if (collection_fa.is_object()) parts.collection_name_fa = text_member(collection_fa, "name");
     }
   }
-  parts.credits_data = docs.credits_fa;
+  parts.credits_data = kept_credits(docs.credits_fa);
 }
 
 // Asks TMDB for the Persian images and may ask the translator for the

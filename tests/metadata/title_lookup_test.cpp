@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "atomic_file.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "text.h"
 #include "tmdb_client.h"
 
 namespace vidorel::metadata {
@@ -105,7 +109,8 @@ TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
   const Case cases[] = {
       {"find fails", "tt1000001", "/3/find/tt1000001", "status=500,500,500",
        "ERROR - دریافت اطلاعات اولیه TMDB برای tt1000001 ناموفق بود"},
-      {"unknown id", "tt9999999", "", "", "ERROR - دریافت اطلاعات اولیه TMDB برای tt9999999 ناموفق بود"},
+      // TMDB answers an id it does not know with every list empty.
+      {"unknown id", "tt9999999", "", "", "WARNING - فیلم یا سریالی با کد tt9999999 پیدا نشد"},
       {"episode only", "tt1000006", "", "", "WARNING - فیلم یا سریالی با کد tt1000006 پیدا نشد"},
       {"both details fail", "tt1000001", "/3/movie/101", "status=404,404",
        "ERROR - دریافت جزئیات TMDB برای tt1000001 ناموفق بود"},
@@ -126,6 +131,66 @@ TEST_F(TitleLookup, FailuresGiveNothingWithTheirLine) {
   // No failure is memoised.
   standin_.server().clear_faults();
   EXPECT_TRUE(get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct()));
+}
+
+// What the user reads names the cause: only a failure to connect blames the
+// network or the proxy.
+TEST_F(TitleLookup, AFailedLookupSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* imdb_id;
+    const char* fault_path;  // "" for none
+    const char* fault;
+    bool wrong_key;
+    LookupCause cause;
+    std::vector<std::string> text_parts;
+  };
+  const std::string proxy_advice = "اتصال پراکسی یا رله را بررسی کنید";
+  const Case cases[] = {
+      {"episode",
+       "tt2100004",
+       "",
+       "",
+       false,
+       LookupCause::episode,
+       {"یک قسمت از سریال «Iron Crown»", "https://www.imdb.com/title/tt2100002/"}},
+      {"person", "tt2100005", "", "", false, LookupCause::person, {"یک شخص", "نه به فیلم یا سریال"}},
+      {"unknown id", "tt2199999", "", "", false, LookupCause::unknown_id, {"tt2199999 نمی‌شناسد"}},
+      {"refused key", "tt1000001", "", "", true, LookupCause::key_refused, {"کلید API", "HTTP 401"}},
+      {"details gone",
+       "tt1000001",
+       "/3/movie/101",
+       "status=404,404",
+       false,
+       LookupCause::unknown_id,
+       {"tt1000001 نمی‌شناسد"}},
+      {"server down",
+       "tt1000001",
+       "/3/find/tt1000001",
+       "status=503,503,503",
+       false,
+       LookupCause::server_error,
+       {"HTTP 503", "کمی بعد"}},
+      {"no connection", "tt1000001", "*", "drop", false, LookupCause::no_connection, {proxy_advice}},
+  };
+  const auto config = common::install_config();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin_.server().clear_faults();
+    if (*c.fault_path) standin_.server().set_fault(c.fault_path, *standin::parse_fault(c.fault));
+    auto changed = config;
+    if (c.wrong_key) changed.tmdb_api_key = "ffffffffffffffffffffffffffffffff";
+    common::set_install_config(changed);
+    const auto outcome = lookup_title(c.imdb_id, common::ProxyChoice::direct());
+    common::set_install_config(config);
+    EXPECT_FALSE(outcome.record);
+    EXPECT_EQ(outcome.failure.cause, c.cause);
+    const auto text = common::strip_isolates(lookup_failure_text(outcome.failure, c.imdb_id));
+    for (const auto& part : c.text_parts) EXPECT_NE(text.find(part), std::string::npos) << text;
+    if (c.cause != LookupCause::no_connection) {
+      EXPECT_EQ(text.find(proxy_advice), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(TitleLookup, FailedLookupIsAskedAgainOnceTheNetworkIsBack) {
@@ -261,6 +326,84 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
       log_lines(app_),
       "WARNING - هیچ پوستری برای tt1000004 یافت نشد، از پوستر پیش‌فرض استفاده "
       "می‌شود"));
+}
+
+// TMDB leaves most images untagged; a request for one language misses them.
+TEST_F(TitleLookup, PostersComeFromEveryTagAndLastFromTheDetails) {
+  const std::string base = standin_.base_url() + "/t/p/w500/";
+  struct Case {
+    const char* imdb_id;
+    std::vector<std::string> first_posters;
+  } cases[] = {
+      // Only untagged posters.
+      {"tt2100001", {"salt_road_poster1.jpg", "salt_road_poster2.jpg", "salt_road_poster3.jpg"}},
+      // Persian-tagged, English-tagged, then untagged.
+      {"tt2100006",
+       {"cartographers_poster_fa.jpg", "cartographers_poster_en.jpg", "cartographers_poster_null.jpg"}},
+      // No image in any list: the details' own poster.
+      {"tt2100008", {"paper_lantern_poster.jpg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.imdb_id);
+    const auto record = get_movie_or_tv_info(c.imdb_id, common::ProxyChoice::direct());
+    ASSERT_TRUE(record);
+    const auto posters = record->poster_urls();
+    ASSERT_GE(posters.size(), c.first_posters.size());
+    for (std::size_t i = 0; i < c.first_posters.size(); ++i) EXPECT_EQ(posters[i], base + c.first_posters[i]);
+    std::set<std::string> distinct(posters.begin(), posters.end());
+    EXPECT_EQ(distinct.size(), posters.size());
+  }
+}
+
+// An untranslated title comes back from TMDB in English or in its original
+// script; either counts as no Persian title.
+TEST_F(TitleLookup, ATitleWithoutPersianLettersIsTranslatedOrLeftOut) {
+  const auto crown = get_movie_or_tv_info("tt2100002", common::ProxyChoice::direct());
+  ASSERT_TRUE(crown);
+  EXPECT_EQ(crown->title_fa(), "تاج آهنین");
+  EXPECT_TRUE(has_line(log_lines(app_), "INFO - عنوان tt2100002 به فارسی ترجمه شد: تاج آهنین"));
+  // The series' creators stand in for a director its crew does not list.
+  EXPECT_EQ(crown->text_or("director", ""), "Dana Whitfield, Owen Calloway");
+
+  // No translation comes back: the English title stands, and no line says
+  // anything was translated.
+  const auto harbour = get_movie_or_tv_info("tt2100003", common::ProxyChoice::direct());
+  ASSERT_TRUE(harbour);
+  EXPECT_EQ(harbour->title_fa(), "Quiet Harbour");
+  for (const auto& line : log_lines(app_)) {
+    if (line.find("tt2100003") == std::string::npos) continue;
+    EXPECT_EQ(line.find("ترجمه شد"), std::string::npos) << line;
+  }
+}
+
+// A cast of two hundred thousand is cut to what the post and the NFO read
+// before the record travels through the run, the cache and the memo.
+TEST(TitleLookupHostile, AHugeCastIsCutToWhatIsRead) {
+  ScopedAppData app;
+  test_support::TempDir catalogue;
+  const auto write = [&](const std::string& path, const Json& doc) {
+    const auto file = catalogue.path() / path;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(common::write_file_atomically(file, common::dump_json(doc, common::COMPACT_LAYOUT)));
+  };
+  write("3/find/tt7000001.json", Json{{"movie_results", Json::array({Json{{"id", 7}}})}});
+  write("3/movie/7.json", Json{{"id", 7}, {"title", "Crowd"}, {"release_date", "2001-01-01"}});
+  Json credits = {{"id", 7}, {"cast", Json::array()}, {"crew", Json::array()}};
+  for (int i = 0; i < 200000; ++i) {
+    credits["cast"].push_back(Json{{"name", "Actor " + std::to_string(i)}, {"profile_path", nullptr}});
+    credits["crew"].push_back(
+        Json{{"name", "Crew " + std::to_string(i)}, {"job", i == 150000 ? "Director" : "Grip"}});
+  }
+  write("3/movie/7/credits.json", credits);
+  StandinFixture standin({.catalogue = catalogue.path()});
+  setup_cache();
+  const auto record = get_movie_or_tv_info("tt7000001", common::ProxyChoice::direct());
+  ASSERT_TRUE(record);
+  const Json& kept = record->doc.at("credits_data");
+  EXPECT_EQ(kept.at("cast").size(), 21u);
+  EXPECT_LE(kept.at("crew").size(), 200u);
+  EXPECT_EQ(record->text_or("director", ""), "Crew 150000") << "the director is read before the cut";
+  EXPECT_EQ(record->text_or("actors", ""), "Actor 0, Actor 1, Actor 2, Actor 3, Actor 4");
 }
 
 TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {
