@@ -4,9 +4,11 @@
 
 #include <QImage>
 #include <set>
+#include <vector>
 
 #include "collections.h"
 #include "http_client.h"
+#include "json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 #include "title_lookup.h"
@@ -192,9 +194,37 @@ TEST_F(GeneratedStandinTest, TheLinksListNamesEveryTitle) {
   for (const auto& title : standin_.generated_titles())
     expected += "https://www.imdb.com/title/" + title.imdb_id + "/\n";
   EXPECT_EQ(response.body, expected);
-  EXPECT_EQ(
-      fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + test_support::TEST_TMDB_API_KEY).status,
-      404);
+  const auto unknown =
+      fetch(standin_.base_url() + "/3/find/tt9999999?api_key=" + test_support::TEST_TMDB_API_KEY);
+  EXPECT_EQ(unknown.status, 200) << "TMDB finds nothing rather than failing";
+  EXPECT_EQ(common::parse_json(unknown.body)->at("movie_results").size(), 0u);
+}
+
+// Generated images carry their tags and are filtered like the catalogue's.
+TEST_F(GeneratedStandinTest, ImagesAnswerTheRequestsLanguagesOnly) {
+  const auto& film = first_of(GeneratedKind::film);
+  const std::string images = standin_.base_url() + "/3/movie/" + std::to_string(film.tmdb_id) +
+                             "/images?api_key=" + test_support::TEST_TMDB_API_KEY;
+  const struct {
+    std::string query;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"&language=en", {"en"}},
+      {"&language=fa&include_image_language=fa,null", {"fa"}},
+      {"&include_image_language=null", {}},
+      {"", {"fa", "en"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto answer = common::parse_json(fetch(images + c.query).body);
+    ASSERT_TRUE(answer);
+    std::vector<std::string> tags;
+    for (const auto& poster : answer->at("posters")) {
+      tags.push_back(poster.at("iso_639_1").get<std::string>());
+      EXPECT_EQ(poster.at("file_path"), "/gen_" + film.imdb_id + "_" + tags.back() + ".jpg");
+    }
+    EXPECT_EQ(tags, c.tags);
+  }
 }
 
 TEST(GeneratedStandin, GeneratedTitlesStandBesideACatalogue) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "http_client.h"
+#include "json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
@@ -111,6 +114,168 @@ TEST(StandinServer, AddedRoutesGetFaultsToo) {
   const auto second = common::http_request(request);
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(second.body, request.body);
+}
+
+class StandinAnswers : public ::testing::Test {
+ protected:
+  // The answer's status and its body, parsed.
+  std::pair<long, Json> tmdb(const std::string& target, bool with_key = true) {
+    const std::string key = std::string(target.find('?') == std::string::npos ? "?" : "&") +
+                            "api_key=" + test_support::TEST_TMDB_API_KEY;
+    const auto response = fetch(standin_.base_url() + target + (with_key ? key : ""));
+    EXPECT_TRUE(response.answered()) << response.error;
+    auto body = common::parse_json(response.body);
+    EXPECT_TRUE(body) << response.body;
+    return {response.status, body ? *body : Json()};
+  }
+
+  test_support::StandinFixture standin_;
+};
+
+std::vector<std::string> file_paths(const Json& images, const char* list) {
+  std::vector<std::string> out;
+  for (const auto& image : images.at(list)) out.push_back(image.at("file_path").get<std::string>());
+  return out;
+}
+
+// One images file per title holds every language; a request gets the images
+// of its language and of include_image_language, as TMDB's do.
+TEST_F(StandinAnswers, ImagesAreFilteredByTheirLanguageTags) {
+  using Paths = std::vector<std::string>;
+  const Paths carto = {"/cartographers_backdrop1.jpg", "/cartographers_backdrop2.jpg"};
+  const Paths salt_posters = {"/salt_road_poster1.jpg", "/salt_road_poster2.jpg", "/salt_road_poster3.jpg"};
+  const Paths salt_backdrops = {"/salt_road_backdrop1.jpg", "/salt_road_backdrop2.jpg",
+                                "/salt_road_backdrop3.jpg"};
+  struct Case {
+    std::string target;
+    Paths posters, backdrops;
+  };
+  const Case cases[] = {
+      {"/3/movie/306/images?language=en", {"/cartographers_poster_en.jpg"}, {}},
+      {"/3/movie/306/images?language=en-US", {"/cartographers_poster_en.jpg"}, {}},
+      {"/3/movie/306/images?language=fa&include_image_language=fa,null",
+       {"/cartographers_poster_fa.jpg", "/cartographers_poster_null.jpg"},
+       carto},
+      {"/3/movie/306/images?language=en&include_image_language=en%2Cnull",
+       {"/cartographers_poster_en.jpg", "/cartographers_poster_null.jpg"},
+       carto},
+      {"/3/movie/306/images?include_image_language=null", {"/cartographers_poster_null.jpg"}, carto},
+      {"/3/movie/306/images",
+       {"/cartographers_poster_fa.jpg", "/cartographers_poster_en.jpg", "/cartographers_poster_null.jpg"},
+       carto},
+      // Only untagged images: a language alone finds none of them.
+      {"/3/tv/301/images?language=en", {}, {}},
+      {"/3/tv/301/images?language=en&include_image_language=en,null", salt_posters, salt_backdrops},
+      // Tagged in the original language only: neither Persian nor English finds those.
+      {"/3/movie/303/images?language=en&include_image_language=en,null",
+       {"/quiet_harbour_poster_null.jpg"},
+       {"/quiet_harbour_backdrop1.jpg", "/quiet_harbour_backdrop2.jpg"}},
+      {"/3/movie/308/images?language=fa&include_image_language=fa,null", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto [status, images] = tmdb(c.target);
+    ASSERT_EQ(status, 200);
+    EXPECT_TRUE(images.at("id").is_number());
+    EXPECT_EQ(file_paths(images, "posters"), c.posters);
+    EXPECT_EQ(file_paths(images, "backdrops"), c.backdrops);
+    EXPECT_TRUE(images.at("logos").is_array());
+    for (const char* list : {"posters", "backdrops"})
+      for (const auto& image : images.at(list))
+        for (const char* key : {"iso_639_1", "width", "height", "aspect_ratio", "vote_average", "vote_count"})
+          EXPECT_TRUE(image.contains(key)) << list << " lacks " << key;
+  }
+}
+
+// Find always answers 200 with its five lists; an episode or a person is
+// found in its own list, an id TMDB does not know in none.
+TEST_F(StandinAnswers, FindListsEveryKindOfResult) {
+  const char* lists[] = {"movie_results", "person_results", "tv_results", "tv_episode_results",
+                         "tv_season_results"};
+  struct Case {
+    const char* imdb_id;
+    const char* found_in;  // "" for nowhere
+  };
+  const Case cases[] = {
+      {"tt2199999", ""},           {"tt2100004", "tv_episode_results"}, {"tt2100005", "person_results"},
+      {"tt2100002", "tv_results"}, {"tt1000001", "movie_results"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.imdb_id);
+    const auto [status, found] =
+        tmdb(std::string("/3/find/") + c.imdb_id + "?language=fa&external_source=imdb_id");
+    ASSERT_EQ(status, 200);
+    for (const char* list : lists) {
+      ASSERT_TRUE(found.contains(list)) << list;
+      EXPECT_EQ(found.at(list).size(), std::string_view(list) == c.found_in ? 1u : 0u) << list;
+    }
+  }
+  const auto episode =
+      tmdb("/3/find/tt2100004?external_source=imdb_id").second.at("tv_episode_results").at(0);
+  EXPECT_EQ(episode.at("id"), 9301);
+  EXPECT_EQ(episode.at("name"), "The Long Night Watch");
+  EXPECT_EQ(episode.at("show_id"), 302);
+  EXPECT_EQ(episode.at("season_number"), 1);
+  EXPECT_EQ(episode.at("episode_number"), 3);
+  EXPECT_EQ(episode.at("media_type"), "tv_episode");
+  EXPECT_EQ(tmdb("/3/tv/302/external_ids").second.at("imdb_id"), "tt2100002");
+  const auto person = tmdb("/3/find/tt2100005?external_source=imdb_id").second.at("person_results").at(0);
+  EXPECT_EQ(person.at("id"), 7001);
+  EXPECT_EQ(person.at("known_for_department"), "Directing");
+}
+
+// Details carry both picture paths, null when TMDB has none; a title without
+// a Persian translation keeps a name in another language and no overview.
+TEST_F(StandinAnswers, DetailsCarryPicturePathsAndFallBackLikeTmdb) {
+  struct Case {
+    const char* target;
+    const char* name_key;
+    std::string name;
+    bool overview;
+    Json poster_path;
+  };
+  const Case cases[] = {
+      {"/3/movie/101?language=fa", "title", "فیلم آزمایشی", true, nullptr},
+      {"/3/movie/308?language=fa", "title", "فانوس کاغذی", true, "/paper_lantern_poster.jpg"},
+      {"/3/tv/302?language=fa", "name", "Iron Crown", false, "/iron_crown_poster_en1.jpg"},
+      {"/3/movie/303?language=fa", "title", "静かな港", false, "/quiet_harbour_poster_ja1.jpg"},
+      {"/3/movie/303?language=en", "title", "Quiet Harbour", true, "/quiet_harbour_poster_ja1.jpg"},
+      {"/3/movie/306?language=fa", "title", "نقشه\u200cنگاران مجمع\u200cالجزایر خاموش", true,
+       "/cartographers_poster_fa.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto [status, details] = tmdb(c.target);
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(details.at(c.name_key), c.name);
+    EXPECT_EQ(details.at("overview").get<std::string>().empty(), !c.overview);
+    EXPECT_EQ(details.at("poster_path"), c.poster_path);
+    EXPECT_TRUE(details.contains("backdrop_path"));
+  }
+}
+
+// TMDB's own error bodies: 7 for a refused key, 34 for what it does not have.
+TEST_F(StandinAnswers, ErrorsCarryTmdbStatusCodes) {
+  const struct {
+    std::string target;
+    bool with_key;
+    long status;
+    int status_code;
+  } cases[] = {
+      {"/3/movie/306?language=fa", false, 401, 7},
+      {"/3/movie/999999?language=fa", true, 404, 34},
+      {"/3/tv/301/keywords", true, 404, 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto [status, body] = tmdb(c.target, c.with_key);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(body.at("status_code"), c.status_code);
+    EXPECT_EQ(body.at("success"), false);
+    if (c.status == 401) {
+      EXPECT_EQ(body.at("status_message"), "Invalid API key: You must be granted a valid key.");
+    }
+  }
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ std::optional<Json> GeneratedCatalogue::tmdb_answer(std::string_view path, std::
   if (!title) return std::nullopt;
   if (parts.size() == 3) return details(*title, persian);
   const std::string_view what = parts[3];
-  if (what == "images") return images(*title, persian);
+  if (what == "images") return images(*title);
   if (what == "credits") return credits(*title);
   if (what == "videos") return videos(*title);
   if (what == "external_ids") return Json{{"id", title->tmdb_id}, {"imdb_id", title->imdb_id}};
@@ -308,6 +308,8 @@ Json GeneratedCatalogue::details(const GeneratedTitle& title, bool persian) cons
   doc["id"] = title.tmdb_id;
   if (!series) doc["imdb_id"] = title.imdb_id;
   doc[name_key] = persian ? title.title_fa : title.title_en;
+  doc["poster_path"] = std::string(IMAGE_PREFIX) + title.imdb_id + (persian ? "_fa.jpg" : "_en.jpg");
+  doc["backdrop_path"] = nullptr;
   if (series) doc["number_of_seasons"] = title.seasons;
   if (persian) {
     doc["overview"] =
@@ -344,14 +346,20 @@ Json GeneratedCatalogue::details(const GeneratedTitle& title, bool persian) cons
   return doc;
 }
 
-Json GeneratedCatalogue::images(const GeneratedTitle& title, bool persian) const {
+Json GeneratedCatalogue::images(const GeneratedTitle& title) const {
   const std::string stem = std::string(IMAGE_PREFIX) + title.imdb_id;
-  Json posters = Json::array();
-  if (!persian) posters.push_back(Json{{"file_path", stem + "_en.jpg"}});
-  posters.push_back(Json{{"file_path", stem + "_fa.jpg"}});
-  Json doc{{"id", title.tmdb_id}, {"posters", posters}};
-  if (!persian) doc["backdrops"] = Json::array();
-  return doc;
+  const std::size_t i = by_imdb_.at(title.imdb_id);
+  auto poster = [&](const char* language, double votes) {
+    return Json{{"aspect_ratio", 0.667}, {"height", POSTER_HEIGHT},
+                {"iso_639_1", language}, {"file_path", stem + "_" + language + ".jpg"},
+                {"vote_average", votes}, {"vote_count", 1 + i % 9},
+                {"width", POSTER_WIDTH}};
+  };
+  // Every image with its tag; the server keeps those the request's languages ask for.
+  return Json{{"id", title.tmdb_id},
+              {"backdrops", Json::array()},
+              {"logos", Json::array()},
+              {"posters", Json::array({poster("fa", 5.318), poster("en", 5.246)})}};
 }
 
 Json GeneratedCatalogue::credits(const GeneratedTitle& title) const {

@@ -48,7 +48,8 @@ class GeneratedCatalogue {
   std::string links() const;
 
   // The answer to a TMDB API path ("/3/..."), nothing when the path names
-  // nothing generated.
+  // nothing generated. Images answers hold every image with its language
+  // tag (Persian and English posters); the server filters them per request.
   std::optional<Json> tmdb_answer(std::string_view path, std::string_view language) const;
 
   // The picture for an image file path ("/gen_<id>_en.jpg"), made on first
@@ -61,7 +62,7 @@ class GeneratedCatalogue {
  private:
   const GeneratedTitle* by_tmdb(std::string_view kind, std::string_view id) const;
   Json details(const GeneratedTitle& title, bool persian) const;
-  Json images(const GeneratedTitle& title, bool persian) const;
+  Json images(const GeneratedTitle& title) const;
   Json credits(const GeneratedTitle& title) const;
   Json videos(const GeneratedTitle& title) const;
   Json collection(std::int64_t collection_id, bool persian) const;

@@ -12,6 +12,7 @@
 
 #include "atomic_file.h"
 #include "json_io.h"
+#include "tmdb_shapes.h"
 
 namespace vidorel::standin {
 namespace {
@@ -352,6 +353,24 @@ StandinServer::Handler StandinServer::with_faults(Handler handler) {
   };
 }
 
+std::optional<Json> StandinServer::catalogue_answer(std::string_view path, std::string_view language,
+                                                    TmdbAnswerKind kind, std::string& raw) const {
+  if (options_.catalogue.empty()) return std::nullopt;
+  const auto base = catalogue_path(options_.catalogue, path);
+  if (!base) return std::nullopt;
+  const std::string name = base->filename().string();
+  bool found = false;
+  // One images file per title holds every language; the answer is filtered from it.
+  if (kind != TmdbAnswerKind::images && !language.empty() && safe_segment(language))
+    found = common::read_file(base->parent_path() / (name + "." + std::string(language) + ".json"), raw);
+  if (!found) found = common::read_file(base->parent_path() / (name + ".json"), raw);
+  if (!found) return std::nullopt;
+  if (kind == TmdbAnswerKind::other) return Json();
+  auto json = common::parse_json(raw);
+  // A malformed file is served as it is: tests use such files for broken answers.
+  return json && json->is_object() ? *json : Json();
+}
+
 void StandinServer::serve_tmdb(const httplib::Request& request, httplib::Response& response) {
   if (!api_key_.empty() && request.get_param_value("api_key") != api_key_) {
     response.status = 401;
@@ -359,30 +378,30 @@ void StandinServer::serve_tmdb(const httplib::Request& request, httplib::Respons
     return;
   }
   const std::string language = request.get_param_value("language");
-  if (generated_) {
-    if (auto answer = generated_->tmdb_answer(request.path, language)) {
-      response.status = 200;
-      response.set_content(common::dump_json(*answer, common::COMPACT_LAYOUT), JSON_TYPE);
-      return;
-    }
+  const TmdbAnswerKind kind = tmdb_answer_kind(request.path);
+  std::optional<Json> answer;
+  std::string raw;
+  if (generated_) answer = generated_->tmdb_answer(request.path, language);
+  if (!answer) answer = catalogue_answer(request.path, language, kind, raw);
+  // TMDB answers an IMDb id it does not know with empty lists, not 404.
+  if (!answer && kind == TmdbAnswerKind::find) answer = Json::object();
+  if (!answer) {
+    response.status = 404;
+    response.set_content(tmdb_error(34, "The resource you requested could not be found."), JSON_TYPE);
+    return;
   }
-  std::optional<std::filesystem::path> base;
-  if (!options_.catalogue.empty()) base = catalogue_path(options_.catalogue, request.path);
-  std::string body;
-  if (base) {
-    const std::string name = base->filename().string();
-    bool found = false;
-    if (!language.empty() && safe_segment(language))
-      found = common::read_file(base->parent_path() / (name + "." + language + ".json"), body);
-    if (!found) found = common::read_file(base->parent_path() / (name + ".json"), body);
-    if (found) {
-      response.status = 200;
-      response.set_content(body, JSON_TYPE);
-      return;
-    }
+  response.status = 200;
+  if (answer->is_null()) {
+    response.set_content(raw, JSON_TYPE);
+    return;
   }
-  response.status = 404;
-  response.set_content(tmdb_error(34, "The resource you requested could not be found."), JSON_TYPE);
+  if (kind == TmdbAnswerKind::images)
+    answer = filter_images(*answer, language, request.get_param_value("include_image_language"));
+  else if (kind == TmdbAnswerKind::find)
+    answer = complete_find(std::move(*answer));
+  else if (kind == TmdbAnswerKind::details)
+    answer = complete_details(std::move(*answer));
+  response.set_content(common::dump_json(*answer, common::COMPACT_LAYOUT), JSON_TYPE);
 }
 
 void StandinServer::serve_image(const httplib::Request& request, httplib::Response& response) {

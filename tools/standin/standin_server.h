@@ -19,6 +19,7 @@
 
 #include "generated_catalogue.h"
 #include "publisher_routes.h"
+#include "tmdb_shapes.h"
 
 namespace vidorel::standin {
 
@@ -53,10 +54,11 @@ struct TlsFiles {
 
 struct StandinOptions {
   // Folder with the answers: "3/<path>.<language>.json" or "3/<path>.json"
-  // per API path, "images/<file>" for the image paths, "translate.json"
-  // (source text -> translation), optional "faults.json" ({path: fault}) and
-  // "standin.json" ({"api_key": ...}).
-  // Empty: no files, only generated titles.
+  // per API path, but one "3/<kind>/<id>/images.json" per title holding
+  // every language's images (filtered per request as TMDB does);
+  // "images/<file>" for the image paths, "translate.json" (source text ->
+  // translation), optional "faults.json" ({path: fault}) and "standin.json"
+  // ({"api_key": ...}). Empty: no files, only generated titles.
   std::filesystem::path catalogue;
   // Titles made up on the fly beside the catalogue's (GeneratedCatalogue).
   std::size_t generated_titles = 0;
@@ -67,9 +69,11 @@ struct StandinOptions {
 };
 
 // The in-process server. Built-in routes: GET /3/... (TMDB v3, api_key
-// checked: 401 on a wrong or missing key), GET /t/p/<size>/<file> (images),
-// GET /translate_a/single (machine translation), GET /generated/links.txt
-// (the links of the generated titles, one a line; 404 without any).
+// checked: 401 on a wrong or missing key; answers shaped as TMDB's, see
+// tmdb_shapes.h, and an unknown IMDb id found with empty lists),
+// GET /t/p/<size>/<file> (images), GET /translate_a/single (machine
+// translation), GET /generated/links.txt (the links of the generated titles,
+// one a line; 404 without any).
 //
 // Other routes (the publisher service) are added with get()/post() before
 // start(); they get the same fault injection and request counting as the
@@ -142,6 +146,11 @@ class StandinServer {
   void drop_connection(const httplib::Request& request);
   void close_client_connections();
 
+  // The catalogue's answer to a TMDB path: parsed for the kinds the stand-in
+  // shapes, null (with the bytes in raw) for the others and for files that
+  // are not a JSON object; nothing without a file.
+  std::optional<Json> catalogue_answer(std::string_view path, std::string_view language, TmdbAnswerKind kind,
+                                       std::string& raw) const;
   void serve_tmdb(const httplib::Request& request, httplib::Response& response);
   void serve_image(const httplib::Request& request, httplib::Response& response);
   void serve_translate(const httplib::Request& request, httplib::Response& response);
