@@ -77,14 +77,22 @@ def movie(tmdb_id, imdb_id, fa, en, credits, posters_fa, posters_en, backdrops=(
     write("3/movie/%d.fa.json" % tmdb_id, fa_doc)
     write("3/movie/%d.en.json" % tmdb_id, en_doc)
     write("3/movie/%d/credits.fa.json" % tmdb_id, dict(id=tmdb_id, **credits))
-    write("3/movie/%d/images.fa.json" % tmdb_id, {"id": tmdb_id, "posters": [{"file_path": p} for p in posters_fa]})
-    write("3/movie/%d/images.en.json" % tmdb_id, {"id": tmdb_id, "posters": [{"file_path": p} for p in posters_en],
-                                                  "backdrops": [{"file_path": p} for p in backdrops]})
+    write("3/movie/%d/images.json" % tmdb_id, images_doc(tmdb_id, posters_fa, posters_en, backdrops))
     write("3/movie/%d/videos.en.json" % tmdb_id, {"id": tmdb_id, "results": [
         {"site": "YouTube", "key": key, "type": kind, "name": kind} for key, kind in videos]})
     write("3/movie/%d/external_ids.json" % tmdb_id, {"id": tmdb_id, "imdb_id": imdb_id})
     write("3/find/%s.json" % imdb_id, {"movie_results": [{"id": tmdb_id}], "tv_results": [],
                                        "person_results": [], "tv_episode_results": []})
+
+
+def images_doc(tmdb_id, posters_fa, posters_en, backdrops):
+    """One image list, each image tagged as TMDB tags it: the stand-in filters
+    by language and include_image_language. A poster in both lists keeps fa;
+    backdrops carry no language."""
+    tagged = [(p, "fa") for p in posters_fa] + [(p, "en") for p in posters_en if p not in posters_fa]
+    return {"id": tmdb_id,
+            "posters": [{"file_path": p, "iso_639_1": tag} for p, tag in tagged],
+            "backdrops": [{"file_path": p, "iso_639_1": None} for p in backdrops]}
 
 
 def main():
@@ -130,8 +138,7 @@ def main():
                                         "cast": cast_of("salt", ["رضا تابان", "شیرین مهر", "داوود پارسا", "الهام نوری"],
                                                         ["کاروان‌سالار", "بانوی بازرگان", "راهنما", "طبیب"]),
                                         "crew": [{"name": "هومن شریف", "job": "Director"}]})
-    write("3/tv/6001/images.fa.json", {"id": 6001, "posters": [{"file_path": "/salt_fa.jpg"}]})
-    write("3/tv/6001/images.en.json", {"id": 6001, "posters": [{"file_path": "/salt_en.jpg"}], "backdrops": []})
+    write("3/tv/6001/images.json", images_doc(6001, ["/salt_fa.jpg"], ["/salt_en.jpg"], []))
     write("3/tv/6001/videos.en.json", {"id": 6001, "results": [{"site": "YouTube", "key": "vdrSaltRd01", "type": "Teaser"}]})
 
     # A collection of three films.
