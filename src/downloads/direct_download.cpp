@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "file_names.h"
 #include "local_time.h"
 #include "log.h"
 #include "number_text.h"
@@ -82,31 +83,13 @@ std::string sanitize_download_name(const std::string& name) {
   return common::sanitize_filename(shown);
 }
 
-// The start of the UTF-8 character that holds byte at (or at itself).
-std::size_t character_start(std::string_view text, std::size_t at) {
-  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
-}
-
-// At most MAX_NAME_BYTES: the part before the extension is cut on a
-// character boundary; an extension too long to keep is cut with the rest.
-std::string within_name_limit(const std::string& name) {
-  if (name.size() <= MAX_NAME_BYTES) return name;
-  const auto dot = name.rfind('.');
-  const bool keep_extension = dot != std::string::npos && dot > 0 && name.size() - dot <= MAX_EXTENSION_BYTES;
-  const std::string extension = keep_extension ? name.substr(dot) : "";
-  const std::string stem = keep_extension ? name.substr(0, dot) : name;
-  const std::size_t room = MAX_NAME_BYTES - extension.size();
-  return stem.substr(0, character_start(stem, room)) + extension;
-}
-
 std::string dated_name() { return common::format_local_time("download_%Y%m%d_%H%M%S"); }
 
 // A cleaned name, or the dated one when cleaning leaves nothing a file could
 // be called: empty, or only dots and blanks ("." and ".." would name the
 // folder or its parent).
 std::string cleaned_or_dated(const std::string& name) {
-  const std::string clean = within_name_limit(sanitize_download_name(name));
+  const std::string clean = common::within_name_limit_keeping_extension(sanitize_download_name(name));
   if (clean.find_first_not_of(". ") == std::string::npos) return dated_name();
   return clean;
 }
@@ -241,7 +224,7 @@ bool is_title_folder_file(const std::filesystem::path& folder, const std::string
   if (!std::filesystem::is_regular_file(folder / ".imdb_id", ec)) return false;
   static const std::regex poster(R"(.+_[0-9]+\.jpg)");
   return std::regex_match(lower, poster) || (lower.rfind("composite_", 0) == 0 && ends_with(lower, ".jpg")) ||
-         ends_with(lower, common::ascii_lower(TRAILER_SHORTCUT_SUFFIX));
+         ends_with(lower, common::ascii_lower(common::TRAILER_SHORTCUT_SUFFIX));
 }
 
 std::string download_file_name(const std::string& link, const std::filesystem::path& folder,

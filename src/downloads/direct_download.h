@@ -63,25 +63,20 @@ std::filesystem::path download_target_folder(const std::optional<std::filesystem
 // The file name for a link: its last path segment percent-decoded when that
 // holds a dot; else the response's Content-Disposition (filename*=UTF-8''…,
 // then filename=); else "download_YYYYMMDD_HHMMSS". Always a plain name that
-// stays inside the folder (never empty, "." or "..").
+// stays inside the folder (never empty, "." or ".."), and within
+// common::MAX_NAME_BYTES, its extension kept.
 std::string _guess_filename_from_url(const std::string& link, const common::HttpResponse* response = nullptr);
-
-// The longest file name most file systems take, in UTF-8 bytes; a longer
-// name is cut before its extension (kept when up to MAX_EXTENSION_BYTES).
-inline constexpr std::size_t MAX_NAME_BYTES = 255;
-inline constexpr std::size_t MAX_EXTENSION_BYTES = 32;
 
 // The files a title folder keeps of its own (folders/markers.h,
 // imaging/folder_icon.h, the shell's files), in lower case; a download never
 // takes one of these names. A test keeps the list in step with those headers.
 inline constexpr std::string_view TITLE_FOLDER_FILES[] = {
     ".imdb_id", ".mode", ".hidden", ".directory", "desktop.ini", "foldericon.ico", "foldericon.jpg"};
-// The end of the trailer shortcut's name (imaging/poster_store.h).
-inline constexpr std::string_view TRAILER_SHORTCUT_SUFFIX = " - تیزر.url";
 
 // Whether name (case-insensitive) is one of TITLE_FOLDER_FILES or, in a
 // folder with an ".imdb_id" marker, has the form of its poster
-// ("…_<n>.jpg"), composite ("composite_….jpg") or trailer shortcut.
+// ("…_<n>.jpg"), composite ("composite_….jpg") or trailer shortcut
+// ("… - تیزر.url"), as common/file_names.h names them.
 bool is_title_folder_file(const std::filesystem::path& folder, const std::string& name);
 
 // _guess_filename_from_url, or the dated name in place of a title folder's own file.

@@ -7,6 +7,7 @@
 #include "batch_run.h"
 #include "collections.h"
 #include "encrypted_store.h"
+#include "file_names.h"
 #include "folder_naming.h"
 #include "imdb_index.h"
 #include "log.h"
@@ -197,7 +198,7 @@ fs::path Planner::free_folder(const std::string& name, std::string* error) {
   fs::path folder = unique.path;
   for (int n = 2; planned_folders_.count(folder); ++n) {
     std::error_code ec;
-    folder = save_path_ / common::utf8_path(name + " (" + std::to_string(n) + ")");
+    folder = save_path_ / common::utf8_path(get_numbered_folder_name(name, n));
     if (fs::exists(folder, ec)) folder = unique.path;  // taken on disk: keep counting
   }
   planned_folders_.insert(folder);
@@ -232,13 +233,13 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
       options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, ec);
   if (custom_poster) files.emplace_back(CUSTOM_POSTER_MARKER);
   if (!custom_poster && urls.empty()) return files;
-  const auto poster = common::sanitize_filename(record.title_en() + "_1.jpg");
+  const auto poster = common::poster_file_name(record.title_en(), 1);
   files.push_back(poster);
   const auto trailers = record.trailer_urls();
-  const auto shortcut = common::sanitize_filename(record.title_fa() + " - تیزر.url");
+  const auto shortcut = common::trailer_shortcut_name(record.title_fa());
   // The first poster's extras bring the composite and the shortcut along.
   const bool rich = main_title && !options_.use_custom_name;
-  if (rich && !custom_poster) files.push_back(imaging::composite_file_name(poster));
+  if (rich && !custom_poster) files.push_back(common::composite_file_name(poster));
   if (icons) {
     files.emplace_back("foldericon.ico");
     files.emplace_back("desktop.ini");

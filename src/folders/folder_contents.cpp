@@ -8,6 +8,7 @@
 #include "atomic_file.h"
 #include "composite_poster.h"
 #include "direct_download.h"
+#include "file_names.h"
 #include "folder_icon.h"
 #include "folder_naming.h"
 #include "http_client.h"
@@ -363,8 +364,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   std::vector<std::string> filenames;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
-    const std::string filename =
-        common::sanitize_filename(record_.title_en() + "_" + std::to_string(number) + ".jpg");
+    const std::string filename = common::poster_file_name(record_.title_en(), number);
     imaging::PosterExtras extras;
     extras.image_route = options_.image_route;
     extras.custom_poster = options_.custom_poster_path;

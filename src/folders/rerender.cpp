@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "file_names.h"
 #include "folder_icon.h"
 #include "log.h"
 #include "markers.h"
@@ -64,7 +65,7 @@ std::optional<FolderMarks> read_marks(const fs::path& folder, std::string* refus
 }
 
 std::string poster_file_of(const TitleRecord& record, const FolderMarks& marks) {
-  return marks.custom_poster ? *marks.custom_poster : common::sanitize_filename(record.title_en() + "_1.jpg");
+  return marks.custom_poster ? *marks.custom_poster : common::poster_file_name(record.title_en(), 1);
 }
 
 // Windows will not replace a hidden or system file: the icon files lose
@@ -139,7 +140,7 @@ std::optional<std::vector<std::string>> missing_parts(const fs::path& folder) {
   const auto poster = poster_file_of(*record, *marks);
   if (!fs::is_regular_file(folder / common::utf8_path(poster), ec)) missing.emplace_back("poster");
   if (!marks->collection_title && !marks->custom_poster &&
-      !fs::is_regular_file(folder / common::utf8_path(imaging::composite_file_name(poster)), ec))
+      !fs::is_regular_file(folder / common::utf8_path(common::composite_file_name(poster)), ec))
     missing.emplace_back("composite");
   if (!fs::is_regular_file(folder / std::string(imaging::FOLDER_ICON_NAME), ec)) missing.emplace_back("icon");
   return missing;

@@ -10,6 +10,7 @@
 #include "atomic_file.h"
 #include "composite_poster.h"
 #include "decorations.h"
+#include "file_names.h"
 #include "image_fetch.h"
 #include "image_prefetch.h"
 #include "log.h"
@@ -42,11 +43,6 @@ bool web_address(std::string_view url) {
     return url.size() > scheme.size() && common::ascii_lower(url.substr(0, scheme.size())) == scheme;
   };
   return starts("http://") || starts("https://");
-}
-
-bool ends_with_jpg(const std::string& name) {
-  if (name.size() < 4) return false;
-  return common::ascii_lower(std::string_view(name).substr(name.size() - 4)) == ".jpg";
 }
 
 void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
@@ -232,11 +228,7 @@ common::HttpResponse fetch_poster(const std::string& poster_url, const common::P
 
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep().replace(std::move(sleep)); }
 
-std::string composite_file_name(const std::string& filename) {
-  std::string name = common::sanitize_filename("composite_" + filename);
-  if (!ends_with_jpg(name)) name += ".jpg";
-  return name;
-}
+std::string composite_file_name(const std::string& filename) { return common::composite_file_name(filename); }
 
 std::string trailer_shortcut_text(std::string_view url) {
   return "[InternetShortcut]\r\nURL=" + std::string(url) + "\r\nIconFile=shell32.dll,13\r\nIconIndex=13\r\n";
@@ -253,7 +245,7 @@ void save_trailer_urls(const std::vector<std::string>& trailer_urls, const std::
   // The shortcut opens whatever it names: only a web page may stand there.
   if (!web_address(url)) throw std::invalid_argument("trailer address is not an http(s) address");
   make_folder(full_path);
-  write_bytes(child(full_path, common::sanitize_filename(title + " - تیزر.url")), trailer_shortcut_text(url));
+  write_bytes(child(full_path, common::trailer_shortcut_name(title)), trailer_shortcut_text(url));
 }
 
 QImage optimize_image(const QImage& image, QSize max_size) {

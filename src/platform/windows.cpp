@@ -202,10 +202,23 @@ std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
   return result;
 }
 
+// The extended form of an absolute path ("\\?\C:\…", "\\?\UNC\server\…"), which
+// the file calls take past MAX_PATH (260 characters); a relative path as it
+// is. The prefix also turns off the system's own tidying of the path, so that
+// is done here: backslashes only, no "." or ".." steps, no trailing separator.
+std::wstring long_path_form(const std::filesystem::path& path) {
+  const std::wstring text = path.wstring();
+  if (!path.is_absolute() || text.rfind(L"\\\\?\\", 0) == 0 || text.rfind(L"\\\\.\\", 0) == 0) return text;
+  std::wstring clean = path.lexically_normal().make_preferred().wstring();
+  if (clean.size() > 3 && clean.back() == L'\\') clean.pop_back();
+  if (clean.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + clean.substr(2);
+  return L"\\\\?\\" + clean;
+}
+
 // Adds and removes attributes, keeping the rest: SetFileAttributesW replaces
 // the whole set, and NORMAL is only valid on its own.
 bool change_attributes(const std::filesystem::path& file, DWORD add, DWORD remove = 0) {
-  const std::wstring path = file.wstring();
+  const std::wstring path = long_path_form(file);
   const DWORD current = GetFileAttributesW(path.c_str());
   if (current == INVALID_FILE_ATTRIBUTES) return false;
   DWORD wanted = ((current | add) & ~remove) & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
@@ -291,7 +304,7 @@ bool hide_file(const std::filesystem::path& file) {
 }
 
 bool clear_file_attributes(const std::filesystem::path& file) {
-  if (GetFileAttributesW(file.wstring().c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(long_path_form(file).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   return change_attributes(file, 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
 }
 

@@ -72,7 +72,7 @@ TEST(IndexCommandTest, StoreProblemsAreNamed) {
   EXPECT_EQ(run({"list"}).code, 1);  // no index yet
   EXPECT_FALSE(fs::exists(app / ".key"));
 
-  folders::add_imdb_to_index("tt1", "/lib/A", "sub");
+  folders::add_imdb_to_index("tt1000001", "/lib/A", "sub");
   test_support::write_text(app / ".key", "broken");
   auto result = run({"list"});
   EXPECT_EQ(result.code, 3);
@@ -80,7 +80,7 @@ TEST(IndexCommandTest, StoreProblemsAreNamed) {
   EXPECT_EQ(test_support::read_text(app / ".key"), "broken");
 
   fs::remove(app / ".key");
-  result = run({"find", "tt1"});
+  result = run({"find", "tt1000001"});
   EXPECT_EQ(result.code, 3);
   EXPECT_NE(result.err.find("another key"), std::string::npos);
 }
@@ -94,11 +94,11 @@ TEST(IndexCommandTest, FoldersInPlaceOfStoreFilesAreNamedNotFatal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     test_support::ScopedAppData app;
-    ASSERT_TRUE(folders::add_imdb_to_index("tt1", "/lib/A", "sub"));
+    ASSERT_TRUE(folders::add_imdb_to_index("tt1000001", "/lib/A", "sub"));
     fs::remove(app / c.folder);
     fs::create_directory(app / c.folder);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"list"}, {"list", "--json"}, {"find", "tt1"}}) {
+         {std::vector<std::string>{"list"}, {"list", "--json"}, {"find", "tt1000001"}}) {
       const auto result = run(args);
       EXPECT_EQ(result.code, 3) << args[0];
       EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;

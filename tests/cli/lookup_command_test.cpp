@@ -50,8 +50,11 @@ TEST(LookupCommand, FailuresAndBadArguments) {
     std::vector<std::string> args;
     int code;
   };
-  const Case cases[] = {
-      {{"tt1000006"}, 1}, {{}, 2}, {{"nonsense"}, 2}, {{"tt1", "tt2"}, 2}, {{"tt1", "--xml"}, 2}};
+  const Case cases[] = {{{"tt1000006"}, 1},
+                        {{}, 2},
+                        {{"nonsense"}, 2},
+                        {{"tt1000001", "tt1000002"}, 2},
+                        {{"tt1000001", "--xml"}, 2}};
   for (const auto& c : cases) {
     const auto result = run(c.args);
     EXPECT_EQ(result.code, c.code) << (c.args.empty() ? "" : c.args[0]);

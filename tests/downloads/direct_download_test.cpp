@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download_recorder.h"
+#include "file_names.h"
 #include "folder_icon.h"
 #include "folder_naming.h"
 #include "markers.h"
@@ -116,7 +117,7 @@ TEST(GuessFilenameTest, LongNamesAreCutKeepingTheExtension) {
     for (const auto& link : {"http://h/files/" + common::url_encode(c.name), std::string("http://h/get")}) {
       const std::string name = _guess_filename_from_url(link, &response);
       EXPECT_EQ(name, c.expected) << link;
-      EXPECT_LE(name.size(), MAX_NAME_BYTES);
+      EXPECT_LE(name.size(), common::MAX_NAME_BYTES);
     }
   }
 }
@@ -176,25 +177,32 @@ TEST(TitleFolderFileTest, OwnFilesAreKnownWhateverTheirCase) {
 TEST(TitleFolderFileTest, ListFollowsTheNamesTheFolderCodeWrites) {
   TempDir title;
   test_support::write_text(title / std::string(folders::IMDB_ID_MARKER), "tt1000001");
-  const std::string poster = common::sanitize_filename("Silent: Harbor_1.jpg");
-  const std::vector<std::string> own = {std::string(folders::IMDB_ID_MARKER),
-                                        std::string(folders::MODE_MARKER),
-                                        std::string(imaging::FOLDER_ICON_NAME),
-                                        "foldericon.jpg",
-                                        "desktop.ini",
-                                        poster,
-                                        imaging::composite_file_name(poster)};
+  // Names cut to fit the file system keep the ends that tell them apart.
+  std::string long_persian;
+  while (long_persian.size() < 320) long_persian += "بندر ";
+  const std::vector<std::string> own = {
+      std::string(folders::IMDB_ID_MARKER),
+      std::string(folders::MODE_MARKER),
+      std::string(imaging::FOLDER_ICON_NAME),
+      "foldericon.jpg",
+      "desktop.ini",
+      common::poster_file_name("Silent: Harbor", 1),
+      common::composite_file_name(common::poster_file_name("Silent: Harbor", 1)),
+      common::poster_file_name(std::string(320, 'S'), 2),
+      common::composite_file_name(common::poster_file_name(std::string(320, 'S'), 1)),
+      common::trailer_shortcut_name(long_persian)};
   for (const auto& name : own) EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
-  imaging::save_trailer_urls({"https://www.youtube.com/watch?v=a"}, title.path(), "بندر خاموش");
-  bool shortcut_seen = false;
+  for (const auto* title_fa : {"بندر خاموش", long_persian.c_str()})
+    imaging::save_trailer_urls({"https://www.youtube.com/watch?v=a"}, title.path(), title_fa);
+  int shortcuts_seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(title.path())) {
     const auto name = common::path_utf8(entry.path().filename());
     if (name.size() > 4 && name.substr(name.size() - 4) == ".url") {
-      shortcut_seen = true;
+      ++shortcuts_seen;
       EXPECT_TRUE(is_title_folder_file(title.path(), name)) << name;
     }
   }
-  EXPECT_TRUE(shortcut_seen);
+  EXPECT_EQ(shortcuts_seen, 2);
 }
 
 TEST(DownloadTargetTest, LastTitleFolderWinsOverSavePath) {

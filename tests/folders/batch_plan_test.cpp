@@ -9,9 +9,12 @@
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
+#include "json_io.h"
 #include "poster_store.h"
+#include "rerender.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -134,6 +137,54 @@ TEST_F(BatchPlanTest, ADryRunWritesNothingAndABuildAfterItFilesEveryLink) {
       EXPECT_TRUE(fs::exists(title.folder / common::utf8_path(file))) << file;
     }
   }
+}
+
+// Titles longer than a file name may be: the plan, the build and the scan for
+// unfinished folders name every folder and file alike, and each name fits.
+TEST_F(BatchPlanTest, LongTitlesAreNamedAlikeByThePlanTheBuildAndTheScan) {
+  test_support::TempDir catalogue;
+  const fs::path demo = fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo";
+  fs::copy(demo, catalogue.path(), fs::copy_options::recursive);
+  std::string title_en, title_fa;
+  while (title_en.size() < 320) title_en += "The Endless Lantern ";
+  while (title_fa.size() < 320) title_fa += "فانوس بی\u200cپایان ";
+  const std::pair<const char*, const char*> records[] = {{"movie/5001", "title"}, {"tv/6001", "name"}};
+  for (const auto& [record, key] : records) {
+    for (const char* language : {"en", "fa"}) {
+      const auto file = catalogue.path() / "3" / (std::string(record) + "." + language + ".json");
+      auto doc = *common::parse_json(test_support::read_text(file));
+      doc[key] = std::string(language) == "en" ? title_en + key : title_fa + key;
+      test_support::write_text(file, doc.dump());
+    }
+  }
+  test_support::StandinFixture long_titles({.catalogue = catalogue.path()});
+  options_.links = {LANTERN, SALT_ROADS};
+
+  const auto plan = plan_movies(options_, state_, ui_);
+  ASSERT_EQ(plan.size(), 2u);
+  const auto result = save_movies(options_, state_, ui_);
+  EXPECT_EQ(result.links_failed, 0);
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors.front();
+  std::vector<fs::path> planned;
+  for (const auto& title : plan) planned.push_back(title.folder);
+  EXPECT_EQ(result.folders, planned);
+  for (const auto& title : plan) {
+    const auto name = common::path_utf8(title.folder.filename());
+    EXPECT_TRUE(name.starts_with("The Endless Lantern")) << name;
+    EXPECT_TRUE(name.ends_with("زیرنویس")) << name;
+    for (const auto& file : title.files)
+      EXPECT_TRUE(fs::exists(title.folder / common::utf8_path(file))) << file;
+  }
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(library_.path())) {
+    ++entries;
+    const auto name = common::path_utf8(entry.path().filename());
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_TRUE(common::is_valid_utf8(name)) << name;
+  }
+  EXPECT_GT(entries, 20u);
+  for (const auto& line : ui_.lines) EXPECT_EQ(line.find("too long"), std::string::npos) << line;
+  EXPECT_TRUE(find_incomplete_title_folders(library_.path()).empty());
 }
 
 TEST_F(BatchPlanTest, AFilmInTheIndexIsADuplicateAndNothingIsAdded) {

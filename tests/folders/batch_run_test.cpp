@@ -426,20 +426,20 @@ TEST_F(BatchRunTest, TheDirectDownloadGoesIntoEveryMainTitleFolder) {
 }
 
 TEST_F(BatchRunTest, TwoTitlesNeverShareAFolder) {
-  // 253 bytes: "… (2)" is past the 255 bytes a file system name may have.
+  // 253 bytes: "… (2)" would be past the 255 bytes a file system name may
+  // have, so the second folder's name gives up two bytes of the first's.
   options_.use_custom_name = true;
   options_.custom_title = std::string(253, 'n');
+  const std::string numbered = std::string(251, 'n') + " (2)";
   const auto result = run({LANTERN, PAPER_HARBOR});
-  EXPECT_EQ(result.folders_created, 1);
-  EXPECT_EQ(result.links_failed, 1);
-  EXPECT_EQ(folder_names(), std::vector<std::string>{options_.custom_title});
+  EXPECT_EQ(result.folders_created, 2);
+  EXPECT_EQ(result.links_failed, 0);
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{numbered, options_.custom_title}));
   EXPECT_EQ(read_text(library_.path() / options_.custom_title / ".imdb_id"), "tt9000001")
       << "the first title keeps its folder";
-  EXPECT_TRUE(get_imdb_items(load_imdb_index(), "tt9000004").empty());
-  ASSERT_EQ(ui_.errors.size(), 1u);
-  EXPECT_NE(ui_.errors[0].second.find("از قبل وجود دارد"), std::string::npos) << ui_.errors[0].second;
-  EXPECT_NE(ui_.errors[0].second.find(PAPER_HARBOR), std::string::npos);
-  EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "one link was filed";
+  EXPECT_EQ(read_text(library_.path() / numbered / ".imdb_id"), "tt9000004");
+  EXPECT_TRUE(ui_.errors.empty());
+  EXPECT_TRUE(ui_.logged(SUCCESS_LINE));
 }
 
 TEST_F(BatchRunTest, ASeasonCountThatIsNoWholeNumberIsReported) {

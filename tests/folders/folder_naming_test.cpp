@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "atomic_file.h"
+#include "file_names.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::folders {
 namespace {
@@ -15,20 +18,33 @@ using metadata::TitleRecord;
 TEST(FolderNamingTest, ExtractImdbId) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://www.imdb.com/title/tt0111161/?ref_=tt_ov", "tt0111161"},
-      {"tt0111161", "tt0111161"},
+      {"tt0111161", "tt0111161"},  // a bare id
       {"  tt0111161\n", "tt0111161"},
       {"TT0111161", std::nullopt},
       {"https://www.imdb.com/title/tt/?ref_=tt", std::nullopt},
       {"tt0111161 then tt0068646", "tt0111161"},
-      {"https://x/ttt42", "tt42"},
-      {"https://x/tt12a3", "tt12"},
-      {"att99", "tt99"},
+      {"Scott2 recommended https://www.imdb.com/title/tt0137523/", "tt0137523"},
+      {"list tt0111161: https://www.imdb.com/title/tt0137523/", "tt0137523"},  // the link's own id wins
+      {"https://www.imdb.com/title/tt0137523/ and tt0111161", "tt0137523"},
+      {"att99", std::nullopt},
+      {"att0137523", std::nullopt},       // inside a word
+      {"9tt0137523", std::nullopt},       // inside a number
+      {"\u0641tt0137523", std::nullopt},  // after a Persian letter
+      {"tt123456", std::nullopt},         // 6 digits
+      {"tt1234567", "tt1234567"},         // 7
+      {"tt1234567890", "tt1234567890"},   // 10
+      {"tt12345678901", std::nullopt},    // 11: no id, not a cut one
+      {"tt12345678901 tt0111161", "tt0111161"},
+      {"https://x/ttt0111161", std::nullopt},
+      {"https://x/tt0111161a3", "tt0111161"},
+      {"(tt0111161)", "tt0111161"},
       {"https://m.imdb.com/title/tt۰۱۱۱۱۶۱/", "tt0111161"},  // Persian digits become ASCII
-      {"tt٣٤x", "tt34"},                                     // Arabic-Indic
+      {"tt٠١٣٧٥٢٣x", "tt0137523"},                           // Arabic-Indic
       {"tt０１１１１６１", "tt0111161"},                     // full-width
-      {"tt۰1٢３", "tt0123"},                                 // mixed scripts
-      {"tt\xe0\xa5\xa7\xe0\xa5\xa8", "tt12"},                // Devanagari
-      {"tt\xf0\x9d\x9f\x8e\xf0\x9d\x9f\x97", "tt09"},        // mathematical bold digits
+      {"tt۰1٢３4567", "tt01234567"},                         // mixed scripts
+      {"tt۱۲۳۴۵۶", std::nullopt},                            // 6 Persian digits
+      {"tt\xe0\xa5\xa7\xe0\xa5\xa8\xe0\xa5\xa9\xe0\xa5\xaa\xe0\xa5\xab\xe0\xa5\xac\xe0\xa5\xad",
+       "tt1234567"},  // Devanagari
       {"tt", std::nullopt},
       {"", std::nullopt},
       {"فیلم بدون شناسه", std::nullopt},
@@ -69,7 +85,32 @@ TEST(FolderNamingTest, TitleFolderName) {
        "Mission Impossible - ماموریت غیرممکن (1996) ⭐6.5 - [علمی\u200cتخیلی] - دوبله"},
       {{{"title_en", "AC/DC: Live?"}, {"title_fa", "*"}, {"rating", 8}},
        "sub",
-       "ACDC Live -  () ⭐8.0 - [] - زیرنویس"},
+       "ACDC Live () ⭐8.0 - [] - زیرنویس"},
+      // No Persian title: blank, the English one again, or in another script.
+      {{{"title_en", "Iron Crown"},
+        {"title_fa", ""},
+        {"release_year", "2011"},
+        {"rating", 8.4},
+        {"genres", {"درام"}}},
+       "sub",
+       "Iron Crown (2011) ⭐8.4 - [درام] - زیرنویس"},
+      {{{"title_en", "Iron Crown"}, {"title_fa", " \u00a0\t"}, {"release_year", "2011"}, {"rating", 8.4}},
+       "dub",
+       "Iron Crown (2011) ⭐8.4 - [] - دوبله"},
+      {{{"title_en", "Iron Crown"}, {"title_fa", " Iron Crown "}, {"release_year", "2011"}, {"rating", 8.4}},
+       "sub",
+       "Iron Crown (2011) ⭐8.4 - [] - زیرنویس"},
+      {{{"title_en", "Amélie"},
+        {"title_fa", "Le Fabuleux Destin d'Amélie Poulain"},
+        {"release_year", "2001"}},
+       "sub",
+       "Amélie (2001) ⭐0.0 - [] - زیرنویس"},
+      {{{"title_en", "Spirited Away"}, {"title_fa", "千と千尋の神隠し"}, {"release_year", "2001"}},
+       "sub",
+       "Spirited Away (2001) ⭐0.0 - [] - زیرنویس"},
+      {{{"title_en", "Iron Crown"}, {"title_fa", "Iron Crown تاج"}, {"release_year", "2011"}},
+       "sub",
+       "Iron Crown - Iron Crown تاج (2011) ⭐0.0 - [] - زیرنویس"},
   };
   for (const auto& c : cases) EXPECT_EQ(get_title_folder_name(TitleRecord(c.record), c.mode), c.name);
 }
@@ -148,19 +189,20 @@ TEST(FolderNamingTest, DanglingLinkCountsAsTakenAndMissingParentIsFree) {
   EXPECT_EQ(get_unique_folder_path(save / "new", "X").path, save / "new" / "X");
 }
 
-// File systems take names of at most 255 bytes; a taken name whose numbered
-// form is longer must not come back as the answer.
-TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
+// File systems take names of at most 255 bytes: a numbered name shortens the
+// taken one so that its number still fits.
+TEST(FolderNamingTest, NumberedNamesOfLongTakenNamesFit) {
   struct Case {
     std::size_t length;
-    int numbers_taken;     // "name (2)" ... "name (n)" exist too
-    std::string expected;  // the numbered suffix, or "" for a refusal
+    int numbers_taken;  // numbered names 2 ... n exist too
+    std::size_t kept;   // bytes of the taken name in the answer
+    int number;
   };
   const Case cases[] = {
-      {253, 0, ""},       // "(2)" makes 257 bytes
-      {249, 0, " (2)"},   // 253 bytes: fits
-      {251, 9, ""},       // "(10)" makes 256 bytes
-      {250, 9, " (10)"},  // 255 bytes: fits
+      {249, 0, 249, 2},                     // 253 bytes: fits whole
+      {251, 0, 251, 2},                     // 255 bytes
+      {253, 0, 251, 2},                     // 257 bytes: cut by two
+      {255, 0, 251, 2}, {251, 9, 250, 10},  // "(10)" takes one byte more
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
@@ -168,18 +210,88 @@ TEST(FolderNamingTest, ATakenNameIsNeverHandedOutAgain) {
     const std::string name(c.length, 'n');
     ASSERT_TRUE(fs::create_directory(save / name));
     for (int k = 2; k <= c.numbers_taken; ++k)
-      ASSERT_TRUE(fs::create_directory(save / (name + " (" + std::to_string(k) + ")")));
+      ASSERT_TRUE(fs::create_directory(save / get_numbered_folder_name(name, k)));
     const auto result = get_unique_folder_path(save.path(), name);
-    if (c.expected.empty()) {
-      EXPECT_FALSE(result.ok()) << common::path_utf8(result.path);
-      EXPECT_TRUE(result.path.empty());
-      EXPECT_NE(result.error.find("از قبل وجود دارد"), std::string::npos) << result.error;
-      EXPECT_NE(result.error.find("نام شماره\u200cداری"), std::string::npos) << result.error;
-    } else {
-      ASSERT_TRUE(result.ok()) << result.error;
-      EXPECT_EQ(result.path, save / (name + c.expected));
-    }
+    ASSERT_TRUE(result.ok()) << result.error;
+    const std::string expected = name.substr(0, c.kept) + " (" + std::to_string(c.number) + ")";
+    EXPECT_EQ(result.path, save / expected);
+    EXPECT_TRUE(fs::create_directory(result.path));
   }
+}
+
+// A title longer than any file system takes still names its folder, season
+// folders, posters and trailer shortcut: the titles are cut, what tells the
+// names apart stays whole.
+TEST(FolderNamingTest, LongTitlesAreCutToFit) {
+  std::string title_en;  // 320 bytes
+  while (title_en.size() < 320) title_en += "The Endless ";
+  title_en.resize(320);
+  std::string title_fa;  // 322 bytes of two-byte letters with joiners
+  while (title_fa.size() < 320) title_fa += "بی\u200cپایان ";
+  const Json genres = {"اکشن", "جنایی"};
+  const std::string tail = " (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس";
+  struct Case {
+    std::string title_en, title_fa;
+    std::string starts;  // the name begins so
+  };
+  const Case cases[] = {
+      {title_en, "مخمصه", ""},
+      {"Heat", title_fa, "Heat - بی"},
+      {title_en, title_fa, "The Endless"},
+      {title_en, "", "The Endless"},
+  };
+  test_support::TempDir save;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title_fa.substr(0, 10));
+    const TitleRecord record(Json{{"title_en", c.title_en},
+                                  {"title_fa", c.title_fa},
+                                  {"release_year", "1995"},
+                                  {"rating", 7.9},
+                                  {"genres", genres}});
+    const std::string name = get_title_folder_name(record, "sub");
+    EXPECT_LE(name.size(), common::MAX_NAME_BYTES);
+    EXPECT_GE(name.size(), common::MAX_NAME_BYTES - 8);  // cut, not emptied
+    EXPECT_TRUE(common::is_valid_utf8(name));
+    EXPECT_EQ(name.substr(0, c.starts.size()), c.starts);
+    ASSERT_GE(name.size(), tail.size());
+    EXPECT_EQ(name.substr(name.size() - tail.size()), tail);
+    EXPECT_EQ(name.find(" \u200c"), std::string::npos);
+    EXPECT_EQ(name.find("  ("), std::string::npos);  // no blank left at the cut
+    if (c.title_fa == "مخمصه") {
+      EXPECT_NE(name.find(" - مخمصه (1995)"), std::string::npos) << "the short title stays whole";
+    } else if (!c.title_fa.empty()) {
+      EXPECT_NE(name.find(" - بی"), std::string::npos) << "both long titles keep a share";
+    }
+
+    const auto unique = get_unique_folder_path(save.path(), name);
+    ASSERT_TRUE(unique.ok()) << unique.error;
+    ASSERT_TRUE(fs::create_directory(unique.path));
+    // Written as the build writes them: replaced whole through a temporary.
+    for (const auto& file :
+         {common::poster_file_name(c.title_en, 1), common::poster_file_name(c.title_en, 12),
+          common::composite_file_name(common::poster_file_name(c.title_en, 1)),
+          common::trailer_shortcut_name(c.title_fa.empty() ? title_fa : c.title_fa)}) {
+      EXPECT_LE(file.size(), common::MAX_NAME_BYTES) << file;
+      EXPECT_TRUE(common::is_valid_utf8(file));
+      std::string error;
+      EXPECT_TRUE(common::write_file_atomically(unique.path / common::utf8_path(file), "x", &error)) << error;
+    }
+    const std::string season = get_season_folder_name(c.title_en, "dub", 3);
+    EXPECT_LE(season.size(), common::MAX_NAME_BYTES);
+    EXPECT_TRUE(fs::create_directory(unique.path / common::utf8_path(season)));
+    // Taken: the numbered name fits too.
+    const auto numbered = get_unique_folder_path(save.path(), name);
+    ASSERT_TRUE(numbered.ok()) << numbered.error;
+    const std::string numbered_name = common::path_utf8(numbered.path.filename());
+    EXPECT_LE(numbered_name.size(), common::MAX_NAME_BYTES);
+    EXPECT_EQ(numbered_name.substr(numbered_name.size() - 4), " (2)");
+    EXPECT_TRUE(fs::create_directory(numbered.path));
+  }
+  EXPECT_EQ(get_season_folder_name(title_en, "sub", 1), title_en.substr(0, 247) + " Sub S01");
+  const auto custom = get_custom_folder_name(" " + title_fa + " ");
+  ASSERT_TRUE(custom);
+  EXPECT_LE(custom->size(), common::MAX_NAME_BYTES);
+  EXPECT_TRUE(fs::create_directory(save / *custom));
 }
 
 TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
@@ -208,7 +320,7 @@ TEST(FolderNamingTest, NamesThatWouldLeaveTheSaveFolderAreRefused) {
   const auto result = get_unique_folder_path(save.path(), get_title_folder_name(dots, "sub"));
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.path.parent_path(), save.path());
-  EXPECT_EQ(common::path_utf8(result.path.filename()), ".. - .. () ⭐0.0 - [....] - زیرنویس");
+  EXPECT_EQ(common::path_utf8(result.path.filename()), ".. () ⭐0.0 - [....] - زیرنویس");
 }
 
 }  // namespace

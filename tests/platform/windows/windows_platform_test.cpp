@@ -110,6 +110,42 @@ TEST(FileAttributes, HideAddsHiddenAndSystemAndKeepsTheRest) {
   EXPECT_FALSE(hide_file(temporary.path() / L"نیست.jpg"));
 }
 
+// A title folder in a deep save path, with names of up to 255 bytes, lies
+// past the 260 characters of MAX_PATH.
+TEST(FileAttributes, PathsPastMaxPathAreReached) {
+  TemporaryFolder temporary;
+  const std::wstring extended = L"\\\\?\\" + temporary.path().lexically_normal().make_preferred().wstring();
+  std::wstring folder = extended;
+  fs::path plain = temporary.path();
+  std::vector<std::wstring> made;
+  for (int level = 0; level < 3; ++level) {
+    const std::wstring name(120, static_cast<wchar_t>(L'ف' + level));
+    folder += L"\\" + name;
+    plain /= name;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    made.push_back(folder);
+  }
+  const std::wstring file = folder + L"\\desktop.ini";
+  const HANDLE handle =
+      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(handle);
+  ASSERT_GT(plain.wstring().size(), static_cast<size_t>(MAX_PATH));
+
+  EXPECT_TRUE(hide_file(plain / L"desktop.ini"));
+  const DWORD hidden = GetFileAttributesW(file.c_str());
+  EXPECT_TRUE(hidden & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(hidden & FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(clear_file_attributes(plain / L"." / L"desktop.ini"));
+  EXPECT_FALSE(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_TRUE(mark_folder_customised(plain, plain / L"desktop.ini"));
+
+  SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    EXPECT_TRUE(RemoveDirectoryW(it->c_str())) << GetLastError();
+}
+
 TEST(FileAttributes, CustomisedFolderIsReadOnlyAndStillAFolder) {
   TemporaryFolder temporary;
   const auto folder = temporary.path() / L"فیلم (۲۰۲۴)";

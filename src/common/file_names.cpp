@@ -1,0 +1,120 @@
+#include "file_names.h"
+
+#include <QChar>
+#include <regex>
+
+#include "paths.h"
+#include "text.h"
+
+namespace vidorel::common {
+namespace {
+
+constexpr char32_t ZWNJ = 0x200C;
+constexpr char32_t ZWJ = 0x200D;
+
+bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Code points that complete the character before them: a cut just before
+// one leaves a bare letter and a stray mark on the next screen.
+bool extends_previous(char32_t c) {
+  return QChar::isMark(c) || c == ZWJ || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+         (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The start of the last code point of text (text not empty).
+std::size_t last_code_point_start(std::string_view text) {
+  std::size_t at = text.size() - 1;
+  for (int back = 0; back < 3 && at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++back)
+    --at;
+  return at;
+}
+
+// Blanks and joiners are invisible at the end of a name, and Windows drops
+// trailing blanks, so a cut that ends in them ends before them.
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t start = last_code_point_start(text);
+    std::size_t pos = start;
+    const char32_t c = next_code_point(text, pos);
+    if (pos != text.size() || !(is_unicode_space(c) || c == ZWNJ || c == ZWJ)) break;
+    text = text.substr(0, start);
+  }
+  return text;
+}
+
+// The longest prefix of at most max_bytes that ends between two whole
+// characters.
+std::size_t cut_point(std::string_view text, std::size_t max_bytes) {
+  std::size_t best = 0;
+  std::size_t pos = 0;
+  char32_t previous = 0;
+  int indicators_before = 0;  // regional indicators in a row just before pos
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_code_point(text, pos);
+    const bool splits_flag = is_regional_indicator(c) && indicators_before % 2 == 1;
+    if (start > 0 && !extends_previous(c) && previous != ZWJ && !splits_flag) best = start;
+    if (pos > max_bytes) return best;
+    indicators_before = is_regional_indicator(c) ? indicators_before + 1 : 0;
+    previous = c;
+  }
+  return text.size();
+}
+
+// The end of a poster name that must survive a cut: "_<n>.jpg" when it has
+// one, else its extension.
+std::string_view kept_poster_end(std::string_view name) {
+  static const std::regex numbered(R"(_[0-9]+\.[jJ][pP][gG]$)");
+  std::match_results<std::string_view::const_iterator> found;
+  if (std::regex_search(name.begin(), name.end(), found, numbered))
+    return name.substr(static_cast<std::size_t>(found.position(0)));
+  const auto dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= MAX_EXTENSION_BYTES)
+    return name.substr(dot);
+  return {};
+}
+
+bool ends_with_jpg(std::string_view name) {
+  return name.size() >= 4 && ascii_lower(name.substr(name.size() - 4)) == ".jpg";
+}
+
+}  // namespace
+
+std::string cut_to_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  return std::string(without_trailing_blanks(text.substr(0, cut_point(text, max_bytes))));
+}
+
+std::string within_name_limit(std::string_view head, std::string_view tail, std::size_t limit) {
+  if (head.size() + tail.size() <= limit) return std::string(head) + std::string(tail);
+  if (tail.size() > limit) return cut_to_bytes(std::string(head) + std::string(tail), limit);
+  return cut_to_bytes(head, limit - tail.size()) + std::string(tail);
+}
+
+std::string within_name_limit_keeping_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  const bool keep_extension =
+      dot != std::string_view::npos && dot > 0 && name.size() - dot <= MAX_EXTENSION_BYTES;
+  if (!keep_extension) return within_name_limit(name);
+  return within_name_limit(name.substr(0, dot), name.substr(dot));
+}
+
+std::string poster_file_name(std::string_view title_en, int number) {
+  return within_name_limit(sanitize_filename(title_en), "_" + std::to_string(number) + ".jpg",
+                           MAX_REPLACED_FILE_NAME_BYTES);
+}
+
+std::string composite_file_name(std::string_view poster_file_name) {
+  std::string name = sanitize_filename("composite_" + std::string(poster_file_name));
+  if (!ends_with_jpg(name)) name += ".jpg";
+  const std::string_view whole = name;
+  const std::string_view tail = kept_poster_end(whole);
+  return within_name_limit(whole.substr(0, whole.size() - tail.size()), tail, MAX_REPLACED_FILE_NAME_BYTES);
+}
+
+std::string trailer_shortcut_name(std::string_view title_fa) {
+  return within_name_limit(sanitize_filename(title_fa), TRAILER_SHORTCUT_SUFFIX,
+                           MAX_REPLACED_FILE_NAME_BYTES);
+}
+
+}  // namespace vidorel::common

@@ -1,0 +1,128 @@
+#include "file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "atomic_file.h"
+#include "paths.h"
+#include "temp_dir.h"
+#include "text.h"
+
+namespace vidorel::common {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileNamesTest, CutsOnlyBetweenWholeCharacters) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t max_bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"fits", "abc", 3, "abc"},
+      {"ASCII", "abcdef", 4, "abcd"},
+      {"two-byte letters", "فیلم", 5, "فی"},  // never half of ل
+      {"three-byte star", "a⭐b", 3, "a"},
+      {"four-byte emoji", "a🎬", 4, "a"},
+      {"combining accent stays with its letter", "Ame\u0301lie", 4, "Am"},
+      {"Arabic vowel sign stays with its letter", "ab\u0645\u064e", 4, "ab"},
+      {"no joiner left at the end", "بی\u200cنام", 7, "بی"},
+      {"blanks at the cut go", "one two  three", 9, "one two"},
+      {"no-break space at the cut goes", "one\u00a0two", 5, "one"},
+      {"a blank before the cut stays when nothing is cut", "one ", 4, "one "},
+      {"emoji sequence kept whole", "a👨\u200d💻", 8, "a"},
+      {"skin tone stays with its hand", "x👍\U0001F3FD", 6, "x"},
+      {"variation selector stays", "x❤\uFE0F", 4, "x"},
+      {"flag halves stay together", "x🇮🇷🇫🇷", 13, "x🇮🇷"},
+      {"nothing fits", "فیلم", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string cut = cut_to_bytes(c.text, c.max_bytes);
+    EXPECT_EQ(cut, c.expected);
+    EXPECT_LE(cut.size(), c.max_bytes);
+    EXPECT_TRUE(is_valid_utf8(cut));
+  }
+}
+
+TEST(FileNamesTest, TheTailStaysWhole) {
+  struct Case {
+    std::string head, tail;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Heat", " (1995)", 255, "Heat (1995)"},
+      {std::string(300, 'a'), " (2)", 255, std::string(251, 'a') + " (2)"},
+      {std::string(300, 'a'), "_1.jpg", 20, std::string(14, 'a') + "_1.jpg"},
+      {"short", std::string(30, 't'), 20, "short" + std::string(15, 't')},  // a tail too long is cut too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(within_name_limit(c.head, c.tail, c.limit), c.expected);
+  }
+  EXPECT_EQ(within_name_limit(std::string(300, 'x')).size(), MAX_NAME_BYTES);
+}
+
+TEST(FileNamesTest, DownloadNamesKeepAShortExtension) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(300, 'a') + ".mkv", std::string(251, 'a') + ".mkv"},
+      {"a." + std::string(300, 'b'), "a." + std::string(253, 'b')},
+      {"." + std::string(300, 'c'), "." + std::string(254, 'c')},  // a leading dot is no extension
+      {"film.mkv", "film.mkv"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(within_name_limit_keeping_extension(name), expected);
+}
+
+TEST(FileNamesTest, TitleFolderFilesAreNamedAsTheFolderHoldsThem) {
+  struct Case {
+    std::string name, expected;
+  };
+  const Case cases[] = {
+      {poster_file_name("Silent: Harbor", 1), "Silent Harbor_1.jpg"},
+      {poster_file_name("Silent Harbor", 12), "Silent Harbor_12.jpg"},
+      {composite_file_name("Silent Harbor_1.jpg"), "composite_Silent Harbor_1.jpg"},
+      {composite_file_name("A_1.JpG"), "composite_A_1.JpG"},
+      {composite_file_name("A_1.png"), "composite_A_1.png.jpg"},
+      {composite_file_name("A: B?_1"), "composite_A B_1.jpg"},
+      {trailer_shortcut_name("بندر: خاموش"), "بندر خاموش - تیزر.url"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.name, c.expected);
+}
+
+// A title of 320 bytes names files that can be written beside their
+// temporaries, each keeping the end that tells it apart.
+TEST(FileNamesTest, LongTitlesGiveFilesThatCanBeWritten) {
+  std::string persian;
+  while (persian.size() < 320) persian += "بی\u200cپایان ";
+  const std::string english(320, 'S');
+  const std::string poster = poster_file_name(english, 1);
+  struct Case {
+    std::string name, starts, ends;
+  };
+  const Case cases[] = {
+      {poster, "SSS", "SS_1.jpg"},
+      {poster_file_name(english, 10), "SSS", "SS_10.jpg"},
+      {composite_file_name(poster), "composite_SSS", "SS_1.jpg"},
+      {trailer_shortcut_name(persian), "بی\u200cپایان", " - تیزر.url"},
+  };
+  test_support::TempDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(c.name.size(), MAX_REPLACED_FILE_NAME_BYTES);
+    EXPECT_GE(c.name.size(), MAX_REPLACED_FILE_NAME_BYTES - 10);
+    EXPECT_TRUE(is_valid_utf8(c.name));
+    EXPECT_EQ(c.name.rfind(c.starts, 0), 0u);
+    ASSERT_GE(c.name.size(), c.ends.size());
+    EXPECT_EQ(c.name.substr(c.name.size() - c.ends.size()), c.ends);
+    for (const char* cut_left : {"  - ", "\u200c - "}) EXPECT_EQ(c.name.find(cut_left), std::string::npos);
+    std::string error;
+    EXPECT_TRUE(write_file_atomically(folder.path() / utf8_path(c.name), "x", &error)) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vidorel::common
