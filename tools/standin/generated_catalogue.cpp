@@ -204,9 +204,11 @@ std::string encoded(const QImage& image, const char* format) {
 
 }  // namespace
 
+// Nine digits name the catalogue's size and the title; from ten thousand
+// titles on, ten digits name the title alone (an IMDb id has at most ten).
 std::string generated_imdb_id(std::size_t count, std::size_t index) {
-  const std::size_t width = std::max<std::size_t>(4, std::to_string(count).size());
-  return "tt8" + padded(count, width) + padded(index, width);
+  if (count >= 10000) return "tt8" + padded(index, 9);
+  return "tt8" + padded(count, 4) + padded(index, 4);
 }
 
 GeneratedCatalogue::GeneratedCatalogue(std::size_t count) {
