@@ -7,15 +7,18 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <system_error>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "log.h"
 #include "paths.h"
 
 namespace vidorel::common {
@@ -31,6 +34,28 @@ std::string random_suffix() {
 
 void set_error(std::string* error, std::string text) {
   if (error) *error = std::move(text);
+}
+
+// ".NAME.<12 hex>.tmp" (temporary_sibling) and the platform layer's
+// ".hidden.tmp<pid>" and ".directory.tmp<pid>".
+bool temporary_name(const std::string& name) {
+  static const std::regex sibling(R"(\..+\.[0-9a-f]{12}\.tmp)");
+  static const std::regex small_file(R"(\.(hidden|directory)\.tmp[0-9]+)");
+  return std::regex_match(name, sibling) || std::regex_match(name, small_file);
+}
+
+// Whether a live writer holds the file's lock.
+bool locked_by_writer(const std::filesystem::path& file) {
+#ifndef _WIN32
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return true;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+#else
+  (void)file;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -50,6 +75,8 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     set_error(error, "cannot create " + path_utf8(temp) + ": " + std::strerror(errno));
     return false;
   }
+  // Held until the close: clean_stale_temporaries leaves a locked file alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -101,6 +128,28 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
   return true;
 }
 #endif
+
+int clean_stale_temporaries(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  try {
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code entry_error;
+      if (!temporary_name(path_utf8(it->path().filename())) || !it->is_regular_file(entry_error)) continue;
+      // A writer that has just made its file may not hold the lock yet.
+      const auto written = fs::last_write_time(it->path(), entry_error);
+      if (entry_error || now - written < STALE_TEMPORARY_AGE || locked_by_writer(it->path())) continue;
+      if (fs::remove(it->path(), entry_error)) ++removed;
+    }
+  } catch (const std::exception& e) {
+    log_debug("clean_stale_temporaries: " + std::string(e.what()));
+  }
+  if (removed > 0)
+    log_info("فایل\u200cهای موقت ناتمام پاک شد (" + std::to_string(removed) + "): " + path_utf8(folder));
+  return removed;
+}
 
 bool read_file(const std::filesystem::path& file, std::string& bytes, std::string* error) {
   std::error_code ec;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "app_data.h"
 #include "atomic_file.h"
@@ -11,6 +12,7 @@
 #include "local_time.h"
 #include "log.h"
 #include "paths.h"
+#include "text.h"
 #include "translations.h"
 
 namespace vidorel::folders {
@@ -37,23 +39,28 @@ bool is_history(const Json& value) {
 }
 
 // The history as stored, or nothing with the reason when the file is there
-// but does not hold one.
-std::optional<Json> read_history_file(const std::filesystem::path& file, std::string& error) {
+// but does not hold one; damaged (when given) tells a file read but not a
+// history from one that could not be read.
+std::optional<Json> read_history_file(const std::filesystem::path& file, std::string& error,
+                                      bool* damaged = nullptr) {
   std::string text;
   if (!common::read_file(file, text, &error)) return std::nullopt;
+  if (damaged) *damaged = true;
   auto parsed = common::parse_json(text, &error);
   if (!parsed) return std::nullopt;
   if (!is_history(*parsed)) {
     error = "the file does not hold a list of entries";
     return std::nullopt;
   }
+  if (damaged) *damaged = false;
   return parsed;
 }
 
 // A damaged history is kept aside before it is replaced, so nothing the user
 // had is destroyed without a copy. False, with the reason, when the file is
 // there but is no file at all (then nothing may replace it) or cannot be moved.
-bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
+bool keep_damaged_file(const std::filesystem::path& file, std::string& reason,
+                       std::optional<std::filesystem::path>* kept_as = nullptr) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const auto status = fs::symlink_status(file, ec);
@@ -66,9 +73,45 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
   if (read_history_file(file, error)) return true;
   const auto kept = common::keep_aside(file, &reason);
   if (!kept) return false;
-  common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) +
-                      " نگه داشته شد");
+  if (kept_as) {
+    *kept_as = kept;
+  } else {
+    common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) +
+                        " نگه داشته شد");
+  }
   return true;
+}
+
+std::mutex notice_mutex;
+std::optional<std::string> pending_notice;
+std::string last_notice;
+
+void tell_once(std::string text) {
+  std::lock_guard lock(notice_mutex);
+  if (text == last_notice) return;
+  last_notice = text;
+  common::log_warning(text);
+  pending_notice = std::move(text);
+}
+
+// A damaged history is kept aside when it is read, so the user learns at
+// once that the list starts anew, not at some later save.
+void set_damaged_file_aside(const std::filesystem::path& file) {
+  std::string reason;
+  const auto file_lock = lock_history(reason);
+  std::optional<std::filesystem::path> kept_as;
+  if (!file_lock || !keep_damaged_file(file, reason, &kept_as)) {
+    tell_once(
+        "⚠️ فایل تاریخچه خراب بود و کنار گذاشتن آن ممکن نشد (" +
+        reason + ")؛ تاریخچهٔ فیلم‌ها خالی نشان داده می‌شود: " +
+        common::ltr_isolated(common::path_utf8(file)));
+    return;
+  }
+  // Another program may have replaced it meanwhile.
+  if (!kept_as) return;
+  tell_once(
+      "⚠️ فایل تاریخچه خراب بود و کنار گذاشته شد؛ تاریخچهٔ فیلم‌ها از نو شروع شد: " +
+      common::ltr_isolated(common::path_utf8(*kept_as)));
 }
 
 // A member as the window shows it: text as it is, null as nothing, other
@@ -92,12 +135,19 @@ Json load_history() {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return Json::array();
     std::string error;
-    if (auto history = read_history_file(file, error)) return *history;
+    bool damaged = false;
+    if (auto history = read_history_file(file, error, &damaged)) return *history;
     common::log_error("خطا در بارگذاری تاریخچه: " + error);
+    if (damaged) set_damaged_file_aside(file);
   } catch (const std::exception& e) {
     common::log_error(std::string("خطا در بارگذاری تاریخچه: ") + e.what());
   }
   return Json::array();
+}
+
+std::optional<std::string> take_history_reset_notice() {
+  std::lock_guard lock(notice_mutex);
+  return std::exchange(pending_notice, std::nullopt);
 }
 
 bool save_history(const Json& entries, std::string* error) {
@@ -157,11 +207,14 @@ std::string format_history_row(std::size_t number, const Json& entry) {
   return row;
 }
 
-bool delete_history_entry(Json& entries, std::size_t index) {
+bool delete_history_entry(Json& entries, std::size_t index, std::string* error) {
   std::lock_guard lock(history_mutex);
-  if (!entries.is_array() || index >= entries.size()) return false;
+  if (!entries.is_array() || index >= entries.size()) {
+    if (error) *error = "no such entry";
+    return false;
+  }
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
-  return save_history(entries);
+  return save_history(entries, error);
 }
 
 std::size_t remove_from_history(const std::string& imdb_code) {
@@ -181,7 +234,7 @@ std::size_t remove_from_history(const std::string& imdb_code) {
   return removed;
 }
 
-bool clear_history() { return save_history(Json::array()); }
+bool clear_history(std::string* error) { return save_history(Json::array(), error); }
 
 std::optional<std::string> requeue_link(const Json& entry) {
   const std::string code = member_text(entry, "imdb_code");

@@ -17,8 +17,14 @@ inline constexpr const char* IMDB_SITE = "https://www.imdb.com";
 std::filesystem::path HISTORY_FILE();
 
 // The entries in file order; an empty array when the file is missing, cannot be
-// read, or is not an array of objects (the last two logged as errors).
+// read, or is not an array of objects (the last two logged as errors). A file
+// that is not a history is kept aside at once (as save_history would), with a
+// WARNING record and a notice for take_history_reset_notice().
 Json load_history();
+
+// What the user must be told after a damaged history was kept aside and the
+// list started anew, once; nothing until it happens again.
+std::optional<std::string> take_history_reset_notice();
 
 // Every change of the stored history holds an exclusive lock on
 // ".history.lock" in the app data folder, so two programs recording at once
@@ -39,14 +45,16 @@ bool save_to_history(const std::string& title_fa, const std::string& title_en, c
 std::string format_history_row(std::size_t number, const Json& entry);
 
 // Removes the entry at index of a list the caller loaded, and saves that list.
-// False when the index is out of range or the save fails.
-bool delete_history_entry(Json& entries, std::size_t index);
+// False when the index is out of range or the save fails (the reason in
+// error, when given).
+bool delete_history_entry(Json& entries, std::size_t index, std::string* error = nullptr);
 
 // Removes every entry of that id from the stored history; how many went.
 std::size_t remove_from_history(const std::string& imdb_code);
 
-// Saves an empty history (the file then holds "[]").
-bool clear_history();
+// Saves an empty history (the file then holds "[]"); false, with the reason
+// in error (when given), when it could not be written.
+bool clear_history(std::string* error = nullptr);
 
 // The IMDb title page of an entry, to put back in a link row; nothing when the
 // entry has no id.

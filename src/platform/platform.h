@@ -16,6 +16,11 @@ namespace vidorel::platform {
 // set, else $XDG_CONFIG_HOME, else ~/.config. Empty when none can be found.
 std::filesystem::path user_data_root();
 
+// The name the system gives the user running the program: the password
+// database's entry of the effective user, else the login name (POSIX); the
+// Windows user-name call. Nothing when none is found.
+std::optional<std::string> login_name();
+
 // Folder of the running executable.
 std::filesystem::path executable_dir();
 

@@ -4,7 +4,9 @@
 #endif
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -92,6 +94,27 @@ std::filesystem::path user_data_root() {
   return {};
 }
 
+// Sessions started without a login shell (services, some containers, cron)
+// set neither USER nor USERNAME; the password database still names the user.
+std::optional<std::string> login_name() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 1024);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc == 0 && found && found->pw_name && *found->pw_name) return std::string(found->pw_name);
+    break;
+  }
+  char login[256];
+  if (::getlogin_r(login, sizeof login) == 0 && *login) return std::string(login);
+  return std::nullopt;
+}
+
 std::filesystem::path executable_dir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -158,6 +181,8 @@ bool replace_small_file(const std::filesystem::path& file, const std::string& co
   temporary += ".tmp" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // Held until the rename: a stale-temporary cleaner leaves a locked file alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;

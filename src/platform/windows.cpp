@@ -250,6 +250,13 @@ bool shell_start(const std::wstring& target, const std::wstring& parameters, std
 
 }  // namespace
 
+std::optional<std::string> login_name() {
+  wchar_t name[257] = {};  // UNLEN + 1
+  DWORD size = 257;
+  if (!GetUserNameW(name, &size) || size <= 1) return std::nullopt;
+  return narrow(std::wstring_view(name, size - 1));
+}
+
 std::filesystem::path user_data_root() {
   if (auto appdata = environment_text(L"APPDATA"); appdata && !appdata->empty()) return *appdata;
   return known_folder(FOLDERID_RoamingAppData);

@@ -1,9 +1,6 @@
 #include "usage_log.h"
 
 #include <sqlite3.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -193,12 +190,15 @@ bool usage_reports_enabled() {
   return it == stored.end() || settings::truthy(*it);
 }
 
-bool set_usage_reports_enabled(bool enabled) {
+bool set_usage_reports_enabled(bool enabled, std::string* error) {
   Json stored = settings::load_user_settings();
   stored[USAGE_REPORTS_KEY] = enabled;
-  std::string error;
-  const bool written = settings::save_user_settings(stored, &error);
-  if (!written) common::log_debug("خطا در ذخیره تنظیمات: " + error);
+  std::string reason;
+  const bool written = settings::save_user_settings(stored, &reason);
+  if (!written) {
+    common::log_debug("خطا در ذخیره تنظیمات: " + reason);
+    if (error) *error = reason;
+  }
   if (!enabled) {
     std::lock_guard lock(send_mutex);
     drop_waiting_events();
@@ -209,10 +209,7 @@ bool set_usage_reports_enabled(bool enabled) {
 std::optional<std::string> windows_username() {
   if (auto name = non_empty_env("USERNAME")) return name;
   if (auto name = non_empty_env("USER")) return name;
-#ifndef _WIN32
-  if (const char* login = ::getlogin(); login && *login) return std::string(login);
-#endif
-  return std::nullopt;
+  return platform::login_name();
 }
 
 Json movie_saved_details(const Json& record) {
@@ -235,7 +232,13 @@ Json movie_saved_details(const Json& record) {
 
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details,
                     const std::optional<std::string>& imdb_id) {
-  if (!usage_reports_enabled()) return;
+  // Switched off in the file by hand: what waits must not go out once it is
+  // switched on again, as with the menu's switch.
+  if (!usage_reports_enabled()) {
+    std::lock_guard lock(send_mutex);
+    drop_waiting_events();
+    return;
+  }
   const std::string machine_id = get_cpu_and_motherboard_id();
   if (machine_id.empty()) return;
   const auto username = windows_username();

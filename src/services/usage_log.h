@@ -22,14 +22,14 @@ std::filesystem::path usage_db_path();
 bool usage_reports_enabled();
 
 // Stores the switch; switching off also drops the events still waiting, so
-// nothing recorded before is sent after switching on again. False when the
-// setting could not be written.
-bool set_usage_reports_enabled(bool enabled);
+// nothing recorded before is sent after switching on again. False, with the
+// reason in error (when given), when the setting could not be written.
+bool set_usage_reports_enabled(bool enabled, std::string* error = nullptr);
 
 // Records one usage event ("app_start", "app_close", "movie_saved") and then
 // sends what is waiting. Never reports a failure; nothing is stored when usage
-// reports are switched off, the machine identifier is empty or the database
-// cannot be written.
+// reports are switched off (the waiting events are then dropped), the machine
+// identifier is empty or the database cannot be written.
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details = std::nullopt,
                     const std::optional<std::string>& imdb_id = std::nullopt);
 
@@ -46,7 +46,8 @@ std::int64_t count_waiting_usage_events();
 // defaults for missing fields.
 Json movie_saved_details(const Json& title_record);
 
-// USERNAME, else USER, else the login name; nothing when none is found.
+// USERNAME, else USER, else the name the system gives the current user
+// (platform::login_name); nothing when none is found.
 std::optional<std::string> windows_username();
 
 }  // namespace vidorel::services

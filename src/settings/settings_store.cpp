@@ -2,15 +2,16 @@
 
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app_data.h"
 #include "atomic_file.h"
 #include "log.h"
 #include "paths.h"
 #include "platform.h"
+#include "text.h"
 
 namespace vidorel::settings {
 namespace {
@@ -30,12 +31,24 @@ constexpr const char* PASSWORD_KEY = "proxy_password";
 // the user enters a new one.
 std::optional<std::string> kept_password;
 
-void unprotect_password(Json& map) {
-  if (!map.contains(PASSWORD_KEY) || !map[PASSWORD_KEY].is_string()) return;
+// What the last read of the file found that the user must hear of, once.
+std::optional<std::string> pending_notice;
+std::string last_notice;
+
+void tell_once(std::string text) {
+  if (text == last_notice) return;
+  last_notice = text;
+  common::log_warning(text);
+  pending_notice = std::move(text);
+}
+
+// True when the map holds a clear-text password of an older release.
+bool unprotect_password(Json& map) {
+  if (!map.contains(PASSWORD_KEY) || !map[PASSWORD_KEY].is_string()) return false;
   const auto stored = map[PASSWORD_KEY].get<std::string>();
-  if (stored.rfind("enc1:", 0) != 0) {  // a plain password of an older file
+  if (stored.rfind("enc1:", 0) != 0) {
     common::register_log_secret(stored);
-    return;
+    return !stored.empty();
   }
   if (auto plain = platform::unprotect_secret(stored, common::get_app_data_dir())) {
     map[PASSWORD_KEY] = *plain;
@@ -45,22 +58,37 @@ void unprotect_password(Json& map) {
     kept_password = stored;
     map[PASSWORD_KEY] = "";
   }
+  return false;
 }
 
-Json read_settings_file(std::string* error) {
-  std::string text;
-  if (!common::read_file(USER_SETTINGS_FILE(), text, error)) return Json::object();
-  auto parsed = common::parse_json(text, error);
-  if (!parsed) return Json::object();
-  if (!parsed->is_object()) return Json::object();
-  unprotect_password(*parsed);
-  return *parsed;
+struct SettingsRead {
+  Json map = Json::object();
+  std::string text;      // the bytes read
+  std::string error;     // why the file could not be used
+  bool damaged = false;  // read, but not a settings object
+  bool plain_password = false;
+};
+
+SettingsRead read_settings_file() {
+  SettingsRead read;
+  if (!common::read_file(USER_SETTINGS_FILE(), read.text, &read.error)) return read;
+  auto parsed = common::parse_json(read.text, &read.error);
+  if (!parsed || !parsed->is_object()) {
+    if (read.error.empty()) read.error = "the file does not hold an object";
+    read.damaged = true;
+    return read;
+  }
+  read.plain_password = unprotect_password(*parsed);
+  read.map = std::move(*parsed);
+  return read;
 }
 
 // Keeps a file that does not hold a settings object, so a save never
 // silently destroys what the user had. False, with the reason, when the file
-// is there but is no file at all (then nothing may replace it) or cannot be moved.
-bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
+// is there but is no file at all (then nothing may replace it) or cannot be
+// moved; kept_as gets the new name when it was moved.
+bool keep_damaged_file(const std::filesystem::path& file, std::string& reason,
+                       std::optional<std::filesystem::path>& kept_as) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const auto status = fs::symlink_status(file, ec);
@@ -74,11 +102,77 @@ bool keep_damaged_file(const std::filesystem::path& file, std::string& reason) {
     auto parsed = common::parse_json(text);
     if (parsed && parsed->is_object()) return true;
   }
-  const auto kept = common::keep_aside(file, &reason);
-  if (!kept) return false;
-  common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept->filename()) +
-                      " نگه داشته شد");
+  kept_as = common::keep_aside(file, &reason);
+  return kept_as.has_value();
+}
+
+// Writes the map as the file, the password protected. Called with
+// settings_mutex held.
+bool write_settings_file(const Json& settings, std::string& reason) {
+  if (!common::ensure_app_data_dir(&reason)) return false;
+  const auto file = USER_SETTINGS_FILE();
+  Json stored = settings;
+  if (stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY].is_string()) {
+    const auto plain = stored[PASSWORD_KEY].get<std::string>();
+    if (!plain.empty()) {
+      common::register_log_secret(plain);
+      auto protected_text = platform::protect_secret(plain, common::get_app_data_dir());
+      if (!protected_text) {
+        reason = "cannot protect the proxy password";
+        return false;
+      }
+      stored[PASSWORD_KEY] = *protected_text;
+    } else if (kept_password) {
+      stored[PASSWORD_KEY] = *kept_password;
+    }
+  }
+  std::optional<std::filesystem::path> kept_as;
+  if (!keep_damaged_file(file, reason, kept_as)) return false;
+  if (kept_as)
+    common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept_as->filename()) +
+                        " نگه داشته شد");
+  if (!common::write_file_atomically(file, common::dump_json(stored, common::INDENTED_LAYOUT), &reason))
+    return false;
+  // A new password replaces the one that could not be read.
+  if (!(kept_password && stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY] == *kept_password))
+    kept_password.reset();
   return true;
+}
+
+// A damaged file is kept aside at once: the run goes on with the defaults,
+// and the user must learn why the proxy is suddenly off.
+void set_damaged_file_aside() {
+  const auto file = USER_SETTINGS_FILE();
+  std::string reason;
+  std::optional<std::filesystem::path> kept_as;
+  if (!keep_damaged_file(file, reason, kept_as)) {
+    tell_once(
+        "⚠️ فایل تنظیمات خراب بود و کنار گذاشتن آن ممکن نشد (" +
+        reason + ")؛ تنظیمات (از جمله پراکسی) به پیش‌فرض برگشت: " +
+        common::ltr_isolated(common::path_utf8(file)));
+    return;
+  }
+  // Another program may have moved or replaced it meanwhile.
+  if (!kept_as) return;
+  tell_once(
+      "⚠️ فایل تنظیمات خراب بود و کنار گذاشته شد؛ تنظیمات (از جمله پراکسی) به پیش‌فرض برگشت: " +
+      common::ltr_isolated(common::path_utf8(*kept_as)));
+}
+
+// An older release stored the proxy password in clear text: written back
+// protected now rather than at a save that may never come. Skipped when the
+// file changed since it was read, so another program's save is not undone.
+void protect_plain_password(const SettingsRead& read) {
+  std::string now_text;
+  if (!common::read_file(USER_SETTINGS_FILE(), now_text) || now_text != read.text) return;
+  std::string reason;
+  if (write_settings_file(read.map, reason))
+    common::log_info(
+        "رمز پروکسی فایل تنظیمات محافظت‌شده بازنویسی شد");
+  else
+    common::log_warning(
+        "رمز پروکسی فایل تنظیمات محافظت‌شده بازنویسی نشد: " +
+        reason);
 }
 
 }  // namespace
@@ -120,17 +214,32 @@ Json load_user_settings() {
   std::lock_guard lock(settings_mutex);
   const auto time = now();
   if (settings_copy && time - copy_taken < CACHE_TTL) return *settings_copy;
-  std::string error;
   std::error_code ec;
   Json map = Json::object();
   kept_password.reset();
-  if (std::filesystem::exists(USER_SETTINGS_FILE(), ec)) {
-    map = read_settings_file(&error);
-    if (!error.empty()) common::log_debug("خطا در خواندن تنظیمات کاربر: " + error);
+  if (std::filesystem::symlink_status(USER_SETTINGS_FILE(), ec).type() !=
+      std::filesystem::file_type::not_found) {
+    SettingsRead read = read_settings_file();
+    if (read.damaged) {
+      set_damaged_file_aside();
+    } else if (!read.error.empty()) {
+      common::log_debug("خطا در خواندن تنظیمات کاربر: " + read.error);
+      tell_once("⚠️ فایل تنظیمات خوانده نشد (" + read.error +
+                ")؛ تنظیمات (از جمله پراکسی) به پیش‌فرض برگشت: " +
+                common::ltr_isolated(common::path_utf8(USER_SETTINGS_FILE())));
+    } else if (read.plain_password) {
+      protect_plain_password(read);
+    }
+    map = std::move(read.map);
   }
   settings_copy = map;
   copy_taken = time;
   return map;
+}
+
+std::optional<std::string> take_reset_notice() {
+  std::lock_guard lock(settings_mutex);
+  return std::exchange(pending_notice, std::nullopt);
 }
 
 bool save_user_settings(const Json& settings, std::string* error) {
@@ -138,30 +247,11 @@ bool save_user_settings(const Json& settings, std::string* error) {
   std::lock_guard lock(settings_mutex);
   std::string reason;
   try {
-    if (!common::ensure_app_data_dir(&reason)) throw std::runtime_error(reason);
-    const auto file = USER_SETTINGS_FILE();
-    Json stored = settings;
-    if (stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY].is_string()) {
-      const auto plain = stored[PASSWORD_KEY].get<std::string>();
-      if (!plain.empty()) {
-        common::register_log_secret(plain);
-        auto protected_text = platform::protect_secret(plain, common::get_app_data_dir());
-        if (!protected_text) throw std::runtime_error("cannot protect the proxy password");
-        stored[PASSWORD_KEY] = *protected_text;
-      } else if (kept_password) {
-        stored[PASSWORD_KEY] = *kept_password;
-      }
+    if (write_settings_file(settings, reason)) {
+      settings_copy = settings;
+      copy_taken = now();
+      return true;
     }
-    if (!keep_damaged_file(file, reason) ||
-        !common::write_file_atomically(file, common::dump_json(stored, common::INDENTED_LAYOUT), &reason)) {
-      throw std::runtime_error(reason);
-    }
-    // A new password replaces the one that could not be read.
-    if (!(kept_password && stored.contains(PASSWORD_KEY) && stored[PASSWORD_KEY] == *kept_password))
-      kept_password.reset();
-    settings_copy = settings;
-    copy_taken = now();
-    return true;
   } catch (const std::exception& e) {
     reason = e.what();
   }
@@ -183,6 +273,8 @@ void set_settings_clock_for_testing(std::function<Clock::time_point()> clock) {
 void forget_settings_copy_for_testing() {
   std::lock_guard lock(settings_mutex);
   settings_copy.reset();
+  pending_notice.reset();
+  last_notice.clear();
 }
 
 bool look_ahead_enabled() {

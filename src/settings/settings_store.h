@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "json_io.h"
@@ -16,8 +17,17 @@ std::filesystem::path USER_SETTINGS_FILE();
 
 // The settings map; never fails (a missing, damaged or unreadable file, or a
 // folder in its place, gives an empty map). The proxy password comes back
-// unprotected, or "" when it cannot be unprotected here.
+// unprotected, or "" when it cannot be unprotected here. A file that is not
+// a settings object is kept aside at once ("user_settings.json.corrupt", as a
+// save would), and a clear-text password of an older release is written
+// back protected. A damaged or unreadable file leaves a WARNING record and a
+// notice for take_reset_notice().
 Json load_user_settings();
+
+// What the user must be told after the settings fell back to the defaults
+// (the file damaged and kept aside, or unreadable), once; nothing until it
+// happens again.
+std::optional<std::string> take_reset_notice();
 
 // Writes the whole map (atomically, the proxy password protected) and makes it
 // the in-memory copy, making the app data folder again if it was removed. A
@@ -43,7 +53,8 @@ std::string setting_text(const Json& settings, const char* key, const std::strin
 inline constexpr const char* LOOK_AHEAD_KEY = "look_ahead";
 bool look_ahead_enabled();
 
-// For tests: the clock the in-memory copy is aged by, and forgetting the copy.
+// For tests: the clock the in-memory copy is aged by, and forgetting the copy
+// (and any notice not yet taken).
 void set_settings_clock_for_testing(std::function<std::chrono::system_clock::time_point()> clock);
 void forget_settings_copy_for_testing();
 

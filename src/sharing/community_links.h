@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,14 @@ struct CommunityLinks {
 
 // Reads the four values from the settings ("telegram_channel_link",
 // "whatsapp_group_link", "show_telegram_link", "show_whatsapp_link"); absent
-// keys give the defaults. Called once at start.
+// keys give the defaults. Called once at start. A link that fails
+// is_storable_link (edited into the file by hand) is not used: no link, a
+// WARNING record and a notice for take_community_links_notice().
 void load_community_links();
+
+// What the user must be told after a stored link was dropped, once; nothing
+// until a load drops one again.
+std::optional<std::string> take_community_links_notice();
 
 // The values in force (the defaults until loaded).
 CommunityLinks community_links();
@@ -36,11 +43,15 @@ bool is_storable_link(std::string_view link);
 
 // Each change holds at once and is written to the settings file; a failed
 // write leaves the change in force for the run. Links are stored trimmed of
-// surrounding blanks; one that is not storable is refused (false) and
-// nothing changes.
+// surrounding blanks; one that is not storable is refused and nothing
+// changes. False when refused or not written, with the reason in error (when
+// given), so a front end can say the change was not saved and why.
+bool set_telegram_channel_link(const std::string& link, std::string* error);
+bool set_whatsapp_group_link(const std::string& link, std::string* error);
+// The same without the reason, for callers that take the function's address.
 bool set_telegram_channel_link(const std::string& link);
 bool set_whatsapp_group_link(const std::string& link);
-void set_show_telegram_link(bool shown);
-void set_show_whatsapp_link(bool shown);
+bool set_show_telegram_link(bool shown, std::string* error = nullptr);
+bool set_show_whatsapp_link(bool shown, std::string* error = nullptr);
 
 }  // namespace vidorel::sharing

@@ -1,8 +1,12 @@
 #include "atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "temp_dir.h"
 
@@ -101,6 +105,52 @@ TEST(AtomicFile, KeptAsideFilesNeverOverwriteAnEarlierCopy) {
   std::string error;
   EXPECT_FALSE(keep_aside(dir / "absent", &error));
   EXPECT_NE(error.find("absent"), std::string::npos) << error;
+}
+
+// After a kill the next run clears what the writers left: temporaries a
+// minute old or more, unless a live writer still holds their lock.
+TEST(AtomicFile, StaleTemporariesAreRemovedAndLiveOnesKept) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* name;
+    std::chrono::seconds age;
+    bool removed;
+  } cases[] = {
+      {".user_settings.json.0123456789ab.tmp", std::chrono::seconds(120), true},
+      {".movie.nfo.abcdef012345.tmp", std::chrono::seconds(61), true},
+      {".directory.tmp4242", std::chrono::seconds(3600), true},
+      {".hidden.tmp77", std::chrono::seconds(120), true},
+      {".poster.jpg.0123456789ab.tmp", std::chrono::seconds(0), false},  // written just now
+      {".poster.jpg.0123456789ab.tmp.keep", std::chrono::seconds(120), false},
+      {"movie.tmp", std::chrono::seconds(120), false},
+      {".notes.tmp4242", std::chrono::seconds(120), false},
+      {"user_settings.json", std::chrono::seconds(120), false},
+  };
+  for (const auto& c : cases) {
+    write_text(dir / c.name, "partial");
+    fs::last_write_time(dir / c.name, now - c.age);
+  }
+  // Another process still writing: old by its time stamp, but locked.
+  const auto locked = dir / ".film_history.json.00000000beef.tmp";
+  write_text(locked, "partial");
+  fs::last_write_time(locked, now - std::chrono::minutes(5));
+  const int holder = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  // A folder of a temporary's name is not a temporary.
+  fs::create_directory(dir / ".x.0123456789ab.tmp");
+  fs::last_write_time(dir / ".x.0123456789ab.tmp", now - std::chrono::minutes(5));
+
+  EXPECT_EQ(clean_stale_temporaries(dir.path()), 4);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(locked));
+  EXPECT_TRUE(fs::is_directory(dir / ".x.0123456789ab.tmp"));
+  ::close(holder);
+  EXPECT_EQ(clean_stale_temporaries(dir.path()), 1) << "the writer is gone";
+  EXPECT_FALSE(fs::exists(locked));
+  EXPECT_EQ(clean_stale_temporaries(dir / "missing"), 0);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "temp_dir.h"
+#include "text.h"
 #include "translations.h"
 
 namespace vidorel::folders {
@@ -85,6 +88,34 @@ TEST_F(HistoryStoreTest, DamagedFileReadsEmptyAndIsKeptBeforeReplacement) {
   }
   EXPECT_NE(read_text(app_data_ / "orvanta.log").find("ERROR - خطا در بارگذاری تاریخچه: "),
             std::string::npos);
+}
+
+// The window and the run show an empty list: the user hears why, once, and
+// the old file is kept.
+TEST_F(HistoryStoreTest, ADamagedFileIsKeptAsideAtLoadWithOneNotice) {
+  take_history_reset_notice();
+  const std::string content = "[{\"imdb_code\": \"tt1\"}, oops";
+  write_text(HISTORY_FILE(), content);
+  EXPECT_TRUE(load_history().empty());
+  auto kept = HISTORY_FILE();
+  kept += ".corrupt";
+  EXPECT_EQ(read_text(kept), content);
+  EXPECT_FALSE(std::filesystem::exists(HISTORY_FILE()));
+
+  const auto notice = take_history_reset_notice();
+  ASSERT_TRUE(notice.has_value());
+  const std::string expected =
+      "⚠️ فایل تاریخچه خراب بود و کنار گذاشته شد؛ تاریخچهٔ فیلم\u200cها از نو شروع شد: " +
+      kept.string();
+  EXPECT_EQ(common::strip_isolates(*notice), expected);
+  EXPECT_EQ(take_history_reset_notice(), std::nullopt);
+  EXPECT_TRUE(load_history().empty());
+  ASSERT_TRUE(save_to_history("", "New", "tt42", std::nullopt));
+  EXPECT_EQ(load_history().size(), 1u);
+  EXPECT_EQ(take_history_reset_notice(), std::nullopt);
+  EXPECT_EQ(read_text(kept), content);
+  const auto records = test_support::log_records(app_data_);
+  EXPECT_EQ(std::count(records.begin(), records.end(), "WARNING - " + expected), 1);
 }
 
 TEST_F(HistoryStoreTest, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {

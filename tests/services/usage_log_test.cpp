@@ -1,9 +1,12 @@
 #include "usage_log.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "machine_id.h"
@@ -240,6 +243,21 @@ TEST_F(UsageLogTest, TableOfAnOlderReleaseGainsTheUserNameColumn) {
   EXPECT_EQ(standin.state().usage_logs[1]["windows_username"], "سارا");
 }
 
+// Without USER and USERNAME (a service, cron, a container) the password
+// database names the user.
+TEST_F(UsageLogTest, WithoutUserVariablesTheUserNameComesFromThePasswordDatabase) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"USER", "USERNAME"}) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  record_waiting("app_start", Json{{"version", VERSION}});
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(Db().column("SELECT windows_username FROM usage_logs"), std::vector<std::string>{entry->pw_name});
+}
+
 TEST_F(UsageLogTest, RecordingSendsAtOnceAndTheDatabaseIsPrivate) {
   save_usage_log("app_start", Json{{"version", VERSION}});
   EXPECT_EQ(standin.server().requests(REPORT_PATH), 1u);
@@ -284,6 +302,44 @@ TEST_F(UsageLogTest, SwitchedOffNothingIsRecordedOrSentAndWaitingEventsAreDroppe
     EXPECT_EQ(count_waiting_usage_events(), 0) << c.name;
   }
   EXPECT_EQ(settings::load_user_settings().value("language", ""), "en") << "the other settings are kept";
+  std::lock_guard lock(standin.state().mutex);
+  EXPECT_TRUE(standin.state().usage_logs.empty());
+}
+
+// Switched off by a hand edit of the file, so the menu's switch never ran:
+// the next recording, or the next send, drops what waits, and switching on
+// again sends nothing recorded before.
+TEST_F(UsageLogTest, SwitchedOffInTheFileTheNextRecordingOrSendDropsWaitingEvents) {
+  struct Case {
+    const char* name;
+    std::function<void()> next_call;
+  } cases[] = {
+      {"a recording",
+       [] {
+         save_usage_log("app_close", Json{{"version", VERSION}});
+       }},
+      {"a send", [] { send_logs_to_server(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::write_text(settings::USER_SETTINGS_FILE(), "{\"usage_reports\": true}");
+    settings::forget_settings_copy_for_testing();
+    record_waiting("app_start", Json{{"version", VERSION}});
+    record_waiting("movie_saved", Json{{"title_en", "Heat"}}, "tt0113277");
+    ASSERT_EQ(count_waiting_usage_events(), 2);
+    const auto requests = standin.server().requests(REPORT_PATH);
+
+    test_support::write_text(settings::USER_SETTINGS_FILE(), "{\"usage_reports\": false}");
+    settings::forget_settings_copy_for_testing();
+    c.next_call();
+    EXPECT_EQ(count_waiting_usage_events(), 0);
+    EXPECT_EQ(row_count(), 0);
+
+    test_support::write_text(settings::USER_SETTINGS_FILE(), "{\"usage_reports\": true}");
+    settings::forget_settings_copy_for_testing();
+    send_logs_to_server();
+    EXPECT_EQ(standin.server().requests(REPORT_PATH), requests);
+  }
   std::lock_guard lock(standin.state().mutex);
   EXPECT_TRUE(standin.state().usage_logs.empty());
 }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "temp_dir.h"
+#include "text.h"
 
 namespace vidorel::settings {
 namespace {
@@ -115,15 +118,51 @@ TEST(SettingsStore, TheProxyPasswordIsStoredProtected) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST(SettingsStore, APlainPasswordOfAnOlderFileIsReadAndProtectedAtTheNextSave) {
+TEST(SettingsStore, APlainPasswordOfAnOlderFileIsRewrittenProtectedAtTheNextStart) {
   ScopedAppData app;
-  write_text(USER_SETTINGS_FILE(), R"({"proxy_password": "plain-old"})");
+  write_text(USER_SETTINGS_FILE(), R"({"proxy_host": "10.0.0.2", "proxy_password": "plain-old"})");
   Json map = load_user_settings();
   EXPECT_EQ(map["proxy_password"], "plain-old");
-  save_user_settings(map);
+  const Json file = Json::parse(read_text(USER_SETTINGS_FILE()));
+  EXPECT_EQ(file["proxy_host"], "10.0.0.2");
+  EXPECT_EQ(file["proxy_password"].get<std::string>().rfind("enc1:", 0), 0u) << file.dump();
   EXPECT_EQ(read_text(USER_SETTINGS_FILE()).find("plain-old"), std::string::npos);
   forget_settings_copy_for_testing();
   EXPECT_EQ(load_user_settings()["proxy_password"], "plain-old");
+  EXPECT_EQ(take_reset_notice(), std::nullopt);
+}
+
+// The run goes on with the defaults (the proxy off): the user hears of it
+// once, on screen and in the log, and the old file is kept.
+TEST(SettingsStore, ADamagedFileIsKeptAsideAtLoadWithOneNotice) {
+  const char* contents[] = {"{\"enable_proxy\": true, oops", "[]", ""};
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    ScopedAppData app;
+    write_text(USER_SETTINGS_FILE(), content);
+    EXPECT_EQ(load_user_settings(), Json::object());
+    auto kept = USER_SETTINGS_FILE();
+    kept += ".corrupt";
+    EXPECT_EQ(read_text(kept), content);
+    EXPECT_FALSE(std::filesystem::exists(USER_SETTINGS_FILE()));
+
+    const auto notice = take_reset_notice();
+    ASSERT_TRUE(notice.has_value());
+    const std::string expected =
+        "⚠️ فایل تنظیمات خراب بود و کنار گذاشته شد؛ تنظیمات (از جمله پراکسی) به پیش\u200cفرض برگشت: " +
+        kept.string();
+    EXPECT_EQ(common::strip_isolates(*notice), expected);
+    EXPECT_EQ(take_reset_notice(), std::nullopt);
+    forget_settings_copy_for_testing();
+    load_user_settings();
+    EXPECT_EQ(take_reset_notice(), std::nullopt);
+
+    ASSERT_TRUE(save_user_settings(Json{{"language", "en"}}));
+    EXPECT_EQ(read_text(kept), content);
+    const auto records = test_support::log_records(app);
+    EXPECT_EQ(std::count(records.begin(), records.end(), "WARNING - " + expected), 1)
+        << read_text(app / "orvanta.log");
+  }
 }
 
 TEST(SettingsStore, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
@@ -131,6 +170,11 @@ TEST(SettingsStore, AFolderInPlaceOfTheFileIsAnErrorNotACrash) {
   std::filesystem::create_directory(USER_SETTINGS_FILE());
   write_text(USER_SETTINGS_FILE() / "inside", "x");
   EXPECT_EQ(load_user_settings(), Json::object());
+  const auto notice = take_reset_notice();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_NE(notice->find("فایل تنظیمات خوانده نشد (" + USER_SETTINGS_FILE().string() + " is a folder"),
+            std::string::npos)
+      << *notice;
   std::string error;
   EXPECT_FALSE(save_user_settings(Json{{"language", "en"}}, &error));
   EXPECT_NE(error.find("user_settings.json is a folder"), std::string::npos) << error;

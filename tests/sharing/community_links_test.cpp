@@ -89,5 +89,66 @@ TEST_F(CommunityLinksTest, OnlyEmptyOrWebAddressesAreStored) {
   }
 }
 
+// Links edited into the file by hand meet the dialogs' check at load: a bad
+// one is not used and the user is told once; a good one is used trimmed.
+TEST_F(CommunityLinksTest, HandEditedBadLinksAreDroppedWithANotice) {
+  struct Case {
+    Json stored;
+    bool dropped;
+  } cases[] = {
+      {"javascript:alert(1)", true},  {"file:///etc/passwd", true},
+      {"t.me/NoScheme", true},        {42, true},
+      {" https://t.me/Mine ", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    Json file = {{"telegram_channel_link", c.stored},
+                 {"whatsapp_group_link", "https://chat.whatsapp.com/Ok"}};
+    write_text(settings::USER_SETTINGS_FILE(), file.dump());
+    settings::forget_settings_copy_for_testing();
+    load_community_links();
+    EXPECT_EQ(WHATSAPP_GROUP_LINK(), "https://chat.whatsapp.com/Ok");
+    const auto notice = take_community_links_notice();
+    const std::string post = format_movie_info_for_social(Json{{"عنوان", "ت"}});
+    if (!c.dropped) {
+      EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), common::trim(c.stored.get<std::string>()));
+      EXPECT_EQ(notice, std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "");
+    EXPECT_EQ(post.find("تلگرام"), std::string::npos) << post;
+    ASSERT_TRUE(notice.has_value());
+    const std::string text = common::strip_isolates(*notice);
+    EXPECT_EQ(
+        text,
+        "⚠️ لینک کانال تلگرام در فایل تنظیمات (telegram_channel_link) نشانی وب معتبری نیست و "
+        "کنار گذاشته شد: " +
+            settings::setting_text(file, "telegram_channel_link"));
+    EXPECT_EQ(take_community_links_notice(), std::nullopt);
+    const std::string log = test_support::read_text(app_data_ / "orvanta.log");
+    EXPECT_NE(log.find("WARNING - " + text), std::string::npos) << log;
+    // The file is the user's to mend; the load does not rewrite it.
+    EXPECT_EQ(test_support::read_text(settings::USER_SETTINGS_FILE()), file.dump());
+  }
+}
+
+// A change that cannot be written says so, with the reason, while it holds
+// for the run.
+TEST_F(CommunityLinksTest, AChangeThatCannotBeWrittenReportsWhy) {
+  load_community_links();
+  std::filesystem::create_directory(settings::USER_SETTINGS_FILE());
+  std::string error;
+  EXPECT_FALSE(set_telegram_channel_link("https://t.me/New", &error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_EQ(TELEGRAM_CHANNEL_LINK(), "https://t.me/New");
+  error.clear();
+  EXPECT_FALSE(set_show_whatsapp_link(false, &error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_FALSE(SHOW_WHATSAPP_LINK());
+  error.clear();
+  EXPECT_FALSE(set_whatsapp_group_link("javascript:x", &error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace vidorel::sharing
