@@ -26,7 +26,9 @@ constexpr const char* USAGE =
     "                         [--yes|--no] [--dry-run] [--one-at-a-time] [--links FILE|-] LINK...\n"
     "  --dry-run        show the folders and files a build would make; nothing is written\n"
     "  --one-at-a-time  no look-ahead: each title is looked up and filled before the next\n"
-    "                   (also the settings key \"look_ahead\": false)\n";
+    "                   (also the settings key \"look_ahead\": false)\n"
+    "Exit code: 0 every link filed whole; 1 a link failed; 2 bad arguments; 4 every link filed,\n"
+    "but a title lacks a part (the \u26a0\ufe0f lines say which; running the same links again completes it).\n";
 
 // The terminal side of a run: log lines on stdout, a progress line when
 // stdout is a terminal, questions answered by --yes/--no or asked on stdin.
@@ -197,10 +199,12 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   io.out << "\n"
          << result.folders_created << " folder(s) made; " << result.links_failed << " of "
          << result.links_total << " link(s) failed";
-  // The exit code counts refused posters too, so the summary says so.
-  if (result.posters_failed > 0) io.out << "; " << result.posters_failed << " title(s) with failed posters";
+  // A title filed without a part is no failure of its link, but no success
+  // either: exit code 4 says so when nothing failed outright.
+  if (result.titles_incomplete > 0) io.out << "; " << result.titles_incomplete << " title(s) incomplete";
   io.out << ".\n";
-  return result.links_failed == 0 && result.posters_failed == 0 ? 0 : 1;
+  if (result.links_failed > 0) return 1;
+  return result.titles_incomplete > 0 || result.posters_failed > 0 ? EXIT_INCOMPLETE : 0;
 }
 
 }  // namespace vidorel::cli

@@ -4,6 +4,9 @@
 
 namespace vidorel::cli {
 
+// Every link filed, but a title lacks a part of its record or pictures.
+inline constexpr int EXIT_INCOMPLETE = 4;
+
 // Files titles into folders: the desktop program's build button, headless.
 class BuildCommand : public Command {
  public:

@@ -4,13 +4,25 @@
 #include <ostream>
 
 #include "app_data.h"
+#include "atomic_file.h"
 #include "command.h"
+#include "community_links.h"
+#include "history_store.h"
 #include "install_config.h"
 #include "log.h"
+#include "settings_store.h"
+#include "text.h"
 #include "version.h"
 
 namespace vidorel::cli {
 namespace {
+
+// What a damaged file reset, for a command that did not say it already.
+void print_waiting_notices(std::ostream& err) {
+  for (const auto& notice : {settings::take_reset_notice(), folders::take_history_reset_notice(),
+                             sharing::take_community_links_notice()})
+    if (notice) err << common::strip_isolates(*notice) << "\n";
+}
 
 void print_usage(std::ostream& out) {
   out << "Usage: vidorel-cli [--version] [--config FILE] COMMAND [ARGS...]\n\nCommands:\n";
@@ -65,6 +77,8 @@ int run_cli(const std::vector<std::string>& all_args, CommandIo& io) {
   try {
     const auto& dir = common::get_app_data_dir();
     common::open_log_file(dir / "orvanta.log");
+    // What a killed run's writers left behind.
+    common::clean_stale_temporaries(dir);
   } catch (const common::AppDataError& e) {
     io.err << "vidorel-cli: " << e.what() << "\n";
     return 3;
@@ -73,7 +87,10 @@ int run_cli(const std::vector<std::string>& all_args, CommandIo& io) {
   const std::string name = args.front();
   args.erase(args.begin());
   for (auto& command : all_commands()) {
-    if (command->name() == name) return command->execute(args, io);
+    if (command->name() != name) continue;
+    const int code = command->execute(args, io);
+    print_waiting_notices(io.err);
+    return code;
   }
   io.err << "vidorel-cli: unknown command \"" << name << "\"\n";
   print_usage(io.err);

@@ -61,7 +61,15 @@ bool locked_by_writer(const std::filesystem::path& file) {
 }  // namespace
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
-  const auto name = path_utf8(target.filename());
+  auto name = path_utf8(target.filename());
+  // The temporary's name must fit where the target's does: "." + name +
+  // ".<12 hex>.tmp" within 255 bytes, cut between whole characters.
+  constexpr std::size_t room = 255 - 18;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   return target.parent_path() / utf8_path("." + name + "." + random_suffix() + ".tmp");
 }
 

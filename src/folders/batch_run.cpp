@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "atomic_file.h"
 #include "collections.h"
+#include "community_links.h"
 #include "folder_contents.h"
 #include "folder_naming.h"
 #include "history_store.h"
@@ -18,6 +20,7 @@
 #include "poster_store.h"
 #include "proxy_settings.h"
 #include "rerender.h"
+#include "settings_store.h"
 #include "text.h"
 #include "title_lookup.h"
 #include "title_record.h"
@@ -45,7 +48,39 @@ struct Title {
   std::string imdb_id;
   TitleRecord record;
   bool collection_title = false;
+  std::vector<metadata::MissingPart> missing;  // parts of the record that did not come
+  // A folder an earlier run left unfinished, completed in place.
+  std::optional<fs::path> unfinished_folder;
+  // The folders filed for the id when the user was asked (or none was).
+  std::vector<std::string> known_paths;
 };
+
+std::vector<std::string> paths_of(const std::vector<ImdbItem>& items) {
+  std::vector<std::string> paths;
+  for (const auto& item : items)
+    if (item.path) paths.push_back(*item.path);
+  return paths;
+}
+
+// An unfinished folder of the id in the current mode, to complete rather than
+// file the title again.
+std::optional<fs::path> unfinished_folder(const std::vector<ImdbItem>& items, const std::string& mode) {
+  for (const auto& item : items) {
+    if (!item.path) continue;
+    const auto folder = common::utf8_path(*item.path);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || !read_incomplete_marker(folder)) continue;
+    if (read_mode_from_folder(folder).value_or(mode) == mode) return folder;
+  }
+  return std::nullopt;
+}
+
+// A folder of exactly the name that holds nothing (a run stopped before its
+// markers) is taken again rather than numbered.
+bool is_empty_folder(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_directory(folder, ec) && fs::is_empty(folder, ec) && !ec;
+}
 
 // A title as the run's lines name it: "Title (tt…)".
 std::string title_label(const TitleRecord& record, const std::string& imdb_id) {
@@ -57,8 +92,8 @@ std::string title_label(const TitleRecord& record, const std::string& imdb_id) {
 // unlisted half-made folder stays behind. Only what the run put there goes.
 void remove_new_folder(const fs::path& folder) {
   std::error_code ec;
-  fs::remove(folder / std::string(IMDB_ID_MARKER), ec);
-  fs::remove(folder / std::string(MODE_MARKER), ec);
+  for (const auto marker : {IMDB_ID_MARKER, MODE_MARKER, COLLECTION_MARKER, INCOMPLETE_MARKER})
+    fs::remove(folder / std::string(marker), ec);
   fs::remove(folder, ec);
 }
 
@@ -104,7 +139,9 @@ class Run {
   void report_link_failure(OrderedOutput::Channel& out, std::size_t link_index, const std::string& link,
                            const std::string& error, const std::string& where);
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
-  void list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items);
+  void list_unlisted_folder(const std::string& id, std::vector<ImdbItem>& items);
+  std::optional<fs::path> make_title_folder(const Title& title, const std::string& name,
+                                            const std::string& mode, const std::string& where);
   void record_history(const TitleRecord& record, const std::string& id);
   std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
   void build_title(const Title& title, const std::string& link);
@@ -112,6 +149,8 @@ class Run {
                   const std::string& mode);
   void fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
             const std::string& mode, OrderedOutput::Section& out);
+  void report_missing_parts(const Title& title, const fs::path& folder,
+                            const std::vector<metadata::MissingPart>& missing, OrderedOutput::Section& out);
   void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
                    const std::string& where);
   Json load_index();
@@ -159,7 +198,11 @@ BatchResult Run::execute() {
     fills_.clear();
 
     // A stopped run keeps what it made but does not call itself done.
-    if (!result_.stopped && result_.folders_created > 0) {
+    if (!result_.stopped && result_.folders_created > 0 && result_.titles_incomplete > 0) {
+      ui_.log(
+          "⚠️ پوشه‌ها ساخته شد، اما " + std::to_string(result_.titles_incomplete) +
+          " عنوان ناقص است؛ اجرای دوبارهٔ همان لینک‌ها کاملشان می‌کند.");
+    } else if (!result_.stopped && result_.folders_created > 0) {
       ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
       ui_.log("عملیات با موفقیت انجام شد.");
     } else if (!result_.stopped) {
@@ -226,12 +269,19 @@ void Run::process_link(const std::string& link) {
   state_.mark_processed(*id);
   ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
 
-  const auto items = get_imdb_items(load_index(), *id);
-  if (!confirm_duplicate(*id, items)) {
+  auto items = get_imdb_items(load_index(), *id);
+  // A marked folder on disk that the index lacks is listed first: it is a
+  // filing of the title like any other.
+  list_unlisted_folder(*id, items);
+  const std::string mode = options_.dub ? "dub" : "sub";
+  const auto unfinished = unfinished_folder(items, mode);
+  if (unfinished) {
+    ui_.log("🔧 پوشهٔ ناتمام این عنوان کامل می‌شود: " +
+            common::ltr_isolated(common::path_utf8(*unfinished)));
+  } else if (!confirm_duplicate(*id, items)) {
     lookups_.drop(*id);
     return;
   }
-  list_unlisted_folder(*id, items);
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
   auto lookup = lookups_.take(*id);
@@ -244,7 +294,8 @@ void Run::process_link(const std::string& link) {
 
   record_history(*record, *id);
 
-  auto titles = expand_collection(link, Title{*id, *record, false});
+  auto titles =
+      expand_collection(link, Title{*id, *record, false, lookup.missing, unfinished, paths_of(items)});
   last_main_title_ = titles.front();
   for (const auto& title : titles) build_title(title, link);
 }
@@ -261,13 +312,14 @@ bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& 
 
 // A folder made outside the index (or one the index lost) is listed; the
 // link goes on whether or not that write succeeds, but the user hears of it.
-void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem>& items) {
+void Run::list_unlisted_folder(const std::string& id, std::vector<ImdbItem>& items) {
   const auto on_disk =
       find_existing_folder_by_imdb(common::utf8_path(common::strip_white_space(options_.save_path)), id);
   if (!on_disk) return;
   const auto on_disk_text = common::path_utf8(*on_disk);
   if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; }))
     return;
+  items.push_back(ImdbItem{on_disk_text, read_mode_from_folder(*on_disk)});
   std::string error;
   const bool listed = list_folder_on_disk(id, *on_disk, &error);
   show_index_notice();
@@ -280,9 +332,10 @@ void Run::list_unlisted_folder(const std::string& id, const std::vector<ImdbItem
 
 void Run::record_history(const TitleRecord& record, const std::string& id) {
   std::string error;
-  if (save_to_history(record.text_or("title_fa", ""), record.text_or("title_en", ""), id,
-                      record.text_or("release_year", ""), &error))
-    return;
+  const bool saved = save_to_history(record.text_or("title_fa", ""), record.text_or("title_en", ""), id,
+                                     record.text_or("release_year", ""), &error);
+  if (auto notice = take_history_reset_notice()) ui_.log(*notice);
+  if (saved) return;
   const auto line = "⚠️ تاریخچه برای " + title_label(record, id) + " ذخیره نشد: " + error;
   common::log_error(line);
   ui_.log(line);
@@ -291,6 +344,10 @@ void Run::record_history(const TitleRecord& record, const std::string& id) {
 Json Run::load_index() {
   Json index = load_imdb_index();
   show_index_notice();
+  // A damaged file reset to defaults is told once (the stores logged it).
+  for (const auto& notice :
+       {settings::take_reset_notice(), take_history_reset_notice(), sharing::take_community_links_notice()})
+    if (notice) ui_.log(*notice);
   return index;
 }
 
@@ -347,7 +404,7 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
         ui_.log(line);
         continue;
       }
-      titles.push_back(Title{film_id, *film_lookup.record, true});
+      titles.push_back(Title{film_id, *film_lookup.record, true, film_lookup.missing, std::nullopt, {}});
       state_.mark_processed(film_id);
     } catch (const std::exception& e) {
       common::log_error("خطا در دریافت اطلاعات فیلم کالکشن " + film_id + ": " + e.what());
@@ -357,40 +414,87 @@ std::vector<Title> Run::expand_collection(const std::string&, const Title& main_
   return titles;
 }
 
-void Run::build_title(const Title& title, const std::string& link) {
+void Run::build_title(const Title& title_in, const std::string& link) {
+  Title title = title_in;
   const TitleRecord& record = title.record;
+  const std::string mode = options_.dub ? "dub" : "sub";
   if (title.collection_title) {
     ui_.log("در حال پردازش فیلم کالکشن: " + record.title_en());
     const auto items = get_imdb_items(load_index(), title.imdb_id);
-    if (!items.empty()) {
+    title.unfinished_folder = unfinished_folder(items, mode);
+    if (!items.empty() && !title.unfinished_folder) {
       ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
       return;
     }
   }
-  const std::string mode = options_.dub ? "dub" : "sub";
   std::optional<std::string> custom;
   if (options_.use_custom_name) custom = get_custom_folder_name(options_.custom_title);
   const std::string name = custom ? *custom : get_title_folder_name(record, mode);
-  const fs::path save_path = common::utf8_path(common::strip_white_space(options_.save_path));
   const auto where = "save_movies > link " + link + " > title " + title.imdb_id;
-  const auto unique = get_unique_folder_path(save_path, name);
   ui_.log("در حال ساخت پوشه: " + record.title_en());
-  if (!unique.ok()) throw LinkFailure(unique.error, where + " > get_unique_folder_path");
-  const fs::path& folder = unique.path;
-  std::error_code ec;
-  // Only a folder made here and now is this title's: one that appeared since
-  // the look belongs to someone else.
-  const bool made = fs::create_directory(folder, ec);
-  if (ec || !made)
-    throw LinkFailure("ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) +
-                          " ناموفق بود: " + (ec ? ec.message() : std::string("the name was taken meanwhile")),
-                      where + " > create_directory");
-  file_folder(folder, title, mode, where);
+  const auto folder = make_title_folder(title, name, mode, where);
+  if (!folder) return;
   ++result_.folders_created;
-  result_.folders.push_back(folder);
-  state_.last_movie_folder = folder;
+  result_.folders.push_back(*folder);
+  state_.last_movie_folder = *folder;
 
-  start_fill(title, link, folder, mode);
+  start_fill(title, link, *folder, mode);
+}
+
+// The title's folder, made, marked and listed under one hold of the index
+// lock, so two runs at once cannot both file the title; an unfinished folder
+// is marked again and kept. Nothing when the user declines a filing that
+// another run made meanwhile.
+std::optional<fs::path> Run::make_title_folder(const Title& title, const std::string& name,
+                                               const std::string& mode, const std::string& where) {
+  if (title.unfinished_folder) {
+    common::clean_stale_temporaries(*title.unfinished_folder);
+    std::string error;
+    if (!write_incomplete_marker(*title.unfinished_folder, FILL_UNDER_WAY, &error))
+      throw LinkFailure("نوشتن نشانگر در پوشه " +
+                            common::ltr_isolated(common::path_utf8(*title.unfinished_folder)) +
+                            " ناموفق بود: " + error,
+                        where + " > write_incomplete_marker");
+    return title.unfinished_folder;
+  }
+  const fs::path save_path = common::utf8_path(common::strip_white_space(options_.save_path));
+  auto known = title.known_paths;
+  for (;;) {
+    std::string lock_error;
+    auto lock = lock_imdb_index(&lock_error);
+    if (!lock) common::log_warning("قفل فهرست IMDb گرفته نشد: " + lock_error);
+    const auto items = get_imdb_items(load_index(), title.imdb_id);
+    const bool filed_meanwhile = std::any_of(items.begin(), items.end(), [&](const auto& item) {
+      return item.path && std::find(known.begin(), known.end(), *item.path) == known.end();
+    });
+    if (filed_meanwhile) {
+      // Never ask with the lock held: another run would wait on the answer.
+      lock.reset();
+      if (title.collection_title) {
+        ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
+        return std::nullopt;
+      }
+      if (!confirm_duplicate(title.imdb_id, items)) return std::nullopt;
+      known = paths_of(items);
+      continue;
+    }
+    fs::path folder = save_path / common::utf8_path(name);
+    std::error_code ec;
+    if (!is_empty_folder(folder)) {
+      const auto unique = get_unique_folder_path(save_path, name);
+      if (!unique.ok()) throw LinkFailure(unique.error, where + " > get_unique_folder_path");
+      folder = unique.path;
+      // Only a folder made here and now is this title's: one that appeared
+      // since the look belongs to someone else.
+      const bool made = fs::create_directory(folder, ec);
+      if (ec || !made)
+        throw LinkFailure("ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) + " ناموفق بود: " +
+                              (ec ? ec.message() : std::string("the name was taken meanwhile")),
+                          where + " > create_directory");
+    }
+    file_folder(folder, title, mode, where);
+    return folder;
+  }
 }
 
 // With look-ahead the folder is filled on a thread of its own while the run
@@ -436,6 +540,9 @@ void Run::fill(const Title& title, const std::string& link, std::size_t link_ind
     });
     if ((filled.poster_jobs > 0 && filled.poster_successes == 0) || filled.write_failures > 0)
       out.then([this] { ++result_.posters_failed; });
+    auto missing = title.missing;
+    missing.insert(missing.end(), filled.missing.begin(), filled.missing.end());
+    report_missing_parts(title, folder, missing, out);
     std::error_code custom_ec;
     const bool custom_poster =
         options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, custom_ec);
@@ -458,12 +565,41 @@ void Run::fill(const Title& title, const std::string& link, std::size_t link_ind
   }
 }
 
+// A title filed without a part says so, counts as incomplete and stays
+// marked, so the next run of its link completes the folder in place.
+void Run::report_missing_parts(const Title& title, const fs::path& folder,
+                               const std::vector<metadata::MissingPart>& missing,
+                               OrderedOutput::Section& out) {
+  std::string error;
+  if (missing.empty()) {
+    if (!clear_incomplete_marker(folder, &error))
+      common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " از " + common::path_utf8(folder) +
+                          " پاک نشد: " + error);
+    return;
+  }
+  std::string parts;
+  for (const auto& part : missing) parts += part.part + "\n";
+  if (!write_incomplete_marker(folder, parts, &error))
+    common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " در " + common::path_utf8(folder) +
+                        " نوشته نشد: " + error);
+  const auto line = "⚠️ " + title_label(title.record, title.imdb_id) +
+                    " ناقص ذخیره شد؛ دریافت نشد: " + metadata::missing_parts_text(missing) +
+                    ". اجرای دوبارهٔ همین لینک پوشه را کامل می‌کند.";
+  common::log_warning(line);
+  out.log(line);
+  out.then([this] { ++result_.titles_incomplete; });
+}
+
 // Markers and the index entry make the folder this title's; without either a
 // later run could not find it, so the link fails and the folder goes again.
 void Run::file_folder(const fs::path& folder, const Title& title, const std::string& mode,
                       const std::string& where) {
   std::string error;
-  if (!write_folder_markers(folder, title.imdb_id, mode, &error)) {
+  // What the folder is, and that its fill is under way, go with the markers:
+  // a run killed during the fill leaves a folder the next run completes.
+  if (!write_folder_markers(folder, title.imdb_id, mode, &error) ||
+      !record_filing(folder, title.collection_title, std::string(), &error) ||
+      !write_incomplete_marker(folder, FILL_UNDER_WAY, &error)) {
     remove_new_folder(folder);
     throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " +
                           common::ltr_isolated(common::path_utf8(folder)) + " ناموفق بود: " + error,

@@ -4,9 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch_interaction.h"
 #include "batch_options.h"
+#include "lookup_failure.h"
 #include "title_record.h"
 
 namespace vidorel::folders {
@@ -33,7 +35,13 @@ struct FolderFillResult {
   // (full disk, read-only file system); each one is reported in the log panel.
   int write_failures = 0;
   std::string first_poster;  // the first poster's file name once it is in the folder
+  // What the folder lacks after every attempt: a poster, a season's picture,
+  // the second poster, the composite, a write the folder refused.
+  std::vector<metadata::MissingPart> missing;
 };
+
+// Season folders made for a series at most, whatever TMDB's count says.
+inline constexpr std::int64_t MAX_SEASON_FOLDERS = 200;
 
 // Fills the folder in order: direct download, season folders (each with its
 // season.nfo), the title's movie.nfo or tvshow.nfo, fact sheet and last_movie_info, second poster, poster

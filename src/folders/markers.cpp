@@ -54,4 +54,19 @@ std::optional<fs::path> find_existing_folder_by_imdb(const fs::path& base_dir, s
   return std::nullopt;
 }
 
+bool write_incomplete_marker(const fs::path& folder, std::string_view parts, std::string* error) {
+  return common::write_file_atomically(folder / std::string(INCOMPLETE_MARKER), parts, error);
+}
+
+bool clear_incomplete_marker(const fs::path& folder, std::string* error) {
+  std::error_code ec;
+  fs::remove(folder / std::string(INCOMPLETE_MARKER), ec);
+  if (ec && error) *error = ec.message();
+  return !ec;
+}
+
+std::optional<std::string> read_incomplete_marker(const fs::path& folder) {
+  return read_marker(folder / std::string(INCOMPLETE_MARKER));
+}
+
 }  // namespace vidorel::folders

@@ -26,4 +26,17 @@ std::optional<std::string> read_mode_from_folder(const std::filesystem::path& fo
 std::optional<std::filesystem::path> find_existing_folder_by_imdb(const std::filesystem::path& base_dir,
                                                                   std::string_view imdb_code);
 
+// A folder a run has not finished: written with the markers before the
+// fill ("filling"), then replaced by the parts that did not come (one a line)
+// or removed when the folder is whole. A later run of the same title
+// completes such a folder in place, and a re-render finds it.
+inline constexpr std::string_view INCOMPLETE_MARKER = ".incomplete";
+inline constexpr std::string_view FILL_UNDER_WAY = "filling";
+
+bool write_incomplete_marker(const std::filesystem::path& folder, std::string_view parts,
+                             std::string* error = nullptr);
+bool clear_incomplete_marker(const std::filesystem::path& folder, std::string* error = nullptr);
+// The marker's lines; nothing when the folder is not marked incomplete.
+std::optional<std::string> read_incomplete_marker(const std::filesystem::path& folder);
+
 }  // namespace vidorel::folders

@@ -9,6 +9,7 @@
 
 #include "atomic_file.h"
 #include "composite_poster.h"
+#include "custom_poster_check.h"
 #include "decorations.h"
 #include "file_names.h"
 #include "image_fetch.h"
@@ -26,7 +27,7 @@ common::ReplaceableSleep& retry_sleep() {
   return sleep;
 }
 
-constexpr int ATTEMPTS = 3;
+constexpr int ATTEMPTS = POSTER_ATTEMPTS;
 constexpr std::chrono::seconds POSTER_TIMEOUT{15};
 
 // A name from outside data must stay a plain name inside the folder.
@@ -121,7 +122,7 @@ std::optional<bool> store_custom_poster(const std::filesystem::path& source,
   QImage decorated;
   try {
     std::string error;
-    auto image = load_image(source, &error);
+    auto image = load_image(source, &error, CUSTOM_POSTER_MAX_PIXELS);
     if (!image) throw std::runtime_error(error);
     decorated = decoration_of(optimize_image(*image));
     if (!extras.trailer_urls.empty() && has_text(extras.title))
@@ -151,7 +152,12 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
   try {
     std::string error;
     auto image = decode_image(body, &error);
-    if (!image) throw std::runtime_error(error.empty() ? "cannot decode the image" : error);
+    // A body that does not decode whole is no poster: the next attempt or
+    // candidate is tried, and nothing is stored or counted.
+    if (!image) {
+      common::log_error("خطا در پردازش تصویر " + filename + ": " + (error.empty() ? "cannot decode the image" : error));
+      return false;
+    }
     const QImage decorated = add_neon_border(decoration_of(*image));
     if (!extras.trailer_urls.empty() && has_text(extras.title))
       save_trailer_urls(extras.trailer_urls, full_path, *extras.title);
@@ -228,6 +234,8 @@ common::HttpResponse fetch_poster(const std::string& poster_url, const common::P
 
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep().replace(std::move(sleep)); }
 
+void pause_before_next_poster_attempt(int attempt) { retry_sleep().sleep(std::chrono::seconds(2 * attempt)); }
+
 std::string composite_file_name(const std::string& filename) { return common::composite_file_name(filename); }
 
 std::string trailer_shortcut_text(std::string_view url) {
@@ -303,7 +311,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
       common::log_error(std::string("خطای غیرمنتظره در دانلود پوستر: ") + e.what());
     }
     finish(this_attempt, false);
-    if (attempt < ATTEMPTS) retry_sleep().sleep(std::chrono::seconds(2 * attempt));
+    if (attempt < ATTEMPTS) pause_before_next_poster_attempt(attempt);
   }
   common::log_error("دانلود پوستر پس از " + std::to_string(ATTEMPTS) + " تلاش ناموفق بود: " + poster_url);
   return false;

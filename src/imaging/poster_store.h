@@ -82,6 +82,11 @@ common::HttpResponse fetch_poster(const std::string& poster_url, const common::P
 // The composite's file name for a poster file name.
 std::string composite_file_name(const std::string& filename);
 
+// Every picture of a folder gets this many attempts, with a pause of
+// 2 s × the attempt's number before the next one.
+inline constexpr int POSTER_ATTEMPTS = 3;
+void pause_before_next_poster_attempt(int attempt);
+
 // Replaces the 2 s and 4 s pauses between attempts (tests record them);
 // an empty function restores real sleeping.
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep);

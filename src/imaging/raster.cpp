@@ -583,26 +583,62 @@ bool looks_like_image(std::string_view b) {
   return false;
 }
 
-std::optional<QImage> decode_image(std::string_view bytes, std::string* error) {
+namespace {
+
+bool is_jpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF"; }
+
+std::optional<QImage> refuse(std::string* error, std::string reason) {
+  if (error) *error = std::move(reason);
+  return std::nullopt;
+}
+
+std::string too_large(std::int64_t width, std::int64_t height) {
+  return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, too large";
+}
+
+// TurboJPEG tells a damaged or cut-short stream apart, warnings included.
+std::optional<QImage> decode_jpeg(std::string_view bytes, std::string* error, std::int64_t max_pixels) {
+  const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+  if (!handle) return refuse(error, "cannot start the JPEG decoder");
+  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colourspace) != 0)
+    return refuse(error, std::string("not a readable JPEG: ") + tjGetErrorStr2(handle.get()));
+  if (width <= 0 || height <= 0) return refuse(error, "the JPEG has no pixels");
+  if (static_cast<std::int64_t>(width) * height > max_pixels) return refuse(error, too_large(width, height));
+  QImage image(width, height, QImage::Format_RGB888);
+  if (image.isNull()) return refuse(error, "no memory for the picture");
+  if (tjDecompress2(handle.get(), data, size, image.bits(), width, static_cast<int>(image.bytesPerLine()),
+                    height, TJPF_RGB, TJFLAG_STOPONWARNING) != 0)
+    return refuse(error, std::string("the JPEG does not decode: ") + tjGetErrorStr2(handle.get()));
+  return image;
+}
+
+}  // namespace
+
+std::optional<QImage> decode_image(std::string_view bytes, std::string* error, std::int64_t max_pixels) {
+  if (is_jpeg(bytes)) return decode_jpeg(bytes, error, max_pixels);
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
+  if (const QSize size = reader.size();
+      size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > max_pixels)
+    return refuse(error, too_large(size.width(), size.height()));
   QImage image = reader.read();
-  if (image.isNull()) {
-    if (error) *error = reader.errorString().toStdString();
-    return std::nullopt;
-  }
+  if (image.isNull()) return refuse(error, reader.errorString().toStdString());
   return image;
 }
 
-std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error) {
+std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error,
+                                 std::int64_t max_pixels) {
   std::string bytes;
   if (!common::read_file(file, bytes)) {
     if (error) *error = "cannot read " + common::path_utf8(file);
     return std::nullopt;
   }
-  return decode_image(bytes, error);
+  return decode_image(bytes, error, max_pixels);
 }
 
 }  // namespace vidorel::imaging

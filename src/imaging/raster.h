@@ -94,7 +94,15 @@ bool save_png(const QImage& image, const std::filesystem::path& file, std::strin
 // Whether the bytes begin like a known raster format (JPEG, PNG, GIF, WebP,
 // BMP, TIFF, ICO, AVIF/HEIF); says nothing about whether they decode.
 bool looks_like_image(std::string_view bytes);
-std::optional<QImage> decode_image(std::string_view bytes, std::string* error = nullptr);
-std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error = nullptr);
+// Pictures larger than this are refused before any pixel is decoded.
+inline constexpr std::int64_t MAX_DECODED_PIXELS = 25'000'000;
+
+// The whole picture, or nothing with the reason: more than max_pixels, a
+// body that does not decode, or a JPEG cut short or damaged (which a lenient
+// decoder would fill with grey) are all refused.
+std::optional<QImage> decode_image(std::string_view bytes, std::string* error = nullptr,
+                                   std::int64_t max_pixels = MAX_DECODED_PIXELS);
+std::optional<QImage> load_image(const std::filesystem::path& file, std::string* error = nullptr,
+                                 std::int64_t max_pixels = MAX_DECODED_PIXELS);
 
 }  // namespace vidorel::imaging

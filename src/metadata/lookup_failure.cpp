@@ -54,6 +54,36 @@ LookupFailure classify_tmdb_failure(long http_status, std::string_view body,
   return failure;
 }
 
+std::string failure_cause_phrase(const LookupFailure& failure) {
+  switch (failure.cause) {
+    case LookupCause::no_connection:
+      return "پاسخی از سرور نرسید";
+    case LookupCause::key_refused:
+      return "TMDB کلید API را نپذیرفت";
+    case LookupCause::unknown_id:
+      return "سرور آن را نمی‌شناسد، " + status_text(failure);
+    case LookupCause::server_error:
+      return "خطای سرور، " + status_text(failure);
+    case LookupCause::bad_answer:
+      return "پاسخ قابل خواندن نبود";
+    case LookupCause::episode:
+    case LookupCause::person:
+    case LookupCause::not_a_title:
+    case LookupCause::none:
+      break;
+  }
+  return "دریافت نشد";
+}
+
+std::string missing_parts_text(const std::vector<MissingPart>& missing) {
+  std::string text;
+  for (const auto& part : missing) {
+    if (!text.empty()) text += "، ";
+    text += part.part + " (" + failure_cause_phrase(part.failure) + ")";
+  }
+  return text;
+}
+
 std::string no_imdb_id_text(std::string_view link) {
   const std::string shown = common::ltr_isolated(link);
   if (holds_id(link, "nm"))
@@ -61,6 +91,13 @@ std::string no_imdb_id_text(std::string_view link) {
   if (holds_id(link, "co") || holds_id(link, "ch") || holds_id(link, "ev"))
     return "لینک " + shown + " صفحهٔ یک فیلم یا سریال نیست.\nلینک صفحهٔ یک فیلم یا سریال را وارد کنید.";
   return "کد IMDb از لینک " + shown + " استخراج نشد.";
+}
+
+LookupFailure failure_of(LookupCause cause, std::string detail) {
+  LookupFailure failure;
+  failure.cause = cause;
+  failure.detail = std::move(detail);
+  return failure;
 }
 
 std::string imdb_title_link(std::string_view imdb_id) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why a title could not be looked up, kept as a value so every front end
 // words it the same way (one table, one function).
@@ -32,6 +33,16 @@ struct LookupFailure {
   bool failed() const { return cause != LookupCause::none; }
 };
 
+// A failure of the kind given, with the reason for the log.
+LookupFailure failure_of(LookupCause cause, std::string detail = {});
+
+// A part of a title that did not come, and why: a request of its record,
+// or a picture of its folder.
+struct MissingPart {
+  std::string part;  // in Persian, as the user reads it ("پوستر فصل ۲" ...)
+  LookupFailure failure;
+};
+
 // The failure of one TMDB request: status and body of its last answer, or
 // the transport's reason when none came.
 LookupFailure classify_tmdb_failure(long http_status, std::string_view body,
@@ -40,6 +51,12 @@ LookupFailure classify_tmdb_failure(long http_status, std::string_view body,
 // What the user reads when the title of imdb_id could not be looked up: what
 // happened and what to do, in Persian, ready for the error box and the log.
 std::string lookup_failure_text(const LookupFailure& failure, std::string_view imdb_id);
+
+// The cause in a few words, for a line that names what is missing.
+std::string failure_cause_phrase(const LookupFailure& failure);
+
+// "part (cause), part (cause)": what a title's folder lacks.
+std::string missing_parts_text(const std::vector<MissingPart>& missing);
 
 // What the user reads when a link holds no title id: a person's, a
 // company's or a character's page is named as such.

@@ -255,16 +255,13 @@ TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
   clear_title_memo();
   std::filesystem::remove(get_cache_path("movie_info_tt1000001"));
   standin_.server().clear_faults();
-  standin_.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=404"));
-  record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->title_en(), "Unknown");
-  EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
-  EXPECT_TRUE(record->genres().empty());
-  EXPECT_EQ(record->release_year(), "");
-  EXPECT_EQ(record->rating(), 0);
-  EXPECT_EQ(record->country(), "-");
-  EXPECT_FALSE(record->has("collection_id"));
+  // Without the English details a folder would be named "Unknown () ⭐0.0":
+  // the lookup fails with the request's reason instead.
+  standin_.server().set_fault("/3/movie/101?language=en", *standin::parse_fault("status=503,503,503"));
+  const auto outcome = lookup_title("tt1000001", common::ProxyChoice::direct());
+  EXPECT_FALSE(outcome.record);
+  EXPECT_EQ(outcome.failure.cause, LookupCause::server_error);
+  EXPECT_EQ(outcome.failure.http_status, 503);
 }
 
 // A record built while a request went unanswered would keep its gaps for a
@@ -274,7 +271,6 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
     const char* path;
     const char* context;
   } cases[] = {
-      {"/3/movie/101?language=en", "TMDB movie en 101"},
       {"/3/movie/101?language=fa", "TMDB movie fa 101"},
       {"/3/movie/101/images?language=en", "TMDB images en 101"},
       {"/3/movie/101/images?language=fa", "TMDB images fa 101"},
@@ -289,8 +285,10 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
     standin_.server().clear_faults();
     standin_.server().set_fault(c.path, *standin::parse_fault("status=503,503,503"));
 
-    const auto partial = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
-    ASSERT_TRUE(partial) << "the run still gets what was found";
+    const auto partial = lookup_title("tt1000001", common::ProxyChoice::direct());
+    ASSERT_TRUE(partial.record) << "the run still gets what was found";
+    ASSERT_EQ(partial.missing.size(), 1u) << "and knows what it lacks";
+    EXPECT_EQ(partial.missing[0].failure.cause, LookupCause::server_error);
     EXPECT_FALSE(std::filesystem::exists(cache_file));
     EXPECT_TRUE(
         has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
