@@ -78,7 +78,71 @@ bool ends_with_jpg(std::string_view name) {
   return name.size() >= 4 && ascii_lower(name.substr(name.size() - 4)) == ".jpg";
 }
 
+// C1 controls and the marks that change the direction text is shown in.
+bool hidden_control(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string without_hidden_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    // Bytes that are no UTF-8 pass as they are: only whole controls go.
+    if (!hidden_control(next_code_point(text, pos))) out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string_view without_trailing_dots_and_blanks(std::string_view name) {
+  while (!name.empty()) {
+    const std::size_t start = last_code_point_start(name);
+    std::size_t pos = start;
+    const char32_t c = next_code_point(name, pos);
+    if (pos != name.size() || !(c == '.' || is_unicode_space(c))) break;
+    name = name.substr(0, start);
+  }
+  return name;
+}
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 and COM/LPT with a superscript 1-3, in
+// any letter case: Windows opens the device for these, whatever follows the
+// first dot.
+bool is_device_name(std::string_view stem) {
+  const std::string lower = ascii_lower(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  if (lower.size() < 4 || (lower.substr(0, 3) != "com" && lower.substr(0, 3) != "lpt")) return false;
+  const std::string_view digit = std::string_view(lower).substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\u00B9" ||
+         digit == "\u00B2" || digit == "\u00B3";
+}
+
+// The name with "_" after a device name before its first dot; blanks just
+// before that dot do not hide the device from Windows.
+std::string without_device_name(std::string_view name) {
+  const std::string_view first_part = name.substr(0, name.find('.'));
+  const std::size_t stem_end = first_part.find_last_not_of(' ');
+  if (stem_end == std::string_view::npos || !is_device_name(first_part.substr(0, stem_end + 1)))
+    return std::string(name);
+  std::string safe(name);
+  safe.insert(stem_end + 1, "_");
+  return safe;
+}
+
 }  // namespace
+
+std::string clean_name_text(std::string_view text) {
+  return without_hidden_controls(sanitize_filename(text));
+}
+
+std::string safe_file_name(std::string_view name, std::size_t max_bytes) {
+  const std::string clean = clean_name_text(name);
+  std::string safe = without_device_name(without_trailing_dots_and_blanks(clean));
+  if (safe.size() > max_bytes && clean.size() <= max_bytes)
+    safe = std::string(without_trailing_dots_and_blanks(cut_to_bytes(safe, max_bytes)));
+  return safe;
+}
 
 std::string cut_to_bytes(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return std::string(text);
@@ -100,21 +164,25 @@ std::string within_name_limit_keeping_extension(std::string_view name) {
 }
 
 std::string poster_file_name(std::string_view title_en, int number) {
-  return within_name_limit(sanitize_filename(title_en), "_" + std::to_string(number) + ".jpg",
-                           MAX_REPLACED_FILE_NAME_BYTES);
+  return safe_file_name(within_name_limit(clean_name_text(title_en), "_" + std::to_string(number) + ".jpg",
+                                          MAX_REPLACED_FILE_NAME_BYTES),
+                        MAX_REPLACED_FILE_NAME_BYTES);
 }
 
 std::string composite_file_name(std::string_view poster_file_name) {
-  std::string name = sanitize_filename("composite_" + std::string(poster_file_name));
+  std::string name = clean_name_text("composite_" + std::string(poster_file_name));
   if (!ends_with_jpg(name)) name += ".jpg";
   const std::string_view whole = name;
   const std::string_view tail = kept_poster_end(whole);
-  return within_name_limit(whole.substr(0, whole.size() - tail.size()), tail, MAX_REPLACED_FILE_NAME_BYTES);
+  return safe_file_name(
+      within_name_limit(whole.substr(0, whole.size() - tail.size()), tail, MAX_REPLACED_FILE_NAME_BYTES),
+      MAX_REPLACED_FILE_NAME_BYTES);
 }
 
 std::string trailer_shortcut_name(std::string_view title_fa) {
-  return within_name_limit(sanitize_filename(title_fa), TRAILER_SHORTCUT_SUFFIX,
-                           MAX_REPLACED_FILE_NAME_BYTES);
+  return safe_file_name(
+      within_name_limit(clean_name_text(title_fa), TRAILER_SHORTCUT_SUFFIX, MAX_REPLACED_FILE_NAME_BYTES),
+      MAX_REPLACED_FILE_NAME_BYTES);
 }
 
 }  // namespace vidorel::common

@@ -21,6 +21,24 @@ inline constexpr std::size_t MAX_EXTENSION_BYTES = 32;
 // The end of the trailer shortcut's name.
 inline constexpr std::string_view TRAILER_SHORTCUT_SUFFIX = " - تیزر.url";
 
+// Text from outside (a title, a genre, a server's file name) made fit to be
+// part of a name: sanitize_filename's nine characters and controls go, and
+// so do the C1 controls (U+0080 to U+009F) and the direction marks (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which make a name
+// show other than it is ("photo\u202Egpj.exe" reads "photoexe.jpg"). The
+// joiners U+200C and U+200D stay: Persian words need them.
+std::string clean_name_text(std::string_view text);
+
+// A whole file or folder name made safe on every system: clean_name_text,
+// trailing dots and blanks removed (Windows drops them, so "name. " and
+// "name" would be one file there), and a Windows device name before the
+// first dot (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with the
+// digits ¹ ² ³, in any letter case) followed by "_": "aux.txt" gives
+// "aux_.txt", "Con" gives "Con_". Cut to max_bytes only when that "_" made it
+// longer. Every name we write goes through here last; an ordinary name comes
+// back unchanged.
+std::string safe_file_name(std::string_view name, std::size_t max_bytes = MAX_NAME_BYTES);
+
 // The text cut to at most max_bytes: only between characters, never inside
 // a UTF-8 sequence or before a mark, joiner, variation selector or skin tone
 // that belongs to the character before it, nor between the two halves of a
@@ -40,15 +58,15 @@ std::string within_name_limit_keeping_extension(std::string_view name);
 // The names of the files a title folder holds, each within
 // MAX_REPLACED_FILE_NAME_BYTES: a long title is cut, the end stays whole.
 
-// "title_en_<number>.jpg", sanitised.
+// "title_en_<number>.jpg", made safe (safe_file_name).
 std::string poster_file_name(std::string_view title_en, int number);
 
-// "composite_<poster>", sanitised, with ".jpg" added unless the poster name
+// "composite_<poster>", made safe, with ".jpg" added unless the poster name
 // ends in it (any letter case). The poster's "_<n>.jpg" (or its extension)
 // is the end kept.
 std::string composite_file_name(std::string_view poster_file_name);
 
-// "title_fa - تیزر.url", sanitised.
+// "title_fa - تیزر.url", made safe.
 std::string trailer_shortcut_name(std::string_view title_fa);
 
 }  // namespace vidorel::common

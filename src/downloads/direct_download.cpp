@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <regex>
@@ -11,8 +10,8 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "dated_name.h"
 #include "file_names.h"
-#include "local_time.h"
 #include "log.h"
 #include "number_text.h"
 #include "paths.h"
@@ -53,44 +52,13 @@ std::string percent_decode(const std::string& text) {
   return valid_utf8(out);
 }
 
-// Direction controls would show a name other than the real one ("exe.mp4"
-// read backwards); with C1 controls they go from names. ZWNJ stays.
-bool hidden_control(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t k) {
-    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
-  };
-  if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return length = 2, true;  // U+0080..U+009F
-  if (byte(0) == 0xD8 && byte(1) == 0x9C) return length = 2, true;                     // U+061C
-  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
-      (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE)))  // U+200E/F, U+202A..E
-    return length = 3, true;
-  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9)
-    return length = 3, true;  // U+2066..9
-  return false;
-}
-
-// For names from links and servers: the direction controls go, then the
-// file-name rule of title folders applies (common::sanitize_filename).
-std::string sanitize_download_name(const std::string& name) {
-  std::string shown;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::size_t length = 0; hidden_control(name, i, length)) {
-      i += length - 1;
-      continue;
-    }
-    shown += name[i];
-  }
-  return common::sanitize_filename(shown);
-}
-
-std::string dated_name() { return common::format_local_time("download_%Y%m%d_%H%M%S"); }
-
-// A cleaned name, or the dated one when cleaning leaves nothing a file could
-// be called: empty, or only dots and blanks ("." and ".." would name the
-// folder or its parent).
-std::string cleaned_or_dated(const std::string& name) {
-  const std::string clean = common::within_name_limit_keeping_extension(sanitize_download_name(name));
-  if (clean.find_first_not_of(". ") == std::string::npos) return dated_name();
+// A name made safe (common::safe_file_name) within the length limit, or
+// nothing when that leaves nothing a file could be called: empty, or only
+// dots and blanks ("." and ".." would name the folder or its parent).
+std::optional<std::string> cleaned(const std::string& name) {
+  const std::string clean =
+      common::safe_file_name(common::within_name_limit_keeping_extension(common::clean_name_text(name)));
+  if (clean.find_first_not_of(". ") == std::string::npos) return std::nullopt;
   return clean;
 }
 
@@ -105,9 +73,12 @@ std::string last_path_segment(const std::string& link) {
   return slash == std::string::npos ? rest : rest.substr(slash + 1);
 }
 
+// Parameter names and the charset are matched in any letter case (RFC 6266);
+// lowering ASCII keeps every byte where it was, so the value is cut from the
+// header as sent.
 std::optional<std::string> extended_filename(const std::string& disposition) {
-  const std::string marker = "filename*=UTF-8''";
-  const auto at = disposition.find(marker);
+  const std::string marker = "filename*=utf-8''";
+  const auto at = common::ascii_lower(disposition).find(marker);
   if (at == std::string::npos) return std::nullopt;
   const auto start = at + marker.size();
   const std::string value = disposition.substr(start, disposition.find(';', start) - start);
@@ -117,11 +88,28 @@ std::optional<std::string> extended_filename(const std::string& disposition) {
 
 std::optional<std::string> plain_filename(const std::string& disposition) {
   const std::string marker = "filename=";
-  for (auto at = disposition.find(marker); at != std::string::npos; at = disposition.find(marker, at + 1)) {
+  const std::string lower = common::ascii_lower(disposition);
+  for (auto at = lower.find(marker); at != std::string::npos; at = lower.find(marker, at + 1)) {
     auto start = at + marker.size();
     if (start < disposition.size() && disposition[start] == '"') ++start;
     const std::string value = disposition.substr(start, disposition.find_first_of("\";", start) - start);
     if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+// The name the link or the answer gives, made safe; nothing when neither
+// names the file.
+std::optional<std::string> given_name(const std::string& link, const common::HttpResponse* response) {
+  try {
+    const std::string name = percent_decode(last_path_segment(link));
+    if (!name.empty() && name.find('.') != std::string::npos) return cleaned(name);
+    if (response) {
+      const std::string disposition = response->header("content-disposition");
+      if (auto extended = extended_filename(disposition)) return cleaned(*extended);
+      if (auto plain = plain_filename(disposition)) return cleaned(*plain);
+    }
+  } catch (const std::exception&) {
   }
   return std::nullopt;
 }
@@ -181,17 +169,7 @@ std::filesystem::path download_target_folder(const std::optional<std::filesystem
 }
 
 std::string _guess_filename_from_url(const std::string& link, const common::HttpResponse* response) {
-  try {
-    const std::string name = percent_decode(last_path_segment(link));
-    if (!name.empty() && name.find('.') != std::string::npos) return cleaned_or_dated(name);
-    if (response) {
-      const std::string disposition = response->header("content-disposition");
-      if (auto extended = extended_filename(disposition)) return cleaned_or_dated(*extended);
-      if (auto plain = plain_filename(disposition)) return cleaned_or_dated(*plain);
-    }
-  } catch (const std::exception&) {
-  }
-  return dated_name();
+  return given_name(link, response).value_or(dated_download_name());
 }
 
 std::string url_for_request(const std::string& link) {
@@ -229,8 +207,9 @@ bool is_title_folder_file(const std::filesystem::path& folder, const std::string
 
 std::string download_file_name(const std::string& link, const std::filesystem::path& folder,
                                const common::HttpResponse* response) {
-  const std::string name = _guess_filename_from_url(link, response);
-  return is_title_folder_file(folder, name) ? dated_name() : name;
+  auto name = given_name(link, response);
+  if (!name || is_title_folder_file(folder, *name)) return claim_dated_name(folder);
+  return *std::move(name);
 }
 
 int remove_stale_temporaries(const std::filesystem::path& folder, std::filesystem::file_time_type now) {
@@ -265,6 +244,14 @@ bool check_download_input(const std::string& link, const std::filesystem::path& 
 }
 
 namespace {
+
+// The name the link alone gives, for the display before the answer; a dated
+// name is only shown here, claimed once the file is complete.
+std::string name_before_answer(const std::string& link, const std::filesystem::path& folder) {
+  auto name = given_name(link, nullptr);
+  if (!name || is_title_folder_file(folder, *name)) return dated_download_name();
+  return *std::move(name);
+}
 
 // Bytes per second over the last few seconds, so a stall shows soon.
 class SpeedMeter {
@@ -387,7 +374,7 @@ DownloadOutcome InternalDownload::finish_failed(DownloadOutcome outcome, const s
 DownloadOutcome InternalDownload::run() {
   DownloadOutcome outcome;
   if (!check_download_input(link_, destination_, reporter_, outcome)) return outcome;
-  if (reporter_.started) reporter_.started(download_file_name(link_, destination_));
+  if (reporter_.started) reporter_.started(name_before_answer(link_, destination_));
 
   const std::string folder = common::ltr_isolated(common::path_utf8(destination_));
   say(reporter_.log, "در حال دانلود به این پوشه: " + folder);

@@ -62,9 +62,10 @@ std::filesystem::path download_target_folder(const std::optional<std::filesystem
 
 // The file name for a link: its last path segment percent-decoded when that
 // holds a dot; else the response's Content-Disposition (filename*=UTF-8''…,
-// then filename=); else "download_YYYYMMDD_HHMMSS". Always a plain name that
-// stays inside the folder (never empty, "." or ".."), and within
-// common::MAX_NAME_BYTES, its extension kept.
+// then filename=, both in any letter case); else "download_YYYYMMDD_HHMMSS".
+// Always a plain name made safe by common::safe_file_name that stays inside
+// the folder (never empty, "." or ".."), and within common::MAX_NAME_BYTES,
+// its extension kept.
 std::string _guess_filename_from_url(const std::string& link, const common::HttpResponse* response = nullptr);
 
 // The files a title folder keeps of its own (folders/markers.h,
@@ -79,7 +80,11 @@ inline constexpr std::string_view TITLE_FOLDER_FILES[] = {
 // ("… - تیزر.url"), as common/file_names.h names them.
 bool is_title_folder_file(const std::filesystem::path& folder, const std::string& name);
 
-// _guess_filename_from_url, or the dated name in place of a title folder's own file.
+// The name a download into folder takes: the one the link or the answer
+// gives (_guess_filename_from_url), so the same link again replaces its file;
+// else, and in place of a title folder's own file, a dated name claimed for
+// this download alone (claim_dated_name), so two downloads in one second
+// never share one.
 std::string download_file_name(const std::string& link, const std::filesystem::path& folder,
                                const common::HttpResponse* response = nullptr);
 

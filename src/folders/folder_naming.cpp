@@ -132,20 +132,22 @@ std::string get_title_folder_name(const metadata::TitleRecord& record, std::stri
   tail += record.genres_joined();
   tail += "] - ";
   tail += get_dubsub_human(mode);
-  tail = common::sanitize_filename(tail);
-  const std::string title_en = common::sanitize_filename(record.title_en());
-  if (!shows_persian_title(record)) return common::within_name_limit(title_en, tail);
-  const std::string title_fa = common::sanitize_filename(record.title_fa());
+  tail = common::clean_name_text(tail);
+  const std::string title_en = common::clean_name_text(record.title_en());
+  if (!shows_persian_title(record)) return common::safe_file_name(common::within_name_limit(title_en, tail));
+  const std::string title_fa = common::clean_name_text(record.title_fa());
   if (tail.size() + TITLE_SEPARATOR.size() > common::MAX_NAME_BYTES)
-    return common::within_name_limit(title_en + std::string(TITLE_SEPARATOR) + title_fa, tail);
-  return titles_within(title_en, title_fa, common::MAX_NAME_BYTES - tail.size() - TITLE_SEPARATOR.size()) +
-         tail;
+    return common::safe_file_name(
+        common::within_name_limit(title_en + std::string(TITLE_SEPARATOR) + title_fa, tail));
+  return common::safe_file_name(
+      titles_within(title_en, title_fa, common::MAX_NAME_BYTES - tail.size() - TITLE_SEPARATOR.size()) +
+      tail);
 }
 
 std::optional<std::string> get_custom_folder_name(std::string_view custom_name) {
   const std::string stripped = common::strip_white_space(custom_name);
   if (stripped.empty()) return std::nullopt;
-  return common::within_name_limit(common::sanitize_filename(stripped));
+  return common::safe_file_name(common::within_name_limit(common::clean_name_text(stripped)));
 }
 
 std::string get_season_folder_name(std::string_view title_en, std::string_view mode, int season_number) {
@@ -156,11 +158,12 @@ std::string get_season_folder_name(std::string_view title_en, std::string_view m
   tail += label;
   tail += " S";
   tail += number;
-  return common::within_name_limit(common::sanitize_filename(title_en), tail);
+  return common::safe_file_name(common::within_name_limit(common::clean_name_text(title_en), tail));
 }
 
 std::string get_numbered_folder_name(std::string_view base_name, int number) {
-  return common::within_name_limit(common::sanitize_filename(base_name), " (" + std::to_string(number) + ")");
+  return common::safe_file_name(
+      common::within_name_limit(common::clean_name_text(base_name), " (" + std::to_string(number) + ")"));
 }
 
 FolderPathResult get_unique_folder_path(const fs::path& parent_dir, std::string_view base_name) {

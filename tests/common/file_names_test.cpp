@@ -14,6 +14,63 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every name we write: what would show it otherwise or open a device on
+// Windows is made safe, an ordinary name stays as it is.
+TEST(FileNamesTest, NamesAreSafeOnEverySystem) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"right-to-left override", "\u202Eevil.txt", "evil.txt"},
+      {"every direction mark",
+       "a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei\u2066j\u2067k\u2068l\u2069m",
+       "abcdefghijklm"},
+      {"C1 controls", "next\u0080line\u0085 \u009Fend", "nextline end"},
+      {"the nine characters and C0 controls", "a<b>c:d\"e/f\\g|h?i*j\tk\x7F", "abcdefghijk"},
+      {"device name before the first dot", "aux.txt - بندر (2011) ⭐7.0 - [] - زیرنویس",
+       "aux_.txt - بندر (2011) ⭐7.0 - [] - زیرنویس"},
+      {"device name alone", "Con", "Con_"},
+      {"device names in any case", "nUl.tar.gz", "nUl_.tar.gz"},
+      {"numbered devices", "COM1.log", "COM1_.log"},
+      {"the last numbered device", "lpt9", "lpt9_"},
+      {"superscript digits count too", "com\u00B9.txt", "com\u00B9_.txt"},
+      {"blanks before the dot hide no device", "PRN  .txt", "PRN_  .txt"},
+      {"a device name after its dots or blanks", "Con.", "Con_"},
+      {"no device: COM0", "COM0.txt", "COM0.txt"},
+      {"no device: longer word", "Console.txt", "Console.txt"},
+      {"no device: later in the name", "The Con.mkv", "The Con.mkv"},
+      {"no device: joined to more", "Con Air (1997)", "Con Air (1997)"},
+      {"trailing dot and blank", "name. ", "name"},
+      {"trailing dots and blanks in turn", "name . . ..", "name"},
+      {"trailing no-break space", "name\u00A0", "name"},
+      {"only dots", "...", ""},
+      {"Persian joiners stay", "فیلم\u200Cها", "فیلم\u200Cها"},
+      {"joiner in an emoji stays", "👨\u200D💻 کد", "👨\u200D💻 کد"},
+      {"an ordinary title", "Heat - مخمصه (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس",
+       "Heat - مخمصه (1995) ⭐7.9 - [اکشن, جنایی] - زیرنویس"},
+      {"leading blanks and inner dots stay", "  Mr. Nobody...(2009)", "  Mr. Nobody...(2009)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(safe_file_name(c.name), c.expected);
+    EXPECT_EQ(safe_file_name(safe_file_name(c.name)), c.expected) << "made safe twice";
+  }
+  // The "_" never takes a name past the limit it fitted.
+  const std::string full = "aux." + std::string(MAX_NAME_BYTES - 4, 'a');
+  const std::string safe = safe_file_name(full);
+  EXPECT_EQ(safe.size(), MAX_NAME_BYTES);
+  EXPECT_EQ(safe.rfind("aux_.aaa", 0), 0u);
+}
+
+// Parts of names lose the hidden characters only: blanks, dots and device
+// words stay for the whole name to judge.
+TEST(FileNamesTest, NamePartsLoseOnlyHiddenCharacters) {
+  EXPECT_EQ(clean_name_text("\u202BCon. "), "Con. ");
+  EXPECT_EQ(clean_name_text("a:\u0085b\u200Cc"), "ab\u200Cc");
+}
+
 TEST(FileNamesTest, CutsOnlyBetweenWholeCharacters) {
   struct Case {
     const char* what;
@@ -89,6 +146,12 @@ TEST(FileNamesTest, TitleFolderFilesAreNamedAsTheFolderHoldsThem) {
       {composite_file_name("A_1.png"), "composite_A_1.png.jpg"},
       {composite_file_name("A: B?_1"), "composite_A B_1.jpg"},
       {trailer_shortcut_name("بندر: خاموش"), "بندر خاموش - تیزر.url"},
+      // Made safe whole: a device name before the first dot, direction marks.
+      {poster_file_name("Con.", 1), "Con_._1.jpg"},
+      {poster_file_name("\u202Eevil", 2), "evil_2.jpg"},
+      {trailer_shortcut_name("aux.txt"), "aux_.txt - تیزر.url"},
+      {trailer_shortcut_name("\u2067فانوس\u2069"), "فانوس - تیزر.url"},
+      {composite_file_name("A\u200F_1.jpg"), "composite_A_1.jpg"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.name, c.expected);
 }

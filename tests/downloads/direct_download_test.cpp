@@ -3,6 +3,7 @@
 #include <fstream>
 #include <regex>
 #include <stop_token>
+#include <thread>
 #include <utility>
 
 #ifndef _WIN32
@@ -38,7 +39,7 @@ using test_support::TempDir;
 const char* const DATED = "<dated>";
 
 bool is_dated(const std::string& name) {
-  return std::regex_match(name, std::regex("download_\\d{8}_\\d{6}"));
+  return std::regex_match(name, std::regex("download_\\d{8}_\\d{6}(_\\d+)?"));
 }
 
 TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
@@ -55,7 +56,12 @@ TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
       {"http://h/get", "attachment; filename=\"a:b.zip\"", "ab.zip"},
       {"http://h/get", "attachment; filename=plain.txt; size=3", "plain.txt"},
       {"http://h/get", "attachment; filename=\"x.bin\"; filename*=UTF-8''y%20z.bin", "y z.bin"},
-      {"http://h/get", "attachment; filename*=utf-8''lower.bin", DATED},  // charset must be upper case
+      // Parameter names and the charset in any letter case.
+      {"http://h/get", "attachment; filename*=utf-8''lower.bin", "lower.bin"},
+      {"http://h/get", "attachment; FILENAME*=UTF-8''%D9%81%DB%8C%D9%84%D9%85.mkv", "فیلم.mkv"},
+      {"http://h/get", "Attachment; FileName*=Utf-8''Mixed%20Case.bin", "Mixed Case.bin"},
+      {"http://h/get", "attachment; FILENAME=\"UPPER.zip\"", "UPPER.zip"},
+      {"http://h/get", "attachment; filename*=ISO-8859-1''latin.bin", DATED},
       {"http://h/get", "attachment; filename=\"\"", DATED},
       {"http://h/get", "inline", DATED},
       {"http://h/get", "", DATED},
@@ -78,6 +84,11 @@ TEST(GuessFilenameTest, NamesFromLinkHeaderOrDate) {
       {"http://h/c1%C2%85%C2%9F%7Fdel.txt", nullptr, "c1del.txt"},
       {"http://h/%D9%85%DB%8C%E2%80%8C%D8%B1%D9%88%D9%85.mkv", nullptr, "می\u200Cروم.mkv"},
       {"http://h/get", "attachment; filename*=UTF-8''%E2%80%AE", DATED},
+      // Names Windows cannot hold as they are.
+      {"http://h/files/aux.txt", nullptr, "aux_.txt"},
+      {"http://h/get", "attachment; filename=\"Con\"", "Con_"},
+      {"http://h/get", "attachment; filename=\"name. \"", "name"},
+      {"http://h/files/movie.mkv.", nullptr, "movie.mkv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.link) + " | " + (c.disposition ? c.disposition : "(no response)"));
@@ -305,6 +316,33 @@ TEST_F(DirectDownloadTest, UnknownSizeGivesNoShareLines) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(is_dated(names[0])) << names[0];
   EXPECT_EQ(read_text(folder_.path() / names[0]), body_);
+}
+
+// Downloads that nothing names never take each other's file, however close
+// together they finish; named ones replace theirs (above).
+TEST_F(DirectDownloadTest, NamelessDownloadsAtOnceKeepAFileEach) {
+  constexpr int DOWNLOADS = 3;
+  std::vector<DownloadOutcome> outcomes(DOWNLOADS);
+  std::vector<Recorder> seen(DOWNLOADS);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < DOWNLOADS; ++i)
+    threads.emplace_back([&, i] {
+      outcomes[i] = download_file_internal(url("/files/stream"), folder_.path(), seen[i].reporter());
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& outcome : outcomes) ASSERT_TRUE(outcome.ok) << outcome.error;
+  const auto names = folder_names(folder_.path());
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(DOWNLOADS));
+  for (const auto& name : names) {
+    EXPECT_TRUE(is_dated(name)) << name;
+    EXPECT_EQ(read_text(folder_.path() / name), body_) << name;
+  }
+  // And one after the other, as four runs in one second would.
+  for (int i = 0; i < DOWNLOADS; ++i) {
+    Recorder again;
+    ASSERT_TRUE(download_file_internal(url("/files/stream"), folder_.path(), again.reporter()).ok);
+  }
+  EXPECT_EQ(folder_names(folder_.path()).size(), static_cast<std::size_t>(2 * DOWNLOADS));
 }
 
 TEST_F(DirectDownloadTest, FailedTransfersLeaveNoFile) {

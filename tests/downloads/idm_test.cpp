@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -54,6 +55,34 @@ class IdmTest : public ::testing::Test {
     ::chmod((bin_ / "IDMan.exe").c_str(), 0755);
   }
 
+  // A program that writes its arguments to args.<its process id>.txt.
+  void install_program_recording_each_start() {
+    write_text(bin_ / "IDMan.exe",
+               "#!/bin/sh\nout='" + bin_.path().string() +
+                   "/args.'$$\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && "
+                   "mv \"$out.part\" \"$out.txt\"\n");
+    ::chmod((bin_ / "IDMan.exe").c_str(), 0755);
+  }
+
+  // The "/f" argument of every start recorded so far, once count are there.
+  std::vector<std::string> wait_for_file_names(std::size_t count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+      names.clear();
+      for (const auto& entry : std::filesystem::directory_iterator(bin_.path())) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("args.", 0) != 0 || file.size() < 4 || file.substr(file.size() - 4) != ".txt")
+          continue;
+        const std::string args = read_text(entry.path());
+        const auto at = args.find("/f\n") + 3;
+        names.push_back(args.substr(at, args.find('\n', at) - at));
+      }
+      if (names.size() >= count) break;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   std::string wait_for_arguments() {
     const auto args = bin_ / "args.txt";
     for (int i = 0; i < 1000 && !std::filesystem::exists(args); ++i)
@@ -94,6 +123,26 @@ TEST_F(IdmTest, LinkWithoutADotGetsTheDatedName) {
   const std::string name = args.substr(name_at, args.find('\n', name_at) - name_at);
   EXPECT_EQ(name.rfind("download_", 0), 0u) << name;
   EXPECT_EQ(name.size(), std::string("download_20240131_235959").size());
+}
+
+// Hand-offs that nothing names ask for a name each: the files come later,
+// but no two are asked to land on one name.
+TEST_F(IdmTest, NamelessHandOffsInOneSecondAskForDifferentNames) {
+  install_program_recording_each_start();
+  constexpr std::size_t HAND_OFFS = 3;
+  std::vector<std::string> asked;
+  for (std::size_t i = 0; i < HAND_OFFS; ++i) {
+    Recorder seen;
+    const auto outcome =
+        download_with_idm("http://127.0.0.1:9/get?id=" + std::to_string(i), folder_, seen.reporter());
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.file.parent_path(), folder_);
+    asked.push_back(common::path_utf8(outcome.file.filename()));
+  }
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(std::unique(asked.begin(), asked.end()), asked.end()) << "a name asked for twice";
+  for (const auto& name : asked) EXPECT_EQ(name.rfind("download_", 0), 0u) << name;
+  EXPECT_EQ(wait_for_file_names(HAND_OFFS), asked);
 }
 
 TEST_F(IdmTest, MissingOrBrokenProgram) {

@@ -111,6 +111,20 @@ TEST(FolderNamingTest, TitleFolderName) {
       {{{"title_en", "Iron Crown"}, {"title_fa", "Iron Crown تاج"}, {"release_year", "2011"}},
        "sub",
        "Iron Crown - Iron Crown تاج (2011) ⭐0.0 - [] - زیرنویس"},
+      // Made safe whole: direction marks and C1 controls go, joiners stay, a
+      // Windows device name before the first dot gets "_".
+      {{{"title_en", "\u202Eevil\u2066"},
+        {"title_fa", "\u200Fنگهبان\u200Cها\u0085"},
+        {"release_year", "2011"},
+        {"genres", {"\u202Bدرام"}}},
+       "sub",
+       "evil - نگهبان\u200Cها (2011) ⭐0.0 - [درام] - زیرنویس"},
+      {{{"title_en", "aux.txt"}, {"title_fa", "فانوس"}, {"release_year", "2011"}, {"rating", 7}},
+       "sub",
+       "aux_.txt - فانوس (2011) ⭐7.0 - [] - زیرنویس"},
+      {{{"title_en", "Con Air"}, {"title_fa", "هواپیمای محکومین"}, {"release_year", "1997"}},
+       "sub",
+       "Con Air - هواپیمای محکومین (1997) ⭐0.0 - [] - زیرنویس"},
   };
   for (const auto& c : cases) EXPECT_EQ(get_title_folder_name(TitleRecord(c.record), c.mode), c.name);
 }
@@ -120,6 +134,10 @@ TEST(FolderNamingTest, CustomFolderName) {
   EXPECT_EQ(get_custom_folder_name(" کالکشن من "), "کالکشن من");
   EXPECT_FALSE(get_custom_folder_name(" \t\n"));
   EXPECT_FALSE(get_custom_folder_name(""));
+  EXPECT_EQ(get_custom_folder_name("name. "), "name");
+  EXPECT_EQ(get_custom_folder_name("Con"), "Con_");
+  EXPECT_EQ(get_custom_folder_name("\u202Eevil\u200C"), "evil\u200C");
+  EXPECT_EQ(get_numbered_folder_name("\u202Efilms", 2), "films (2)");
 }
 
 TEST(FolderNamingTest, SeasonFolderName) {
@@ -139,6 +157,8 @@ TEST(FolderNamingTest, SeasonFolderName) {
       {"AC/DC", "sub", 3, "ACDC Sub S03"},
       {"تاریکی", "dub", 10, "تاریکی Dub S10"},
       {"Tab\tNew\nLine", "dub", 1, "TabNewLine Dub S01"},  // control characters go too
+      {"\u202Eevil", "sub", 1, "evil Sub S01"},
+      {"Con.", "sub", 1, "Con_. Sub S01"},
   };
   for (const auto& c : cases) EXPECT_EQ(get_season_folder_name(c.title, c.mode, c.season), c.name);
 }
