@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "imaging_fixtures.h"
 #include "raster.h"
 #include "resources.h"
@@ -74,14 +76,54 @@ TEST_F(PosterStoreTest, HttpErrorsAndErrorPagesAreFailedAttempts) {
   EXPECT_EQ(count(log(), "the response is not an image"), 3u);
 }
 
-TEST_F(PosterStoreTest, UndecodableBytesOfARealFormatAreStoredUnchanged) {
-  const std::string broken = "\xFF\xD8\xFF\xE0" + std::string(5000, '\x01');
-  server_.put("broken.jpg", broken);
-  ASSERT_TRUE(
-      download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", common::ProxyChoice::direct()));
-  EXPECT_EQ(test_support::read_text(folder_ / "x.jpg"), broken);
-  EXPECT_NE(log().find("خطا در پردازش تصویر x.jpg: "), std::string::npos);
-  EXPECT_NE(log().find("پوستر با روش جایگزین ذخیره شد: x.jpg"), std::string::npos);
+// Bytes that begin like a picture but do not decode whole (a damaged or cut
+// JPEG, a PNG header alone, a picture too large to hold) are no poster: each
+// attempt fails, nothing is stored, and the caller hears of it.
+TEST_F(PosterStoreTest, APictureThatDoesNotDecodeWholeIsNeverStored) {
+  const std::string jpeg = test_support::jpeg_bytes(test_support::synthetic_poster(100, 150, 1));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"damaged JPEG", "\xFF\xD8\xFF\xE0" + std::string(5000, '\x01')},
+      {"JPEG cut short", jpeg.substr(0, jpeg.size() * 2 / 3)},
+      {"PNG header alone", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(2000, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 1024u);
+    server_.put("broken.jpg", c.bytes);
+    EXPECT_FALSE(
+        download_poster(server_.url("broken.jpg"), folder_.path(), "x.jpg", common::ProxyChoice::direct()));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "x.jpg"));
+    EXPECT_NE(log().find("خطا در پردازش تصویر x.jpg: "), std::string::npos);
+  }
+  // 30000 × 30000 pixels in a few hundred bytes: refused before decoding.
+  QImage wide(30000, 1, QImage::Format_Grayscale8);
+  wide.fill(0);
+  std::string error;
+  std::string png;
+  {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    png = bytes.toStdString();
+  }
+  // Claim 30000 rows in the header, with the header's checksum to match.
+  png.replace(20, 4, std::string("\x00\x00\x75\x30", 4));
+  const auto crc32 = [](std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+      crc ^= byte;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+  };
+  const std::uint32_t crc = crc32(std::string_view(png).substr(12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  EXPECT_FALSE(decode_image(png, &error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 TEST_F(PosterStoreTest, RetriesAfterFailuresWithGrowingPauses) {
