@@ -223,6 +223,29 @@ void BM_Imaging_CompositeTextColumn(benchmark::State& state) {
   }
 }
 
+// The same column with texts too wide and long for the box: titles and facts
+// shrink and wrap, a summary of some 2500 characters is fitted and cut.
+void BM_Imaging_CompositeTextColumnLongTexts(benchmark::State& state) {
+  use_repo_resources();
+  auto info = sample_info_dict();
+  info["عنوان"] =
+      "نگهبان پیر فانوس دریایی و راز کشتی‌های گمشده در شب‌های طوفانی دریای شمال و بازگشت ناخدای "
+      "فراموش‌شده";
+  info["بازیگران"] =
+      "Marguerite Bonham-Delacroix, Alexander Whitmore-Kingsley, Seraphina Castellanos-Reed, "
+      "Maximilian Okonkwo-Hartley, Genevieve Larkspur-Montague";
+  info["شرکت سازنده"] =
+      "Northwind Lantern Pictures, Regency Harbour Entertainment, The Linwood Company, Twentieth "
+      "Meridian Studios, Taurus Bay Film";
+  std::string summary;
+  while (summary.size() < 4800) summary += std::string(SUMMARY) + " ";
+  QImage canvas = synthetic_poster(2000, 1500, 4);
+  for (auto _ : state) {
+    draw_info_column(canvas, info, summary);
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+}
+
 void BM_Imaging_CompositeRender(benchmark::State& state) {
   const KernelChoice choice(state);
   const CompositeInputs in = sample_inputs();
@@ -277,6 +300,7 @@ BENCHMARK(BM_Imaging_BlurCaptionRegion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_ShadowedSummaryLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_ShadowedSummaryLineWholeCanvas)->Unit(benchmark::kMillisecond);
 VIDOREL_BOTH_PATHS(BM_Imaging_CompositeTextColumn);
+BENCHMARK(BM_Imaging_CompositeTextColumnLongTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Imaging_CompositeBlends)->Unit(benchmark::kMillisecond);
 VIDOREL_BOTH_PATHS(BM_Imaging_CompositeRender);
 BENCHMARK(BM_Imaging_JpegEncodeComposite)->Unit(benchmark::kMillisecond);

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "composite_text.h"
 #include "decorations.h"
 #include "image_fetch.h"
 #include "image_prefetch.h"
-#include "info_labels.h"
 #include "install_config.h"
 #include "log.h"
 #include "paths.h"
@@ -21,38 +21,14 @@
 namespace vidorel::imaging {
 namespace {
 
-constexpr int TEXT_RIGHT = 1278;  // 1300 − 12 − 10
-constexpr int TEXT_TOP = 72;      // 50 + 12 + 10
-constexpr int SUMMARY_WIDTH = 1260;
 constexpr int THUMB_W = 220, THUMB_H = 330, THUMB_FRAME = 8, THUMB_Y = 1055, THUMB_GAP = 30;
-constexpr int CAST_SIZE = 80, CAST_Y = 1380, CAST_GAP = 20, CAST_NAME_Y = 1465;
+constexpr int CAST_SIZE = 80, CAST_Y = 1380, CAST_GAP = 20;
+const QRect LOGO_AREA(60, 60, 100, 100);
 constexpr Rgb FRAME_BASE{100, 200, 255};
 
 constexpr Rgb THUMB_COLOURS[] = {{255, 140, 0}, {128, 0, 255}, {255, 0, 80}, {255, 220, 0}, {0, 150, 255}};
 constexpr Rgb SITE_ACCENTS[] = {{150, 200, 255}, {200, 150, 255}, {150, 255, 150}, {255, 255, 150}};
 constexpr Rgb SYSTEM_ACCENTS[] = {{255, 180, 180}, {255, 200, 150}, {255, 220, 150}, {255, 150, 150}};
-
-struct FactRow {
-  std::string_view label;
-  std::string_view key;
-};
-constexpr FactRow FACT_ROWS[] = {
-    {metadata::INFO_RATING, metadata::INFO_RATING},
-    {metadata::INFO_VOTE_COUNT, metadata::INFO_VOTE_COUNT},
-    {metadata::INFO_GENRES, metadata::INFO_GENRES},
-    {metadata::INFO_LANGUAGE, metadata::INFO_LANGUAGE},
-    {"کشور سازنده", metadata::INFO_COUNTRY},
-    {"سال ساخت", metadata::INFO_YEAR},
-    {metadata::INFO_BUDGET, metadata::INFO_BUDGET},
-    {metadata::INFO_REVENUE, metadata::INFO_REVENUE},
-    {metadata::INFO_DIRECTOR, metadata::INFO_DIRECTOR},
-    {metadata::INFO_ACTORS, metadata::INFO_ACTORS},
-    {metadata::INFO_PRODUCTION_COMPANY, metadata::INFO_PRODUCTION_COMPANY},
-    {"مدت زمان", metadata::INFO_RUNTIME},
-    {metadata::INFO_AGE_RATING, metadata::INFO_AGE_RATING},
-    {metadata::INFO_WORLD_SALES, metadata::INFO_WORLD_SALES},
-    {metadata::INFO_WEEK_SALES, metadata::INFO_WEEK_SALES},
-};
 
 int floor_div(int a, int b) { return static_cast<int>(std::floor(static_cast<double>(a) / b)); }
 
@@ -73,28 +49,23 @@ void draw_frame(QImage& canvas, int x0, int y0, int x1, int y1) {
                               frame_colour(k));
 }
 
-// The value as the line shows it; nothing for empty, zero, "-" or null.
-std::optional<std::string> fact_text(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  if (value.is_string()) {
-    const auto& s = value.get_ref<const std::string&>();
-    if (s.empty() || s == "-") return std::nullopt;
-    return s;
-  }
-  if (value.is_number()) {
-    if (value.get<double>() == 0.0) return std::nullopt;
-    return value.dump();
-  }
-  if (value.is_boolean()) return value.get<bool>() ? std::optional<std::string>("True") : std::nullopt;
-  if (value.empty()) return std::nullopt;
-  return value.dump();
-}
+struct Caption {
+  std::u32string display;
+  QPoint at;
+  std::span<const Rgb> accents;
+};
 
-void shadow_line_right(QImage& canvas, const std::string& text, int y, const Font& font, Rgba shadow,
-                       double radius) {
-  const auto display = display_form(text);
-  const int x = static_cast<int>(std::lround(TEXT_RIGHT - font.width(display)));
-  draw_text_with_soft_shadow(canvas, display, {x, y}, font, {255, 255, 255}, shadow, {2, 2}, radius);
+// The site address and the program's name beside the logo; without a site
+// address the second moves up into its place.
+std::vector<Caption> captions(const std::optional<std::string>& site_caption) {
+  std::vector<Caption> out;
+  int y = 70;
+  if (site_caption && !site_caption->empty()) {
+    out.push_back({display_form(*site_caption), {180, y}, SITE_ACCENTS});
+    y = 120;
+  }
+  out.push_back({display_form(SYSTEM_CAPTION), {180, y}, SYSTEM_ACCENTS});
+  return out;
 }
 
 bool safe_profile_path(const std::string& path) {
@@ -115,34 +86,6 @@ QImage decoded_colour(const QImage& image) {
 
 }  // namespace
 
-void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary) {
-  const Font title_font = Font::load(48), fact_font = Font::load(36), summary_font = Font::load(32);
-  int y = TEXT_TOP;
-  const Json title = info_dict.value(metadata::INFO_TITLE, Json());
-  const std::string title_text = title.is_string() ? title.get<std::string>()
-                                 : title.is_null() ? ""
-                                                   : title.dump();
-  if (!title_text.empty()) {
-    shadow_line_right(canvas, title_text, y, title_font, {0, 0, 0, 80}, 3);
-    y += 70;
-  }
-  for (const auto& row : FACT_ROWS) {
-    const auto value = fact_text(info_dict.value(row.key, Json()));
-    if (!value) continue;
-    shadow_line_right(canvas, std::string(row.label) + ": " + *value, y, fact_font, {0, 0, 0, 70}, 2);
-    y += 45;
-  }
-  if (!summary.empty()) {
-    y += 30;
-    shadow_line_right(canvas, "خلاصه داستان:", y, title_font, {0, 0, 0, 80}, 3);
-    y += 60;
-    for (const auto& line : wrap_text(summary, summary_font, SUMMARY_WIDTH)) {
-      shadow_line_right(canvas, line, y, summary_font, {0, 0, 0, 60}, 2);
-      y += 40;
-    }
-  }
-}
-
 QImage render_composite_poster(const CompositeInputs& in) {
   if (in.poster1.isNull() || in.poster2.isNull()) throw std::invalid_argument("a poster image is empty");
   const int F = COMPOSITE_FRAME;
@@ -162,24 +105,28 @@ QImage render_composite_poster(const CompositeInputs& in) {
   draw_frame(canvas, 1300, 50, 1950, 1025);
   draw_frame(canvas, 10, 50, 1300, 1025);
 
-  // 5–7. Title, facts, summary.
-  draw_info_column(canvas, in.info_dict, in.summary);
+  // 5–7. Title, facts, summary, clear of the logo and captions drawn next.
+  const Font caption_font = Font::load(32);
+  const auto caption_lines = captions(in.site_caption);
+  TextArea area;
+  area.keep_off.push_back(LOGO_AREA);
+  for (const auto& caption : caption_lines) {
+    // The outline reaches one pixel past the text.
+    const QRect box = caption_font.render(caption.display).box;
+    if (!box.isEmpty()) area.keep_off.push_back(box.translated(caption.at).adjusted(-1, -1, 1, 1));
+  }
+  draw_info_column(canvas, in.info_dict, in.summary, area);
 
-  // 8–9. Logo and captions; without a site caption the second one moves up.
+  // 8–9. Logo and captions.
   std::error_code ec;
   if (const auto logo = logo_file(); std::filesystem::exists(logo, ec)) {
     if (auto image = load_image(logo))
-      paste_over(canvas, resize_lanczos(to_rgba(*image), 100, 100), {60, 60});
+      paste_over(canvas, resize_lanczos(to_rgba(*image), LOGO_AREA.width(), LOGO_AREA.height()),
+                 LOGO_AREA.topLeft());
   }
-  const Font caption_font = Font::load(32);
-  int caption_y = 70;
-  if (in.site_caption && !in.site_caption->empty()) {
-    draw_outlined_caption(canvas, display_form(*in.site_caption), {180, caption_y}, caption_font,
-                          pick_accent(SITE_ACCENTS), {255, 255, 255});
-    caption_y = 120;
-  }
-  draw_outlined_caption(canvas, display_form(SYSTEM_CAPTION), {180, caption_y}, caption_font,
-                        pick_accent(SYSTEM_ACCENTS), {255, 255, 255});
+  for (const auto& caption : caption_lines)
+    draw_outlined_caption(canvas, caption.display, caption.at, caption_font, pick_accent(caption.accents),
+                          {255, 255, 255});
 
   // 10. Thumbnail strip, centred; a failed slot stays empty.
   const int n = std::min<int>(MAX_THUMBNAILS, static_cast<int>(in.thumbnails.size()));
@@ -202,7 +149,7 @@ QImage render_composite_poster(const CompositeInputs& in) {
   // 11. Cast strip, closed up over the photos kept.
   const int m = std::min<int>(MAX_CAST, static_cast<int>(in.cast.size()));
   if (m > 0) {
-    const Font name_font = Font::load(16);
+    FontSizes name_fonts;
     const int start = floor_div(COMPOSITE_WIDTH - (CAST_SIZE * m + CAST_GAP * (m - 1)), 2);
     const QImage disc = ellipse_mask(CAST_SIZE, CAST_SIZE);
     for (int j = 0; j < m; ++j) {
@@ -210,11 +157,7 @@ QImage render_composite_poster(const CompositeInputs& in) {
       fill_ellipse_over(canvas, QRect(QPoint(x, CAST_Y), QPoint(x + CAST_SIZE, CAST_Y + CAST_SIZE)),
                         {0, 0, 0, 100});
       paste_with_mask(canvas, resize_lanczos(in.cast[j].photo, CAST_SIZE, CAST_SIZE), {x, CAST_Y}, disc);
-      const auto name = display_form(in.cast[j].name);
-      const TextMask mask = name_font.render(name);
-      const int nx = x + static_cast<int>(std::floor((CAST_SIZE - name_font.width(name)) / 2));
-      draw_mask(canvas, mask, {nx + 1, CAST_NAME_Y + 1}, {40, 40, 40});
-      draw_mask(canvas, mask, {nx, CAST_NAME_Y}, {255, 255, 255});
+      draw_cast_name(canvas, in.cast[j].name, x, name_fonts);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "composite_text.h"
 #include "json_io.h"
 #include "proxy_choice.h"
 
@@ -36,9 +37,6 @@ struct CompositeInputs {
   std::vector<CastPhoto> cast;  // the photos kept, in billing order
   std::optional<std::string> site_caption;
 };
-
-// The title, fact lines and summary of the text column, on the 2000 × 1500 canvas.
-void draw_info_column(QImage& canvas, const Json& info_dict, const std::string& summary);
 
 // Draws the 2024 × 1524 composite (no network, no files). Throws on failure.
 QImage render_composite_poster(const CompositeInputs& inputs);

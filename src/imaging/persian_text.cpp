@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "font_fallback.h"
 #include "resources.h"
 #include "text.h"
 
@@ -117,17 +118,21 @@ struct Part {
   enum Kind : std::uint8_t { base, above, below };
   FT_UInt glyph = 0;
   Kind kind = base;
+  std::uint8_t face = 0;
 };
 
 struct Cluster {
   std::array<Part, 4> parts{};
   std::uint8_t count = 0;
 
-  void add(FT_UInt glyph, Part::Kind kind) {
-    if (count < parts.size()) parts[count++] = {glyph, kind};
+  void add(FT_UInt glyph, Part::Kind kind, std::uint8_t face) {
+    if (count < parts.size()) parts[count++] = {glyph, kind, face};
   }
   void append(const Cluster& other) {
-    for (std::uint8_t k = 0; k < other.count; ++k) add(other.parts[k].glyph, other.parts[k].kind);
+    for (std::uint8_t k = 0; k < other.count; ++k) {
+      const Part& p = other.parts[k];
+      add(p.glyph, p.kind, p.face);
+    }
   }
   bool drawable() const {
     return count > 0 &&
@@ -143,40 +148,93 @@ Part::Kind kind_of(char32_t c) {
 }  // namespace
 
 struct Font::Impl {
+  // faces[0] is the font itself; system fall-backs follow as characters it
+  // lacks are met, each opened once per font.
+  struct Face {
+    FT_Face face = nullptr;
+    bool kerning = false;
+    FontFace where;
+  };
+
   FT_Library library = nullptr;
-  FT_Face face = nullptr;
+  std::vector<Face> faces;
   int size = 0;
   int ascender = 0;
   int mark_gap = 1;
-  bool kerning = false;
+  bool system_fallback = true;
   std::filesystem::path file;
   std::vector<FT_Byte> bytes;  // the face reads from these until it is done
   std::unordered_map<char32_t, Cluster> clusters;
-  std::unordered_map<FT_UInt, Glyph> glyphs;
+  std::unordered_map<std::uint64_t, Glyph> glyphs;
 
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    for (const Face& f : faces) FT_Done_Face(f.face);
     if (library) FT_Done_FreeType(library);
   }
 
-  FT_UInt index(char32_t c) const { return c ? FT_Get_Char_Index(face, c) : 0; }
+  FT_UInt index(std::uint8_t f, char32_t c) const { return c ? FT_Get_Char_Index(faces[f].face, c) : 0; }
 
   const Cluster& cluster(char32_t c) {
     auto it = clusters.find(c);
     if (it != clusters.end()) return it->second;
-    Cluster found = resolve(c, 0);
+    Cluster found = resolve(0, c, 0);
+    if (!found.drawable()) found = from_system_font(c);
     if (!found.drawable()) {
       found = {};
-      found.add(index(c), kind_of(c));  // .notdef, as for any character the font lacks
+      found.add(index(0, c), kind_of(c), 0);  // .notdef, as for any character no font has
     }
     return clusters.emplace(c, found).first->second;
   }
 
+  // The character from the system font that has it, or, for a presentation
+  // form no font has, from the one that has its letter.
+  Cluster from_system_font(char32_t c) {
+    if (!system_fallback) return {};
+    std::u32string wanted{c};
+    for (char32_t d = c; QChar::decompositionTag(d) != QChar::NoDecomposition;) {
+      const std::u32string parts = decomposition(d);
+      if (parts.empty() || parts[0] == d) break;
+      d = parts[0];
+      wanted.push_back(d);
+    }
+    for (char32_t w : wanted) {
+      const auto where = fallback_face(w);
+      if (!where) continue;
+      const int f = open_face(*where);
+      if (f < 0) continue;
+      Cluster found = resolve(static_cast<std::uint8_t>(f), c, 0);
+      if (found.drawable()) return found;
+    }
+    return {};
+  }
+
+  int open_face(const FontFace& where) {
+    for (size_t f = 1; f < faces.size(); ++f)
+      if (faces[f].where == where) return faces[f].face ? static_cast<int>(f) : -1;
+    if (faces.size() > 255) return -1;
+    Face opened;
+    opened.where = where;
+    try {
+      // System font folders have plain names; FreeType maps the file itself.
+      const std::string name = where.file.string();
+      if (FT_New_Face(library, name.c_str(), where.index, &opened.face) != 0 ||
+          FT_Set_Pixel_Sizes(opened.face, 0, static_cast<FT_UInt>(std::max(size, 1))) != 0) {
+        if (opened.face) FT_Done_Face(opened.face);
+        opened.face = nullptr;
+      }
+    } catch (const std::exception&) {
+      opened.face = nullptr;
+    }
+    if (opened.face) opened.kerning = FT_HAS_KERNING(opened.face) != 0;
+    faces.push_back(opened);  // a face that failed stays, so it is not tried again
+    return opened.face ? static_cast<int>(faces.size() - 1) : -1;
+  }
+
   // The character itself, else what its decomposition gives.
-  Cluster resolve(char32_t c, int depth) {
+  Cluster resolve(std::uint8_t f, char32_t c, int depth) {
     Cluster out;
-    if (const FT_UInt gi = index(c)) {
-      out.add(gi, kind_of(c));
+    if (const FT_UInt gi = index(f, c)) {
+      out.add(gi, kind_of(c), f);
       return out;
     }
     if (depth > 3) return out;
@@ -190,7 +248,7 @@ struct Font::Impl {
         if (!is_mark(parts[k])) last_letter = k;
       for (size_t k = 0; k < parts.size(); ++k) {
         if (is_mark(parts[k]) && !letters.empty()) {
-          letters.back().append(resolve(parts[k], depth + 1));
+          letters.back().append(resolve(f, parts[k], depth + 1));
           continue;
         }
         const bool joins_before =
@@ -199,48 +257,48 @@ struct Font::Impl {
             k < last_letter || *position == Position::initial || *position == Position::medial;
         const Position own = joins_before ? (joins_after ? Position::medial : Position::final)
                                           : (joins_after ? Position::initial : Position::isolated);
-        letters.push_back(letter(parts[k], own, depth + 1));
+        letters.push_back(letter(f, parts[k], own, depth + 1));
       }
       for (auto it = letters.rbegin(); it != letters.rend(); ++it) out.append(*it);
       return out;
     }
     if (QChar::decompositionTag(c) == QChar::Canonical)
-      return composed(decomposition(c), Position::isolated, depth + 1);
+      return composed(f, decomposition(c), Position::isolated, depth + 1);
     return out;
   }
 
   // A letter in a position: its presentation form, else the nominal letter
   // when that is the same shape, else the letter its decomposition starts
   // with plus the marks, else the nominal letter in whatever shape it has.
-  Cluster letter(char32_t c, Position position, int depth) {
+  Cluster letter(std::uint8_t f, char32_t c, Position position, int depth) {
     Cluster out;
-    if (const FT_UInt gi = index(presentation_form(c, position))) {
-      out.add(gi, Part::base);
+    if (const FT_UInt gi = index(f, presentation_form(c, position))) {
+      out.add(gi, Part::base, f);
       return out;
     }
     if (position == Position::isolated || !is_letter_with_forms(c)) {
-      if (const FT_UInt gi = index(c)) {
-        out.add(gi, kind_of(c));
+      if (const FT_UInt gi = index(f, c)) {
+        out.add(gi, kind_of(c), f);
         return out;
       }
     }
     if (depth <= 3 && QChar::decompositionTag(c) == QChar::Canonical) {
-      out = composed(decomposition(c), position, depth + 1);
+      out = composed(f, decomposition(c), position, depth + 1);
       if (out.drawable()) return out;
       out = {};
     }
-    if (const FT_UInt gi = index(c)) {
-      out.add(gi, kind_of(c));
+    if (const FT_UInt gi = index(f, c)) {
+      out.add(gi, kind_of(c), f);
       return out;
     }
-    return resolve(c, depth + 1);
+    return resolve(f, c, depth + 1);
   }
 
-  Cluster composed(const std::u32string& parts, Position position, int depth) {
+  Cluster composed(std::uint8_t f, const std::u32string& parts, Position position, int depth) {
     Cluster out;
     if (parts.empty()) return out;
-    out = letter(parts[0], position, depth);
-    for (size_t k = 1; k < parts.size(); ++k) out.append(resolve(parts[k], depth));
+    out = letter(f, parts[0], position, depth);
+    for (size_t k = 1; k < parts.size(); ++k) out.append(resolve(f, parts[k], depth));
     return out;
   }
 
@@ -250,11 +308,13 @@ struct Font::Impl {
     return false;
   }
 
-  const Glyph& glyph(FT_UInt gi) {
-    auto it = glyphs.find(gi);
+  const Glyph& glyph(const Part& part) {
+    const std::uint64_t key = static_cast<std::uint64_t>(part.face) << 32 | part.glyph;
+    auto it = glyphs.find(key);
     if (it != glyphs.end()) return it->second;
     Glyph g;
-    if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
+    const FT_Face face = faces[part.face].face;
+    if (FT_Load_Glyph(face, part.glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_GlyphSlot slot = face->glyph;
       g.advance = static_cast<int>(slot->advance.x);
@@ -267,17 +327,18 @@ struct Font::Impl {
         std::memcpy(&g.bitmap[static_cast<size_t>(y) * g.width], slot->bitmap.buffer + y * slot->bitmap.pitch,
                     g.width);
     }
-    return glyphs.emplace(gi, std::move(g)).first->second;
+    return glyphs.emplace(key, std::move(g)).first->second;
   }
 
-  // Calls place(glyph, x, y, glyph id, source index, is mark) for each glyph;
+  // Calls place(glyph, x, y, part, source index, is mark) for each glyph;
   // gives the advance in 26.6. A mark takes no advance: it is centred on the
   // ink of the base glyph before it, stacked above or below what is already
-  // there. A mark with no base before it is drawn as a letter.
+  // there. A mark with no base before it is drawn as a letter. Every face
+  // shares the font's baseline; kerning applies within one face.
   template <typename Place>
   long layout(std::u32string_view text, Place&& place) {
     long pen = 0;
-    FT_UInt previous = 0;
+    Part previous{};
     bool have_base = false;
     int base_x2 = 0, above = 0, below = 0;  // base centre × 2, reach of its marks
     for (size_t i = 0; i < text.size(); ++i) {
@@ -286,7 +347,7 @@ struct Font::Impl {
       const Cluster& cl = cluster(c);
       for (std::uint8_t k = 0; k < cl.count; ++k) {
         const Part part = cl.parts[k];
-        const Glyph& g = glyph(part.glyph);
+        const Glyph& g = glyph(part);
         if (part.kind != Part::base && have_base) {
           const int x = (base_x2 - g.width) >> 1;
           int y;
@@ -297,16 +358,18 @@ struct Font::Impl {
             y = below + mark_gap;
             below = y + g.height;
           }
-          place(g, x, y, part.glyph, i, true);
+          place(g, x, y, part, i, true);
           continue;
         }
-        if (kerning && previous && part.glyph) {
+        if (previous.glyph && part.glyph && previous.face == part.face && faces[part.face].kerning) {
           FT_Vector delta{};
-          if (FT_Get_Kerning(face, previous, part.glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+          if (FT_Get_Kerning(faces[part.face].face, previous.glyph, part.glyph, FT_KERNING_DEFAULT, &delta) ==
+              0)
+            pen += delta.x;
         }
         const int pen_px = static_cast<int>((pen + 32) >> 6);
         const int x = pen_px + g.left, y = ascender - g.top;
-        place(g, x, y, part.glyph, i, false);
+        place(g, x, y, part, i, false);
         if (g.width > 0 && g.height > 0) {
           base_x2 = 2 * x + g.width;
           above = y;
@@ -317,14 +380,13 @@ struct Font::Impl {
         }
         have_base = true;
         pen += g.advance;
-        previous = part.glyph;
+        previous = part;
       }
     }
     return pen;
   }
 };
-
-Font Font::from_file(const std::filesystem::path& file, int size_px) {
+Font Font::from_file(const std::filesystem::path& file, int size_px, Fallback fallback) {
   Font font;
   auto impl = std::make_shared<Impl>();
   // FreeType opens only narrow names, so the file is read here, where a
@@ -334,14 +396,16 @@ Font Font::from_file(const std::filesystem::path& file, int size_px) {
   impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return font;
   if (impl->bytes.empty() || FT_Init_FreeType(&impl->library) != 0) return font;
+  FT_Face face = nullptr;
   if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0,
-                         &impl->face) != 0 ||
-      FT_Set_Pixel_Sizes(impl->face, 0, static_cast<FT_UInt>(std::max(size_px, 1))) != 0)
+                         &face) != 0)
     return font;
+  impl->faces.push_back({face, static_cast<bool>(FT_HAS_KERNING(face)), {file, 0}});
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(size_px, 1))) != 0) return font;
   impl->size = size_px;
-  impl->ascender = static_cast<int>((impl->face->size->metrics.ascender + 32) >> 6);
+  impl->ascender = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
   impl->mark_gap = std::max(1, (size_px + 8) / 16);
-  impl->kerning = FT_HAS_KERNING(impl->face);
+  impl->system_fallback = fallback == Fallback::system_fonts;
   impl->file = file;
   font.impl_ = std::move(impl);
   return font;
@@ -360,6 +424,12 @@ Font Font::load(int size_px) {
   return Font();
 }
 
+const Font& FontSizes::at(int size_px) {
+  auto it = fonts_.find(size_px);
+  if (it == fonts_.end()) it = fonts_.emplace(size_px, Font::load(size_px)).first;
+  return it->second;
+}
+
 bool Font::valid() const { return impl_ != nullptr; }
 int Font::size() const { return impl_ ? impl_->size : 0; }
 const std::filesystem::path& Font::file() const {
@@ -369,14 +439,15 @@ const std::filesystem::path& Font::file() const {
 
 double Font::width(std::u32string_view text) const {
   if (!impl_) return 0.0;
-  return impl_->layout(text, [](const Glyph&, int, int, FT_UInt, size_t, bool) {}) / 64.0;
+  return impl_->layout(text, [](const Glyph&, int, int, const Part&, size_t, bool) {}) / 64.0;
 }
 
 std::vector<PlacedGlyph> Font::layout(std::u32string_view text) const {
   std::vector<PlacedGlyph> out;
   if (!impl_) return out;
-  impl_->layout(text, [&](const Glyph& g, int x, int y, FT_UInt gi, size_t source, bool mark) {
-    out.push_back({gi, source, g.width > 0 && g.height > 0 ? QRect(x, y, g.width, g.height) : QRect(), mark});
+  impl_->layout(text, [&](const Glyph& g, int x, int y, const Part& part, size_t source, bool mark) {
+    out.push_back({part.glyph, source, g.width > 0 && g.height > 0 ? QRect(x, y, g.width, g.height) : QRect(),
+                   mark, part.face});
   });
   return out;
 }
@@ -390,7 +461,7 @@ TextMask Font::render(std::u32string_view text) const {
   };
   std::vector<Placed> placed;
   QRect box;
-  impl_->layout(text, [&](const Glyph& g, int x, int y, FT_UInt, size_t, bool) {
+  impl_->layout(text, [&](const Glyph& g, int x, int y, const Part&, size_t, bool) {
     if (g.width == 0 || g.height == 0) return;
     placed.push_back({&g, x, y});
     box = box.united(QRect(x, y, g.width, g.height));
@@ -409,7 +480,32 @@ TextMask Font::render(std::u32string_view text) const {
   return mask;
 }
 
-std::u32string display_form(std::string_view text) {
+Direction paragraph_direction(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const FriBidiCharType type = fribidi_get_bidi_type(common::next_code_point(text, pos));
+    if (FRIBIDI_IS_LETTER(type))
+      return FRIBIDI_IS_RTL(type) ? Direction::right_to_left : Direction::left_to_right;
+  }
+  return Direction::left_to_right;
+}
+
+std::string with_ellipsis(std::string_view text) {
+  std::string out = common::strip_white_space(text);
+  // Left to right when the text ends in a left-to-right word, wherever the
+  // paragraph runs; the mark keeps the ellipsis at that word's end.
+  bool latin_end = false;
+  const std::u32string chars = common::utf8_to_u32(out);
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+    const FriBidiCharType type = fribidi_get_bidi_type(*it);
+    if (!FRIBIDI_IS_LETTER(type)) continue;
+    latin_end = !FRIBIDI_IS_RTL(type);
+    break;
+  }
+  out += latin_end ? "\u2026\u200E" : "\u2026";
+  return out;
+}
+
+std::u32string display_form(std::string_view text, Direction paragraph) {
   const std::u32string logical = common::utf8_to_u32(text);
   const auto n = static_cast<FriBidiStrIndex>(logical.size());
   if (n == 0) return {};
@@ -420,7 +516,9 @@ std::u32string display_form(std::string_view text) {
   std::vector<FriBidiArabicProp> joining(n);
   fribidi_get_bidi_types(str.data(), n, types.data());
   fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
+  FriBidiParType direction = paragraph == Direction::right_to_left   ? FRIBIDI_PAR_RTL
+                             : paragraph == Direction::left_to_right ? FRIBIDI_PAR_LTR
+                                                                     : FRIBIDI_PAR_ON;
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
     return logical;
   fribidi_get_joining_types(str.data(), n, joining.data());

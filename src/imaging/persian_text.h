@@ -5,7 +5,8 @@
 // advances and kerning; the drawing itself is ours, left to right, with no
 // shaping of its own. Combining marks take no advance and sit over or under
 // the letter before them in visual order; a presentation form the font lacks
-// is drawn from forms it has, so no letter is lost.
+// is drawn from forms it has, and a character it lacks altogether from a
+// system font that has it, so no letter is lost.
 
 #include <QImage>
 #include <QPoint>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,17 +44,23 @@ struct PlacedGlyph {
   std::size_t source = 0;
   QRect ink;
   bool mark = false;
+  std::uint8_t face = 0;  // 0: the font itself, else a system font drawing what it lacks
 };
 
 // One font at one pixel size. Not shared between threads; every drawing opens
-// its own, and glyphs are kept only for the life of the object.
+// its own, and glyphs are kept only for the life of the object. Characters
+// the font lacks come from system fonts at the same pixel size, on the same
+// baseline, in measuring and drawing alike.
 class Font {
  public:
+  enum class Fallback { system_fonts, none };
+
   // The preferred font from the resource folder, else the bundled one, else
   // the default font (a system sans at DEFAULT_FONT_SIZE), else a font that
   // draws nothing. Nothing is reported.
   static Font load(int size_px);
-  static Font from_file(const std::filesystem::path& file, int size_px);
+  static Font from_file(const std::filesystem::path& file, int size_px,
+                        Fallback fallback = Fallback::system_fonts);
 
   bool valid() const;
   int size() const;
@@ -67,10 +75,28 @@ class Font {
   std::shared_ptr<Impl> impl_;
 };
 
+// The fonts of one drawing at the sizes it asks for, each loaded once.
+class FontSizes {
+ public:
+  const Font& at(int size_px);
+
+ private:
+  std::map<int, Font> fonts_;
+};
+
 // Shaped into presentation forms and in visual order (direction from the
 // first strong character, left to right when there is none); the U+FEFF that
 // a lam-alef ligature leaves behind is dropped.
-std::u32string display_form(std::string_view text);
+enum class Direction { automatic, left_to_right, right_to_left };
+std::u32string display_form(std::string_view text, Direction paragraph = Direction::automatic);
+
+// The direction display_form takes for text on its own: its first strong
+// character's, left to right when it has none. The lines of a wrapped text
+// keep the whole text's direction.
+Direction paragraph_direction(std::string_view text);
+
+// The text, trimmed, with "…" after its last character in reading order.
+std::string with_ellipsis(std::string_view text);
 
 // Width of the unshaped logical text, as the line breaker measures words.
 double text_width(std::string_view text, const Font& font);

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "decorations.h"
 #include "image_fetch.h"
 #include "imaging_fixtures.h"
+#include "info_labels.h"
 #include "install_config.h"
 #include "persian_text.h"
 #include "raster.h"
 #include "resources.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "text.h"
 #include "title_lookup.h"
 #include "title_record.h"
 
@@ -246,6 +249,293 @@ TEST_F(CompositeTest, WritingIntoAMissingFolderThrowsAndLogs) {
                std::runtime_error);
   EXPECT_NE(test_support::read_text(app / "orvanta.log").find("خطا در ذخیره پوستر ترکیبی: "),
             std::string::npos);
+}
+
+// Texts far wider and longer than the info box holds, over black posters and
+// dark photos, so that text is the only bright thing the box holds.
+const char* LONG_TITLE =
+    "نگهبان پیر فانوس دریایی و راز کشتی‌های گمشده در شب‌های طوفانی دریای شمال و بازگشت ناخدای "
+    "فراموش‌شده";
+const char* LONG_ACTORS[] = {"Marguerite Bonham-Delacroix", "Alexander Whitmore-Kingsley",
+                             "Seraphina Castellanos-Reed", "Maximilian Okonkwo-Hartley",
+                             "Genevieve Larkspur-Montague"};
+const char* LONG_COMPANIES =
+    "Northwind Lantern Pictures, Regency Harbour Entertainment, The Linwood Company, Twentieth Meridian "
+    "Studios, Taurus Bay Film";
+
+// Persian sentences repeated to at least the given number of characters.
+std::string long_summary(size_t characters) {
+  const char* sentences[] = {
+      "ناخدای پیری که سال‌ها از دریا دور بوده، برای یافتن برادر گمشده‌اش به بندری کوچک در جنوب بازمی‌گردد.",
+      "او در میان مه و باران با رازهایی روبه‌رو می‌شود که مردم شهر سال‌ها پنهان کرده‌اند.",
+      "نگهبان فانوس هر شب چراغ را روشن می‌کند و در دفترش از کشتی‌هایی می‌نویسد که هرگز به ساحل نرسیدند.",
+      "دختر جوانی که در کافه‌ی کنار اسکله کار می‌کند، نقشه‌ای قدیمی پیدا می‌کند که همه چیز را تغییر "
+      "می‌دهد.",
+  };
+  std::string text;
+  size_t count = 0;
+  for (size_t k = 0; count < characters; ++k) {
+    if (!text.empty()) text += ' ';
+    const std::string sentence = sentences[k % 4];
+    text += sentence;
+    count += common::utf8_to_u32(sentence).size() + 1;
+  }
+  return text;
+}
+
+CompositeInputs long_text_inputs() {
+  CompositeInputs in;
+  in.poster1 = test_support::solid_image(532, 782, qRgb(0, 0, 0));
+  in.poster2 = test_support::solid_image(500, 750, qRgb(0, 0, 0));
+  in.info_dict = sample_info_dict();
+  in.info_dict[std::string(metadata::INFO_TITLE)] = LONG_TITLE;
+  std::string actors;
+  for (const char* name : LONG_ACTORS) actors += (actors.empty() ? "" : ", ") + std::string(name);
+  in.info_dict[std::string(metadata::INFO_ACTORS)] = actors;
+  in.info_dict[std::string(metadata::INFO_PRODUCTION_COMPANY)] = LONG_COMPANIES;
+  in.summary = long_summary(2500);
+  for (int j = 0; j < MAX_CAST; ++j)
+    in.cast.push_back({test_support::solid_image(185, 278, qRgb(30, 30, 30)), LONG_ACTORS[j]});
+  in.site_caption = "quorvel.example";
+  return in;
+}
+
+QImage rendered(const CompositeInputs& in) {
+  seed_accent_colours(7);
+  return render_composite_poster(in);
+}
+
+// Canvas points that the texts make brighter than the same picture without them.
+std::vector<QPoint> brightened(const QImage& with, const QImage& without) {
+  std::vector<QPoint> points;
+  for (int y = 0; y < COMPOSITE_HEIGHT; ++y)
+    for (int x = 0; x < COMPOSITE_WIDTH; ++x) {
+      const QRgb a = at(with, x, y), b = at(without, x, y);
+      if (qRed(a) > qRed(b) || qGreen(a) > qGreen(b) || qBlue(a) > qBlue(b)) points.emplace_back(x, y);
+    }
+  return points;
+}
+
+QImage without_texts(CompositeInputs in) {
+  in.info_dict = Json::object();
+  in.summary.clear();
+  return rendered(in);
+}
+
+// When VIDOREL_COMPOSITE_SAMPLES is a folder, the picture goes there for a look, scaled by half.
+void keep_sample(const QImage& picture, const char* name) {
+  if (const char* dir = std::getenv("VIDOREL_COMPOSITE_SAMPLES"))
+    save_png(resize_lanczos(picture, 1012, 762), std::filesystem::path(dir) / name);
+}
+
+std::string point_text(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
+TEST(CompositeTextTest, LongTextsStayInsideTheInfoBoxAndOffTheLogoAndCaptions) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  const CompositeInputs in = long_text_inputs();
+  const QImage picture = rendered(in);
+  keep_sample(picture, "long_facts_composite.png");
+  const auto points = brightened(picture, without_texts(in));
+  ASSERT_GT(points.size(), 100000u);
+
+  // Inside the inner edge of the info box's frame.
+  const QRect inner(QPoint(28, 68), QPoint(1281, 1007));
+  // Clear of the logo and of each caption's ink (its outline included).
+  const Font caption_font = Font::load(32);
+  std::vector<QRect> kept_off = {QRect(60, 60, 100, 100)};
+  for (const auto& [text, y] : {std::pair<std::string, int>{"quorvel.example", 70}, {"Quorvel سیستم", 120}})
+    kept_off.push_back(caption_font.render(display_form(text)).box.translated(180, y).adjusted(-3, -3, 3, 3));
+  size_t outside = 0, on_captions = 0;
+  std::string first_outside, first_on_captions;
+  int lowest = 0;
+  for (QPoint p : points) {
+    lowest = std::max(lowest, p.y());
+    if (!inner.contains(p) && outside++ == 0) first_outside = point_text(p);
+    for (const QRect& r : kept_off)
+      if (r.contains(p) && on_captions++ == 0) first_on_captions = point_text(p);
+  }
+  EXPECT_EQ(outside, 0u) << "first at " << first_outside;
+  EXPECT_EQ(on_captions, 0u) << "first at " << first_on_captions;
+  // The summary fills the box down to its bottom.
+  EXPECT_GT(lowest, 960);
+}
+
+TEST(CompositeTextTest, LongActorNamesStayInTheirSlotsAndNeverTouch) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  const QImage picture = rendered(long_text_inputs());
+  // Columns with white name ink in the name row, below the photos (the
+  // final frame's glow tints the canvas's last rows blue).
+  std::vector<bool> inked(COMPOSITE_WIDTH, false);
+  for (int y = 1462; y < COMPOSITE_HEIGHT; ++y)
+    for (int x = 0; x < COMPOSITE_WIDTH; ++x) {
+      const QRgb p = at(picture, x, y);
+      if (std::min({qRed(p), qGreen(p), qBlue(p)}) > 100) inked[x] = true;
+    }
+  int previous_right = -1;
+  for (int j = 0; j < MAX_CAST; ++j) {
+    const int photo_x = 810 + 100 * j;
+    int left = -1, right = -1;
+    for (int x = photo_x - 10; x < photo_x + 90; ++x)
+      if (inked[x]) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    ASSERT_GE(left, 0) << "name " << j << " has no ink";
+    EXPECT_GE(left, photo_x - 8) << j;
+    EXPECT_LE(right, photo_x + 87) << j;
+    // Shrunk and cut, the name still fills most of its slot.
+    EXPECT_GE(right - left, 80) << j;
+    if (previous_right >= 0) {
+      EXPECT_GE(left - previous_right, 3) << "names " << j - 1 << " and " << j;
+    }
+    previous_right = right;
+  }
+}
+
+TEST(CompositeTextTest, ThirtyMegabytesOfSummaryDrawAsTheirStart) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  CompositeInputs in = long_text_inputs();
+  in.summary = long_summary(20000);
+  const QImage start = rendered(in);
+  std::string huge;
+  huge.reserve(30u << 20);
+  while (huge.size() < (30u << 20)) huge += in.summary + " ";
+  in.summary = std::move(huge);
+  // Only what the box holds is laid out: the rest changes nothing.
+  EXPECT_TRUE(rendered(in) == start);
+}
+
+// Lines too wide shrink and then wrap, right-aligned, inside the column.
+TEST(CompositeTextTest, WideFactLineShrinksThenWraps) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  const Font fact_font = Font::load(36);
+  const std::string label = std::string(metadata::INFO_PRODUCTION_COMPANY) + ": ";
+  auto width_of = [&](const std::string& value) { return fact_font.width(display_form(label + value)); };
+  // Words added until the line is a little wider than the column at full size.
+  std::string slightly_wide;
+  for (size_t pos = 0; width_of(slightly_wide) <= 1240;) {
+    const size_t end = std::string_view(LONG_COMPANIES).find(' ', pos + 1);
+    slightly_wide = std::string(LONG_COMPANIES, end == std::string::npos ? std::strlen(LONG_COMPANIES) : end);
+    pos = end;
+  }
+  ASSERT_LT(width_of(slightly_wide), 1240 / 0.82);
+
+  struct Case {
+    const char* name;
+    std::string value;
+    bool wrapped;
+  };
+  for (const Case& c :
+       {Case{"slightly wide", slightly_wide, false}, Case{"far too wide", LONG_COMPANIES, true}}) {
+    QImage canvas = test_support::solid_image(2000, 1500, qRgb(0, 0, 0));
+    // The director's line, then the companies', then the running time's.
+    Json info = Json::object();
+    info[std::string(metadata::INFO_DIRECTOR)] = "سارا احمدی";
+    info[std::string(metadata::INFO_PRODUCTION_COMPANY)] = c.value;
+    info[std::string(metadata::INFO_RUNTIME)] = 118;
+    draw_info_column(canvas, info, "");
+    QRect ink;
+    std::vector<int> left_by_row(1500, -1), right_by_row(1500, -1);
+    for (int y = 0; y < 1500; ++y)
+      for (int x = 0; x < 2000; ++x)
+        if (qRed(canvas.pixel(x, y)) > 128) {
+          ink = ink.united(QRect(x, y, 1, 1));
+          if (left_by_row[y] < 0) left_by_row[y] = x;
+          right_by_row[y] = x;
+        }
+    ASSERT_FALSE(ink.isEmpty()) << c.name;
+    EXPECT_GE(ink.left(), 38) << c.name;
+    EXPECT_LE(ink.right(), 1281) << c.name;
+    auto extent = [&](int from, int to) {
+      int left = 2000, right = -1;
+      for (int y = from; y < to; ++y)
+        if (right_by_row[y] >= 0) {
+          left = std::min(left, left_by_row[y]);
+          right = std::max(right, right_by_row[y]);
+        }
+      return std::pair(left, right);
+    };
+    // Every line ends at the right edge; a wrapped one (its second line 36
+    // rows down, at 29 px) pushes the next fact down.
+    const int companies = 72 + 45, runtime = companies + 45 + (c.wrapped ? 36 : 0);
+    EXPECT_GE(extent(companies, companies + 36).second, 1270) << c.name;
+    EXPECT_GE(extent(runtime + 8, runtime + 40).second, 1270) << c.name;
+    const int full_width = fact_font.render(display_form(label + c.value)).box.width();
+    ASSERT_GT(full_width, 1240);
+    if (c.wrapped) {
+      const auto [left, right] = extent(companies + 36 + 10, runtime);
+      EXPECT_GE(right, 1270) << c.name;
+      EXPECT_LT(left, 1000) << c.name;
+    } else {
+      // One line, shrunk: narrower than at full size (wider than the
+      // column), by no more than a fifth.
+      const auto [left, right] = extent(companies, companies + 40);
+      EXPECT_LT(right - left + 1, full_width) << c.name;
+      EXPECT_GE(right - left + 1, full_width * 0.8) << c.name;
+    }
+  }
+}
+
+TEST(CompositeTextTest, FactLineThatFitsIsDrawnAsBefore) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  const Font fact_font = Font::load(36), title_font = Font::load(48);
+  QImage expected = test_support::solid_image(2000, 1500, qRgb(10, 20, 30));
+  QImage canvas = expected;
+  const auto title = display_form("بندر آرام");
+  const auto fact = display_form(std::string(metadata::INFO_PRODUCTION_COMPANY) + ": Harbour Films");
+  draw_text_with_soft_shadow(expected, title,
+                             {static_cast<int>(std::lround(1278 - title_font.width(title))), 72}, title_font,
+                             {255, 255, 255}, {0, 0, 0, 80}, {2, 2}, 3);
+  draw_text_with_soft_shadow(expected, fact,
+                             {static_cast<int>(std::lround(1278 - fact_font.width(fact))), 142}, fact_font,
+                             {255, 255, 255}, {0, 0, 0, 70}, {2, 2}, 2);
+  Json info = Json::object();
+  info[std::string(metadata::INFO_TITLE)] = "بندر آرام";
+  info[std::string(metadata::INFO_PRODUCTION_COMPANY)] = "Harbour Films";
+  TextArea area;
+  area.keep_off = {QRect(60, 60, 100, 100), QRect(180, 70, 250, 100)};
+  draw_info_column(canvas, info, "", area);
+  EXPECT_TRUE(canvas == expected);
+}
+
+TEST(CompositeTextTest, JapaneseTitleAndNamesAreDrawnWithTheirOwnGlyphs) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  CompositeInputs in = long_text_inputs();
+  in.info_dict = sample_info_dict();
+  in.summary = SUMMARY;
+  in.info_dict[std::string(metadata::INFO_TITLE)] = "千と千尋の神隠し";
+  const char* names[] = {"宮崎駿", "久石譲", "柊瑠美", "菅原文太"};
+  for (int j = 0; j < MAX_CAST; ++j) in.cast[j].name = names[j];
+  const QImage picture = rendered(in);
+  keep_sample(picture, "cjk_composite.png");
+
+  // Each name's ink, relative to its photo. The first two have three
+  // characters each: drawn as boxes they would look alike.
+  auto name_ink = [&](const QImage& image, int j) {
+    std::vector<QPoint> ink;
+    const int photo_x = 810 + 100 * j;
+    for (int y = 1462; y < COMPOSITE_HEIGHT; ++y)
+      for (int x = photo_x - 10; x < photo_x + 90; ++x)
+        if (qRed(at(image, x, y)) > 100) ink.emplace_back(x - photo_x, y);
+    return ink;
+  };
+  for (int j = 0; j < MAX_CAST; ++j) EXPECT_GT(name_ink(picture, j).size(), 40u) << names[j];
+  EXPECT_NE(name_ink(picture, 0), name_ink(picture, 1));
+
+  // Two titles of eight characters each, likewise.
+  auto title_ink = [](const QImage& image) {
+    std::vector<QPoint> ink;
+    for (int y = 68; y < 140; ++y)
+      for (int x = 600; x < 1282; ++x)
+        if (qRed(at(image, x, y)) > 128) ink.emplace_back(x, y);
+    return ink;
+  };
+  const auto spirited = title_ink(picture);
+  in.info_dict[std::string(metadata::INFO_TITLE)] = "風の谷のナウシカ";
+  const auto valley = title_ink(rendered(in));
+  EXPECT_GT(spirited.size(), 2000u);
+  EXPECT_GT(valley.size(), 2000u);
+  EXPECT_NE(spirited, valley);
 }
 
 // The demo catalogue's first title, fetched from the stand-in as the batch

@@ -57,6 +57,43 @@ TEST_P(DisplayFormTest, GivesVisualOrderWithPresentationForms) {
 INSTANTIATE_TEST_SUITE_P(Strings, DisplayFormTest, ::testing::ValuesIn(DISPLAY_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct EllipsisCase {
+  const char* name;
+  const char* text;
+  Direction paragraph;
+  std::u32string visual_around;  // where "…" stands in the display form
+};
+
+// The ellipsis follows the last word in reading order, also a left-to-right
+// word at the end of a right-to-left line.
+const EllipsisCase ELLIPSIS_CASES[] = {
+    {"latin", "Marguerite Bon ", Direction::automatic, U"Bon\u2026"},
+    {"persian", "سارا", Direction::automatic, U"\u2026\uFE8D\uFEAD\uFE8E\uFEB3"},
+    {"latin_end_of_persian_line", "شرکت: Northwind", Direction::right_to_left, U"Northwind\u2026\u200E :"},
+    {"number_end_of_persian_line", "بودجه: 5400000", Direction::automatic, U"\u20265400000 :"},
+};
+
+class EllipsisTest : public ::testing::TestWithParam<EllipsisCase> {};
+
+TEST_P(EllipsisTest, StandsAfterTheLastWordRead) {
+  const auto& c = GetParam();
+  const std::u32string shown = display_form(with_ellipsis(c.text), c.paragraph);
+  EXPECT_NE(shown.find(c.visual_around), std::u32string::npos) << hex(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EllipsisTest, ::testing::ValuesIn(ELLIPSIS_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DisplayFormTest, ParagraphDirectionIsTheFirstStrongCharacters) {
+  EXPECT_EQ(paragraph_direction("شرکت سازنده: Harbour"), Direction::right_to_left);
+  EXPECT_EQ(paragraph_direction("2021 Harbour فیلم"), Direction::left_to_right);
+  EXPECT_EQ(paragraph_direction("2021 (3)"), Direction::left_to_right);
+  // A continuation line keeps its paragraph's direction: Latin words, then a
+  // Persian one, read right to left.
+  EXPECT_EQ(hex(display_form("Bay Film فیلم", Direction::right_to_left)),
+            hex(U"\uFEE2\uFEE0\uFBFF\uFED3 Bay Film"));
+}
+
 TEST(FontTest, BundledFontCoversEveryPresentationFormOfPersianText) {
   Font font = Font::load(32);
   ASSERT_TRUE(font.valid());
