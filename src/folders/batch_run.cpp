@@ -62,14 +62,16 @@ std::vector<std::string> paths_of(const std::vector<ImdbItem>& items) {
   return paths;
 }
 
-// An unfinished folder of the id in the current mode, to complete rather than
-// file the title again.
-std::optional<fs::path> unfinished_folder(const std::vector<ImdbItem>& items, const std::string& mode) {
+// An unfinished folder of the id in the current mode and save folder, to
+// complete rather than file the title again.
+std::optional<fs::path> unfinished_folder(const std::vector<ImdbItem>& items, const std::string& mode,
+                                          const fs::path& save_path) {
   for (const auto& item : items) {
     if (!item.path) continue;
     const auto folder = common::utf8_path(*item.path);
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || !read_incomplete_marker(folder)) continue;
+    if (!fs::equivalent(folder.parent_path(), save_path, ec) || ec) continue;
     if (read_mode_from_folder(folder).value_or(mode) == mode) return folder;
   }
   return std::nullopt;
@@ -274,7 +276,8 @@ void Run::process_link(const std::string& link) {
   // filing of the title like any other.
   list_unlisted_folder(*id, items);
   const std::string mode = options_.dub ? "dub" : "sub";
-  const auto unfinished = unfinished_folder(items, mode);
+  const auto unfinished =
+      unfinished_folder(items, mode, common::utf8_path(common::strip_white_space(options_.save_path)));
   if (unfinished) {
     ui_.log("🔧 پوشهٔ ناتمام این عنوان کامل می‌شود: " +
             common::ltr_isolated(common::path_utf8(*unfinished)));
@@ -421,7 +424,8 @@ void Run::build_title(const Title& title_in, const std::string& link) {
   if (title.collection_title) {
     ui_.log("در حال پردازش فیلم کالکشن: " + record.title_en());
     const auto items = get_imdb_items(load_index(), title.imdb_id);
-    title.unfinished_folder = unfinished_folder(items, mode);
+    title.unfinished_folder =
+        unfinished_folder(items, mode, common::utf8_path(common::strip_white_space(options_.save_path)));
     if (!items.empty() && !title.unfinished_folder) {
       ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
       return;

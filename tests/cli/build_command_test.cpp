@@ -156,10 +156,22 @@ TEST_F(BuildCommandTest, FailedPostersShowInTheSummaryAndTheExitCode) {
   standin::Fault missing;
   missing.statuses.assign(20, 404);
   standin_.server().set_fault("/t/p/w500/orchard_en.jpg", missing);
-  EXPECT_EQ(build({"--save-path", library_.path().string(), "tt9000003"}), 1);
-  EXPECT_NE(out_.str().find("1 folder(s) made; 0 of 1 link(s) failed; 1 title(s) with failed posters."),
+  EXPECT_EQ(build({"--save-path", library_.path().string(), "tt9000003"}), EXIT_INCOMPLETE);
+  EXPECT_NE(out_.str().find("1 folder(s) made; 0 of 1 link(s) failed; 1 title(s) incomplete."),
             std::string::npos)
       << out_.str();
+  EXPECT_NE(out_.str().find("⚠️ Quiet Orchard (tt9000003) ناقص ذخیره شد"), std::string::npos)
+      << out_.str();
+
+  // With the server whole again the same link completes the folder in place:
+  // no question, no second folder, nothing left marked.
+  standin_.server().clear_faults();
+  EXPECT_EQ(build({"--save-path", library_.path().string(), "--no", "tt9000003"}), 0) << out_.str();
+  EXPECT_EQ(out_.str().find("فیلم تکراری"), std::string::npos) << out_.str();
+  ASSERT_EQ(folder_count(), 1);
+  const auto folder = fs::directory_iterator(library_.path())->path();
+  EXPECT_FALSE(fs::exists(folder / ".incomplete"));
+  EXPECT_TRUE(fs::exists(folder / "Quiet Orchard_1.jpg"));
 }
 
 // The custom poster is checked before anything is made: exit 2, a reason,

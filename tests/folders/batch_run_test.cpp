@@ -284,7 +284,10 @@ TEST_F(BatchRunTest, AnUnlistedFolderOnDiskJoinsTheIndex) {
   BatchState next_run;
   options_.links = {LANTERN};
   save_movies(options_, next_run, ui_);
-  EXPECT_TRUE(ui_.questions.empty()) << "an unlisted folder is added without a question";
+  // The folder on disk is a filing of the title like one in the index: the
+  // user is asked before a second is made beside it.
+  ASSERT_EQ(ui_.questions.size(), 1u);
+  EXPECT_NE(ui_.questions[0].second.find(LANTERN_FOLDER), std::string::npos) << ui_.questions[0].second;
   const auto items = get_imdb_items(load_imdb_index(), "tt9000001");
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].path, common::path_utf8(library_.path() / common::utf8_path(LANTERN_FOLDER)));
@@ -675,7 +678,10 @@ TEST_F(BatchRunOnSmallDiskTest, PostersTheDiskRefusesAreFailedPosters) {
           << what << "\n"
           << output();
     EXPECT_EQ(files_named(disk, ".write_check"), 0) << "nothing but the title's own files is written";
-    EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << "the folder was made and filed";
+    // Filed, but not whole: the run says so and never calls itself a success.
+    EXPECT_EQ(result.titles_incomplete, 1) << output();
+    EXPECT_FALSE(ui_.logged(SUCCESS_LINE)) << output();
+    EXPECT_NE(ui_.line_with({"⚠️", "1 عنوان ناقص است"}), "") << output();
   }
 }
 
@@ -686,9 +692,13 @@ TEST_F(BatchRunOnSmallDiskTest, ANearlyFullDiskIsNoReasonForWhatTheNetworkRefuse
     std::vector<std::string> missing;  // image addresses answered with 404
     bool poster;
     int posters_failed;
+    std::string missing_line;  // what the title is said to lack
   } cases[] = {
-      {{"/t/p/w500/lantern_fa.jpg", "/t/p/w500/lantern_en.jpg"}, false, 1},
-      {{"/t/p/w500/lantern_en.jpg"}, true, 0},
+      {{"/t/p/w500/lantern_fa.jpg", "/t/p/w500/lantern_en.jpg"}, false, 1, "پوستر (دریافت نشد)"},
+      {{"/t/p/w500/lantern_en.jpg"},
+       true,
+       0,
+       "پوستر دوم (سرور آن را نمی‌شناسد، ⁦HTTP 404⁩)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing.size());
@@ -710,6 +720,9 @@ TEST_F(BatchRunOnSmallDiskTest, ANearlyFullDiskIsNoReasonForWhatTheNetworkRefuse
     EXPECT_EQ(ui_.line_with({"ناموفق بود:"}), "") << output();
     EXPECT_EQ(ui_.line_with({"No space left on device"}), "") << output();
     EXPECT_EQ(files_named(disk, ".write_check"), 0);
+    EXPECT_EQ(result.titles_incomplete, 1) << output();
+    EXPECT_NE(ui_.line_with({"⚠️", "ناقص ذخیره شد", c.missing_line}), "") << output();
+    EXPECT_TRUE(fs::exists(folder / ".incomplete"));
   }
 }
 
