@@ -41,7 +41,7 @@ struct FolderFillResult {
 };
 
 // Season folders made for a series at most, whatever TMDB's count says.
-inline constexpr std::int64_t MAX_SEASON_FOLDERS = 200;
+inline constexpr std::int64_t MAX_SEASON_FOLDERS = metadata::MAX_SEASONS;
 
 // Fills the folder in order: direct download, season folders (each with its
 // season.nfo), the title's movie.nfo or tvshow.nfo, fact sheet and last_movie_info, second poster, poster

@@ -15,6 +15,7 @@
 #include "log.h"
 #include "paths.h"
 #include "persian_text.h"
+#include "poster_store.h"
 #include "proxy_settings.h"
 #include "raster.h"
 
@@ -178,6 +179,28 @@ common::HttpResponse fetch_strip_image(const char* step, const std::string& url,
   return fetch_url(url, timeout, proxy);
 }
 
+// A strip picture with the posters' attempts (the prefetch's answer first),
+// decoded whole; the last attempt's reason when none gave one.
+std::optional<QImage> fetch_strip_picture(const char* step, const std::string& url,
+                                          std::chrono::seconds timeout, const common::ProxyChoice& proxy,
+                                          ImagePrefetch* prefetch, std::string& reason) {
+  for (int attempt = 1; attempt <= POSTER_ATTEMPTS; ++attempt) {
+    const auto response = attempt == 1 ? fetch_strip_image(step, url, timeout, proxy, prefetch)
+                                       : fetch_url(url, timeout, proxy);
+    if (!response.answered()) {
+      reason = response.error;
+    } else if (response.status != 200) {
+      reason = "HTTP " + std::to_string(response.status);
+    } else if (response.body.size() <= 1024) {
+      reason = "the answer is too small to be a picture";
+    } else if (auto image = decode_image(response.body, &reason)) {
+      return image;
+    }
+    if (attempt < POSTER_ATTEMPTS) pause_before_next_poster_attempt(attempt);
+  }
+  return std::nullopt;
+}
+
 // The photo address of a cast entry; empty when it has none, throws when its
 // path is not a plain image path.
 std::string cast_photo_url(const Json& entry) {
@@ -198,8 +221,8 @@ const Json* cast_list(const Json& credits_data) {
 }  // namespace
 
 std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
-                                                    const common::ProxyChoice& proxy,
-                                                    ImagePrefetch* prefetch) {
+                                                    const common::ProxyChoice& proxy, ImagePrefetch* prefetch,
+                                                    std::vector<std::string>* missing) {
   const size_t n = std::min<size_t>(MAX_THUMBNAILS, urls.size());
   std::vector<std::optional<QImage>> thumbs(n);
   if (n == 0) return thumbs;
@@ -207,14 +230,8 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
     try {
       if (!http_address(urls[i])) throw std::runtime_error("not a web address: " + urls[i]);
-      const auto response = fetch_strip_image("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch);
-      if (!response.answered()) throw std::runtime_error(response.error);
-      if (response.body.size() <= 1024) {
-        logs[i].add(common::LogLevel::warning, "پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
-        return;
-      }
       std::string error;
-      auto image = decode_image(response.body, &error);
+      auto image = fetch_strip_picture("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch, error);
       if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
       thumbs[i] = decoded_colour(*image);
     } catch (const std::exception& e) {
@@ -222,17 +239,21 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
     }
   });
   for (const auto& log : logs) log.flush();
+  if (missing)
+    for (size_t i = 0; i < n; ++i)
+      if (!thumbs[i]) missing->push_back("پوستر کوچک " + std::to_string(i + 1) + " پوستر ترکیبی");
   return thumbs;
 }
 
 std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy,
-                                         ImagePrefetch* prefetch) {
+                                         ImagePrefetch* prefetch, std::vector<std::string>* missing) {
   std::vector<CastPhoto> kept;
   const Json* cast = cast_list(credits_data);
   if (!cast) return kept;
   const size_t n = std::min<size_t>(MAX_CAST, cast->size());
   if (n == 0) return kept;
   std::vector<std::optional<CastPhoto>> photos(n);
+  std::vector<char> failed(n, 0);
   std::vector<DeferredLog> logs(n);
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
     const Json& entry = (*cast)[i];
@@ -242,18 +263,22 @@ std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common:
     try {
       const std::string url = cast_photo_url(entry);
       if (url.empty()) return;
-      const auto response = fetch_strip_image("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch);
-      if (!response.answered()) throw std::runtime_error(response.error);
-      if (response.body.size() <= 1024) return;
       std::string error;
-      auto image = decode_image(response.body, &error);
+      auto image = fetch_strip_picture("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch, error);
       if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
       photos[i] = CastPhoto{decoded_colour(*image), name};
     } catch (const std::exception& e) {
+      failed[i] = 1;
       logs[i].add(common::LogLevel::error, "خطا در دریافت عکس بازیگر " + name + ": " + e.what());
     }
   });
   for (const auto& log : logs) log.flush();
+  if (missing)
+    for (size_t i = 0; i < n; ++i)
+      if (failed[i])
+        missing->push_back("عکس بازیگر " + std::string((*cast)[i].value("name", Json("")).is_string()
+                                                           ? (*cast)[i]["name"].get<std::string>()
+                                                           : std::string()));
   for (auto& photo : photos)
     if (photo) kept.push_back(std::move(*photo));
   return kept;
@@ -284,7 +309,7 @@ void prefetch_strips(ImagePrefetch& prefetch, const std::vector<std::string>& ur
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
                                const std::string& summary, const std::filesystem::path& output_path,
                                const std::vector<std::string>& extra_posters_urls, const Json& credits_data,
-                               ImagePrefetch* prefetch) {
+                               ImagePrefetch* prefetch, std::vector<std::string>* missing) {
   CompositeInputs inputs;
   inputs.poster1 = poster1_img;
   inputs.poster2 = poster2_img;
@@ -292,8 +317,8 @@ QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_
   inputs.summary = summary;
   inputs.site_caption = publisher_caption();
   const auto proxy = settings::user_proxy();
-  inputs.thumbnails = fetch_thumbnails(extra_posters_urls, proxy, prefetch);
-  inputs.cast = fetch_cast_photos(credits_data, proxy, prefetch);
+  inputs.thumbnails = fetch_thumbnails(extra_posters_urls, proxy, prefetch, missing);
+  inputs.cast = fetch_cast_photos(credits_data, proxy, prefetch, missing);
   QImage image = render_composite_poster(inputs);
   const QByteArray encoded = encode_jpeg(image);
   if (encoded.isEmpty()) throw std::runtime_error("the composite could not be encoded");

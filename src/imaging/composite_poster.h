@@ -46,12 +46,16 @@ class ImagePrefetch;
 // The slots for the first five addresses, fetched at most four at a time; the
 // log lines come in slot order. An address whose fetch the prefetch holds is
 // taken from it.
+// Each picture gets the posters' attempts; one that never came is named in
+// missing (when given).
 std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::string>& urls,
                                                     const common::ProxyChoice& proxy,
-                                                    ImagePrefetch* prefetch = nullptr);
+                                                    ImagePrefetch* prefetch = nullptr,
+                                                    std::vector<std::string>* missing = nullptr);
 // Photos of the first four cast members that have a profile path.
 std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common::ProxyChoice& proxy,
-                                         ImagePrefetch* prefetch = nullptr);
+                                         ImagePrefetch* prefetch = nullptr,
+                                         std::vector<std::string>* missing = nullptr);
 // Begins in the prefetch the fetches the two functions above would make.
 void prefetch_strips(ImagePrefetch& prefetch, const std::vector<std::string>& urls, const Json& credits_data,
                      const common::ProxyChoice& proxy);
@@ -68,6 +72,7 @@ struct WriteError : std::runtime_error {
 QImage create_composite_poster(const QImage& poster1_img, const QImage& poster2_img, const Json& info_dict,
                                const std::string& summary, const std::filesystem::path& output_path,
                                const std::vector<std::string>& extra_posters_urls = {},
-                               const Json& credits_data = Json(), ImagePrefetch* prefetch = nullptr);
+                               const Json& credits_data = Json(), ImagePrefetch* prefetch = nullptr,
+                               std::vector<std::string>* missing = nullptr);
 
 }  // namespace vidorel::imaging

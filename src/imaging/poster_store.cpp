@@ -98,7 +98,8 @@ void build_composite(const QImage& decorated, const std::filesystem::path& full_
     make_folder(full_path);
     try {
       create_composite_poster(decorated, *poster2, *extras.info_dict, *extras.summary, path,
-                              extras.extra_posters_urls, extras.credits_data, extras.prefetch.get());
+                              extras.extra_posters_urls, extras.credits_data, extras.prefetch.get(),
+                              &report.composite_missing);
       common::log_info("پوستر ترکیبی با موفقیت ساخته شد");
     } catch (const std::exception& e) {
       common::log_error(std::string("خطا در ساخت پوستر ترکیبی: ") + e.what());
@@ -155,7 +156,8 @@ bool store_downloaded(const std::string& body, const std::filesystem::path& full
     // A body that does not decode whole is no poster: the next attempt or
     // candidate is tried, and nothing is stored or counted.
     if (!image) {
-      common::log_error("خطا در پردازش تصویر " + filename + ": " + (error.empty() ? "cannot decode the image" : error));
+      common::log_error("خطا در پردازش تصویر " + filename + ": " +
+                        (error.empty() ? "cannot decode the image" : error));
       return false;
     }
     const QImage decorated = add_neon_border(decoration_of(*image));
@@ -286,6 +288,7 @@ bool download_poster(const std::string& poster_url, const std::filesystem::path&
   const auto finish = [&](const PosterWriteReport& attempt, bool stored) {
     if (attempt.poster_error) written.poster_error = attempt.poster_error;
     if (attempt.composite_error || stored) written.composite_error = attempt.composite_error;
+    if (stored) written.composite_missing = attempt.composite_missing;
     if (stored) written.poster_error.reset();
     if (report) *report = written;
     return stored;

@@ -53,6 +53,8 @@ struct PosterExtras {
 struct PosterWriteReport {
   std::optional<std::string> poster_error;     // only when the poster file is missing
   std::optional<std::string> composite_error;  // even when the poster was written
+  // Pictures of the composite's strips that never came after their attempts.
+  std::vector<std::string> composite_missing;
 };
 
 // Stores poster_url (or the custom poster) decorated as filename in full_path,

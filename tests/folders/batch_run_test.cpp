@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app_data.h"
+#include "atomic_file.h"
 #include "encrypted_store.h"
+#include "folder_contents.h"
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
@@ -23,6 +25,8 @@
 #include "social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
+#include "title_lookup.h"
+#include "tmdb_client.h"
 
 namespace vidorel::folders {
 namespace {
@@ -89,6 +93,12 @@ class BatchRunTest : public ::testing::Test {
   BatchResult run(std::vector<std::string> links) {
     options_.links = std::move(links);
     return save_movies(options_, state_, ui_);
+  }
+
+  std::string output() const {
+    std::string text;
+    for (const auto& line : ui_.lines) text += line + "\n";
+    return text;
   }
 
   std::vector<std::string> folder_names() const {
@@ -292,6 +302,122 @@ TEST_F(BatchRunTest, AnUnlistedFolderOnDiskJoinsTheIndex) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].path, common::path_utf8(library_.path() / common::utf8_path(LANTERN_FOLDER)));
   EXPECT_EQ(items[1].path, common::path_utf8(library_.path() / common::utf8_path(LANTERN_FOLDER + " (2)")));
+}
+
+// Any one request failing through its retries leaves either a failed link
+// or a folder that says what it lacks, stays marked and is completed in
+// place by the next run: never a silent gap.
+TEST_F(BatchRunTest, EachFailedRequestKindIsToldAndTheRerunCompletesTheFolder) {
+  const struct {
+    const char* path;
+    const char* missing;  // the part the warning names; empty: the link fails
+  } cases[] = {
+      {"/3/movie/5001?language=en", ""},
+      {"/3/movie/5001?language=fa", "جزئیات فارسی"},
+      {"/3/movie/5001/images?language=en", "فهرست پوسترها"},
+      {"/3/movie/5001/credits?language=fa", "کارگردان و بازیگران"},
+      {"/3/movie/5001/videos?language=en", "تیزرها"},
+      {"/t/p/w500/lantern_en.jpg", "پوستر دوم"},
+      {"/t/p/w185/lantern_cast2.jpg", "عکس بازیگر"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    test_support::TempDir library;
+    options_.save_path = library.path().string();
+    metadata::clear_title_memo();
+    fs::remove_all(metadata::cache_dir());
+    metadata::setup_cache();
+    fs::remove(app_ / "imdb_index.json");
+    standin_.server().clear_faults();
+    // TMDB requests get three attempts; a picture may be asked for by more
+    // than one step, so it stays down.
+    standin::Fault down;
+    down.statuses.assign(std::string_view(c.path).rfind("/t/p/", 0) == 0 ? 30 : 3, 503);
+    standin_.server().set_fault(c.path, down);
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    auto result = run({LANTERN});
+    const auto folders = [&] {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::directory_iterator(library.path())) found.push_back(entry.path());
+      return found;
+    };
+    if (!*c.missing) {
+      EXPECT_EQ(result.links_failed, 1) << output();
+      EXPECT_TRUE(folders().empty()) << "no folder named from half a record";
+      continue;
+    }
+    ASSERT_EQ(folders().size(), 1u) << output();
+    const auto folder = folders().front();
+    EXPECT_EQ(result.links_failed, 0) << output();
+    EXPECT_EQ(result.titles_incomplete, 1) << output();
+    EXPECT_NE(ui_.line_with({"⚠️", "ناقص ذخیره شد", c.missing}), "") << output();
+    EXPECT_FALSE(ui_.logged(SUCCESS_LINE)) << output();
+    EXPECT_TRUE(fs::exists(folder / ".incomplete"));
+
+    standin_.server().clear_faults();
+    ui_ = RecordingInteraction();
+    state_ = BatchState();
+    result = run({LANTERN});
+    EXPECT_TRUE(ui_.questions.empty()) << "an unfinished folder is completed, not asked about";
+    EXPECT_EQ(result.titles_incomplete, 0) << output();
+    EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << output();
+    EXPECT_EQ(folders(), std::vector<fs::path>{folder}) << "completed in place, its name kept";
+    EXPECT_FALSE(fs::exists(folder / ".incomplete"));
+    EXPECT_EQ(image_size(folder / "composite_The Lantern Keeper_1.jpg"), QSize(2024, 1524));
+  }
+}
+
+// TMDB's count of seasons is bounded by the seasons it lists and by what a
+// folder can hold: 10^18 seasons make a few folders, quickly.
+TEST(BatchRunHostile, AHugeSeasonCountMakesABoundedNumberOfFolders) {
+  test_support::ScopedAppData app;
+  test_support::TempDir catalogue, library;
+  const auto write = [&](const std::string& path, const Json& doc) {
+    const auto file = catalogue.path() / path;
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(common::write_file_atomically(file, common::dump_json(doc, common::COMPACT_LAYOUT)));
+  };
+  write("3/find/tt7000002.json", Json{{"tv_results", Json::array({Json{{"id", 8}}})}});
+  Json many = Json::array();
+  for (int s = 0; s <= 400; ++s) many.push_back(Json{{"season_number", s}});
+  const struct {
+    const char* name;
+    Json seasons;  // the details' seasons list
+    std::size_t folders;
+  } cases[] = {{"listed three",
+                Json::array({Json{{"season_number", 0}}, Json{{"season_number", 1}},
+                             Json{{"season_number", 2}}, Json{{"season_number", 3}}}),
+                3},
+               {"none listed", Json::array(), static_cast<std::size_t>(MAX_SEASON_FOLDERS)},
+               {"four hundred listed", many, static_cast<std::size_t>(MAX_SEASON_FOLDERS)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("3/tv/8.json", Json{{"id", 8},
+                              {"name", "Endless"},
+                              {"first_air_date", "2001-01-01"},
+                              {"number_of_seasons", 1000000000000000000LL},
+                              {"seasons", c.seasons}});
+    test_support::StandinFixture standin({.catalogue = catalogue.path()});
+    metadata::clear_title_memo();
+    fs::remove_all(metadata::cache_dir());
+    metadata::setup_cache();
+    fs::remove(app / "imdb_index.json");
+    fs::remove_all(library.path());
+    fs::create_directories(library.path());
+    BatchOptions options;
+    options.save_path = library.path().string();
+    options.links = {"tt7000002"};
+    options.make_icon = false;
+    BatchState state;
+    RecordingInteraction ui;
+    const auto result = save_movies(options, state, ui);
+    ASSERT_EQ(result.folders_created, 1);
+    std::size_t seasons = 0;
+    for (const auto& entry : fs::directory_iterator(result.folders.front()))
+      if (entry.is_directory()) ++seasons;
+    EXPECT_EQ(seasons, c.folders);
+  }
 }
 
 TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
