@@ -165,5 +165,75 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   EXPECT_EQ(earlier_kept, EARLIER_TITLES);
 }
 
+// Two runs filing the same titles into one save folder at once, answering
+// every duplicate question no: each title is filed once, by one of them.
+TEST(ConcurrentRuns, TwoBuildsOfTheSameTitlesFileEachOnce) {
+  const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
+  if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
+  constexpr std::size_t TITLES = 20;
+  test_support::StandinFixture standin({.catalogue = {}, .generated_titles = TITLES});
+  test_support::TempDir work;
+  const fs::path appdata = work / "appdata";
+  fs::create_directories(appdata);
+  const fs::path library = work / "library";
+  fs::create_directories(library);
+  const std::string base = standin.base_url();
+  const auto environment = environment_with({{"APPDATA", appdata.string()},
+                                             {"VIDOREL_TMDB_API_BASE", base},
+                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
+                                             {"VIDOREL_TRANSLATE_BASE", base},
+                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+  // Only films: a collection would pull in its other films under both runs.
+  std::vector<std::string> links;
+  for (const auto& title : standin.generated_titles())
+    if (title.kind == standin::GeneratedKind::film && links.size() < TITLES)
+      links.push_back("https://www.imdb.com/title/" + title.imdb_id + "/");
+  ASSERT_FALSE(links.empty());
+  std::vector<pid_t> children;
+  std::vector<fs::path> err_files;
+  for (int run = 0; run < 2; ++run) {
+    std::vector<std::string> args{"build", "--save-path", library.string(),
+                                  "--no",  "--no-icon",   "--no-trailer"};
+    args.insert(args.end(), links.begin(), links.end());
+    err_files.push_back(work / ("same" + std::to_string(run) + ".err"));
+    children.push_back(
+        spawn(cli, args, environment, work / ("same" + std::to_string(run) + ".out"), err_files.back()));
+    ASSERT_GT(children.back(), 0);
+  }
+  for (std::size_t run = 0; run < children.size(); ++run)
+    EXPECT_EQ(exit_code_of(children[run]), 0) << test_support::read_text(err_files[run]);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(library)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), links.size()) << listed(names);
+  for (const auto& name : names) EXPECT_EQ(name.find(" (2)"), std::string::npos) << name;
+}
+
+// A cached title built again and again ends each time with exit 0: Qt's
+// plugin teardown at exit once corrupted the heap after the summary.
+TEST(RepeatedRuns, CachedBuildsInARowEndCleanly) {
+  const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
+  if (!fs::exists(cli)) GTEST_SKIP() << "vidorel-cli is not built";
+  test_support::StandinFixture standin({.catalogue = {}, .generated_titles = 1});
+  test_support::TempDir work;
+  const fs::path appdata = work / "appdata";
+  fs::create_directories(appdata);
+  const std::string base = standin.base_url();
+  const auto environment = environment_with({{"APPDATA", appdata.string()},
+                                             {"VIDOREL_TMDB_API_BASE", base},
+                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
+                                             {"VIDOREL_TRANSLATE_BASE", base},
+                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+  const std::string link = "https://www.imdb.com/title/" + standin.generated_titles().front().imdb_id + "/";
+  for (int run = 0; run < 20; ++run) {
+    const auto library = work / ("library" + std::to_string(run));
+    fs::create_directories(library);
+    const auto err = work / ("run" + std::to_string(run) + ".err");
+    const pid_t child = spawn(cli, {"build", "--save-path", library.string(), "--yes", "--no-icon", link},
+                              environment, work / ("run" + std::to_string(run) + ".out"), err);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(exit_code_of(child), 0) << "run " << run << ":\n" << test_support::read_text(err);
+  }
+}
+
 }  // namespace
 }  // namespace vidorel::cli
