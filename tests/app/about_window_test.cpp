@@ -23,7 +23,12 @@ struct Line {
   QString colour;
 };
 
+// The lines as the shown window draws them: the application's sheet has had its say.
 std::vector<Line> lines_of(QDialog& dialog) {
+  if (!dialog.isVisible()) {
+    dialog.show();
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+  }
   std::vector<Line> lines;
   for (auto* label : dialog.findChildren<QLabel*>())
     lines.push_back({label->text(), label->font().pointSize(), label->font().bold(),
@@ -51,6 +56,8 @@ class InfoWindowTest : public ::testing::Test {
 
   // The frame both windows share.
   static void expect_frame(QDialog& dialog, const QString& title, QSize size) {
+    dialog.show();
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
     EXPECT_EQ(dialog.windowTitle(), title);
     EXPECT_EQ(dialog.size(), size);
     EXPECT_EQ(dialog.minimumSize(), size);
@@ -92,8 +99,10 @@ TEST_F(InfoWindowTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
     int points;
     bool bold;
     const char* colour;
-  } looks[] = {{0, 18, true, "#2c3e50"},  {1, 11, false, "#7f8c8d"}, {2, 11, true, "#34495e"},
-               {3, 10, false, "#3498db"}, {4, 10, false, "#2c3e50"}, {5, 10, false, "#3498db"},
+    // The colours as the light look shades them: the muted grey and the link
+    // blue darkened within their hue to read at 4.5:1 on the window.
+  } looks[] = {{0, 18, true, "#2c3e50"},  {1, 11, false, "#677374"}, {2, 11, true, "#34495e"},
+               {3, 10, false, "#1d6fa5"}, {4, 10, false, "#2c3e50"}, {5, 10, false, "#1d6fa5"},
                {6, 11, true, "#34495e"},  {11, 10, false, "#2c3e50"}};
   for (const auto& look : looks) {
     EXPECT_EQ(lines[look.line].points, look.points) << look.line;
@@ -136,17 +145,19 @@ TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
   std::unique_ptr<QDialog> dialog(make_help_window(&parent_));
   expect_frame(*dialog, QStringLiteral("راهنمای برنامه"), QSize(480, 520));
   const auto lines = lines_of(*dialog);
-  EXPECT_EQ(texts_of(lines),
-            (QStringList{
-                QStringLiteral("📖 راهنمای Vidorel"), QStringLiteral("مراحل استفاده:"),
-                QStringLiteral(
-                    "1. لینک IMDb فیلم‌ها را در فیلد مربوطه وارد کنید."),
-                QStringLiteral("2. تعداد پوستر مورد نظر را انتخاب کنید (۱ تا ۳)."),
-                QStringLiteral("3. اگر نیاز به پروکسی دارید، آدرس پروکسی را وارد کنید."),
-                QStringLiteral("4. محل ذخیره فایل‌ها را انتخاب کنید."),
-                QStringLiteral("5. روی دکمه \"ساخت پوشه و دانلود\" کلیک کنید."),
-                QStringLiteral("\nفایل‌های خروجی:"), QStringLiteral("📁 پوشه با آیکون اختصاصی"),
-                QStringLiteral("🖼 پوستر‌های فیلم"), QStringLiteral("📝 خلاصه داستان")}));
+  EXPECT_EQ(
+      texts_of(lines),
+      (QStringList{
+          QStringLiteral("📖 راهنمای Vidorel"), QStringLiteral("مراحل استفاده:"),
+          QStringLiteral(
+              "1. لینک IMDb فیلم‌ها را در فیلد مربوطه وارد کنید."),
+          QStringLiteral(
+              "2. نوع فیلم (دوبله یا زیرنویس) و گزینه‌های دلخواه را انتخاب کنید."),
+          QStringLiteral("3. اگر نیاز به پروکسی دارید، آن را از منوی «تنظیمات پروکسی» تنظیم کنید."),
+          QStringLiteral("4. محل ذخیره فایل‌ها را انتخاب کنید."),
+          QStringLiteral("5. روی دکمه \"ساخت پوشه و دانلود\" کلیک کنید."),
+          QStringLiteral("\nفایل‌های خروجی:"), QStringLiteral("📁 پوشه با آیکون اختصاصی"),
+          QStringLiteral("🖼 پوستر‌های فیلم"), QStringLiteral("📝 خلاصه داستان")}));
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0].points, 18);
   EXPECT_EQ(lines[1].points, 13);
@@ -161,7 +172,7 @@ TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
   EXPECT_EQ(labels[1]->indent(), -1);
   EXPECT_EQ(labels[0]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   for (int i : {1, 2, 7, 10})
-    EXPECT_EQ(labels[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute) << i;
+    EXPECT_EQ(labels[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute) << i;
 }
 
 TEST_F(InfoWindowTest, CloseShutsTheWindow) {

@@ -14,6 +14,7 @@
 #include "main_window/main_window.h"
 #include "qt_text.h"
 #include "style/theme.h"
+#include "style/theme_looks.h"
 #include "windows/web_links.h"
 
 namespace vidorel::app {
@@ -88,7 +89,9 @@ TEST_F(AdvertisementPanelTest, ShowsTheFragmentOrThePlainLabel) {
   EXPECT_EQ(label->font().family(), QStringLiteral("Segoe UI"));
   EXPECT_EQ(label->font().pointSize(), 9);
   EXPECT_TRUE(label->font().bold());
-  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#d35400")));
+  // In the look's link colour, which reads on the panel where orange did not.
+  EXPECT_EQ(label->palette().color(QPalette::WindowText),
+            QColor(QString::fromLatin1(look_of(current_theme()).link)));
   // 8 pixels from the sides, 6 from top and bottom.
   EXPECT_EQ(label->mapTo(&panel, label->contentsRect().topLeft()),
             panel.contentsRect().topLeft() + QPoint(8, 6));
@@ -148,25 +151,24 @@ TEST_F(AdvertisementPanelTest, AClickBesideTheLinksOpensTheDownloadPage) {
 }
 
 TEST_F(AdvertisementPanelTest, FollowsTheThemeInForce) {
-  const struct {
-    Theme theme;
-    const char* background;
-    const char* border;
-    const char* text;
-    const char* link;
-  } looks[] = {
-      {Theme::light, "#ffffff", "#dee2e6", "#6c47d9", "#6c47d9"},
-      {Theme::web, "#f8f9fa", "#dee2e6", "#2780e3", "#2780e3"},
-      // The dark look keeps the light panel; links take the look's link colour.
-      {Theme::dark, "#ffffff", "#dee2e6", "#6c47d9", "#375a7f"},
-      {Theme::light, "#ffffff", "#dee2e6", "#6c47d9", "#6c47d9"},
-  };
+  // Every look draws the panel from its table; the dark one is dark too.
+  const Theme looks[] = {Theme::light, Theme::web, Theme::dark, Theme::light};
   AdvertisementPanel panel;
   show(panel, QStringLiteral(
                   "<p><b>VIDOREL VIDOREL</b><br><a href=\"https://ads.example/x\"><b>LINK LINK</b></a></p>"));
   QLabel* label = panel.label();
-  for (const auto& look : looks) {
-    apply_theme(look.theme);
+  for (const Theme theme : looks) {
+    apply_theme(theme);
+    const ThemeLook& table = look_of(theme);
+    const struct {
+      const char* background;
+      const char* border;
+      const char* text;
+      const char* link;
+    } look{table.panel, table.panel_border, table.panel_text, table.link};
+    if (theme == Theme::dark) {
+      EXPECT_LT(QColor(QString::fromLatin1(look.background)).lightness(), 80);
+    }
     const QImage image = panel.grab().toImage();
     EXPECT_EQ(image.pixelColor(0, 0), QColor(QString::fromLatin1(look.border))) << look.background;
     EXPECT_EQ(image.pixelColor(3, 3), QColor(QString::fromLatin1(look.background)));

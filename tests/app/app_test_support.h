@@ -6,6 +6,7 @@
 #include <QRect>
 #include <cstdlib>
 
+#include "main_window/window_placement.h"
 #include "style/app_style.h"
 
 namespace vidorel::test_support {
@@ -22,6 +23,7 @@ inline QApplication& test_application() {
     app::load_app_fonts();
     app->setFont(app::app_font(10));  // as the program sets it
     app->setStyleSheet(app::app_style_sheet());
+    app::install_screen_fitting();
     return app;
   }();
   return *application;

@@ -18,6 +18,7 @@
 #include "history_store.h"
 #include "language/language_switch.h"
 #include "main_window/main_window.h"
+#include "main_window/window_placement.h"
 #include "menus/main_menu.h"
 #include "qt_text.h"
 #include "temp_dir.h"
@@ -113,7 +114,7 @@ TEST_F(HistoryWindowTest, FileMenuOpensTheRowsNewestFirstInAModalWindow) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(window->isModal());
-  EXPECT_EQ(window->size(), QSize(800, 600));
+  EXPECT_EQ(window->size(), fitted_size(window, QSize(800, 600)));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("📜 تاریخچه فیلم‌ها"));
   EXPECT_EQ(part<QLabel>("history_header_label")->text(), window->windowTitle());
   const auto entries = folders::load_history();

@@ -6,24 +6,31 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
 
 #include "app_test_support.h"
+#include "cards/entry_menu.h"
 #include "cards/links_card.h"
 #include "cards/reflow_row.h"
 #include "main_window/main_window.h"
+#include "qt_text.h"
 #include "temp_dir.h"
 
 namespace vidorel::app {
@@ -106,24 +113,68 @@ TEST_F(LayoutTest, NineHundredWideShowsEverythingWithFiveLinkRows) {
   }
 }
 
-// Rows added on a shown window give way as well; on a tall window they all show.
-TEST_F(LayoutTest, LinkRowsGiveWayOnlyOnAShortWindow) {
+// Rows added on a shown window grow the card: the main card's one scroll area
+// takes them, the actions and the bar stay in view, and no row scrolls alone.
+TEST_F(LayoutTest, AddedRowsScrollWithTheCardsAsOneArea) {
   show_at(QSize(900, 800), 1);
   auto* add = find<QPushButton>("add_url_button");
-  for (int i = 0; i < 4; ++i) QTest::mouseClick(add, Qt::LeftButton);
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(add, Qt::LeftButton);
   for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
   auto* main_card = find<QWidget>("main_card");
   EXPECT_TRUE(main_card->rect().contains(rect_in(find<QWidget>("progress_bar"), main_card)));
+  EXPECT_TRUE(main_card->rect().contains(rect_in(find<QWidget>("save_movies_btn"), main_card)));
+  EXPECT_EQ(window_.findChildren<QScrollArea*>().size(), 1) << "no scroll area inside another";
   auto* links = window_.links_card();
-  if (const char* dir = std::getenv("VIDOREL_SCREENSHOT_DIR")) {
-    window_.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/rows_added.png"));
+  ASSERT_EQ(links->row_count(), 6);
+  for (int row = 1; row <= 6; ++row) {
+    auto* entry = find<QLineEdit>(qPrintable(QStringLiteral("url_entry_%1").arg(row)));
+    EXPECT_GE(entry->height(), entry->minimumSizeHint().height()) << "every row whole, row " << row;
   }
-  EXPECT_LT(links->rows_shown_height(), links->rows_full_height());
-  EXPECT_GE(links->rows_shown_height(), links->rows_least_height());
-
   window_.resize(1020, 1100);
   for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
-  EXPECT_EQ(links->rows_shown_height(), links->rows_full_height()) << "room for every row";
+  EXPECT_FALSE(find<QScrollArea>("main_scroll")->verticalScrollBar()->isVisible()) << "room for every row";
+}
+
+// Three links pasted into a row, one a line or between blanks, fill three rows.
+TEST_F(LayoutTest, PastingSeveralLinksFillsAsManyRows) {
+  show_at(QSize(900, 800), 1);
+  auto* links = window_.links_card();
+  struct Case {
+    QString clipboard;
+    int rows;
+  };
+  const Case cases[] = {
+      {QStringLiteral("https://www.imdb.com/title/tt0000001/\nhttps://www.imdb.com/title/tt0000002/\n"
+                      "https://www.imdb.com/title/tt0000003/\n"),
+       3},
+      {QStringLiteral("  tt0000001 tt0000002\ttt0000003 "), 3},
+  };
+  for (const auto& c : cases) {
+    while (links->row_count() > 1) links->remove_url_field();
+    links->empty_links();
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    auto* entry = find<QLineEdit>("url_entry_1");
+    entry->setFocus();
+    QTest::keySequence(entry, QKeySequence::Paste);
+    ASSERT_EQ(links->row_count(), c.rows) << c.clipboard.toStdString();
+    const QStringList expected =
+        c.clipboard.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (int row = 0; row < c.rows; ++row) EXPECT_EQ(links->link(row), expected[row]);
+  }
+  // The input's own Paste entry does the same.
+  while (links->row_count() > 1) links->remove_url_field();
+  links->empty_links();
+  QGuiApplication::clipboard()->setText(QStringLiteral("tt1 tt2 tt3"));
+  paste_at_cursor(find<QLineEdit>("url_entry_1"));
+  EXPECT_EQ(links->row_count(), 3);
+  EXPECT_EQ(links->link(2), QStringLiteral("tt3"));
+  // One link pastes as ever, into the row at the cursor.
+  QGuiApplication::clipboard()->setText(QStringLiteral("tt9"));
+  // Rows removed above are gone before a row is looked up by its name.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  paste_at_cursor(find<QLineEdit>("url_entry_3"));
+  EXPECT_EQ(links->row_count(), 3);
+  EXPECT_EQ(links->link(2), QStringLiteral("tt3tt9"));
 }
 
 // On a window tall enough for every band; a shorter one scrolls the bands.
@@ -150,15 +201,16 @@ TEST_F(LayoutTest, MarginsAndGapsAsDrawn) {
   EXPECT_EQ(rect_in(find<QWidget>("links_card"), main_card).left(), border("main_card") + 10) << "padding 10";
   EXPECT_EQ(top("poster_card") - bottom("links_card"), 6);
   EXPECT_EQ(top("download_card") - bottom("poster_card"), 6);
-  EXPECT_EQ(top("mode_card") - bottom("download_card"), 6);
-  EXPECT_EQ(top("action_frame") - bottom("mode_card"), 15);
+  EXPECT_EQ(top("icon_card") - bottom("download_card"), 6);
+  // The trailer and mode cards stand one above the other beside the poster card.
+  EXPECT_EQ(top("mode_card") - bottom("trailer_card"), 6);
+  EXPECT_EQ(bottom("mode_card"), bottom("poster_card"));
   EXPECT_EQ(top("progress_frame") - bottom("action_frame"), 6);
   // Two cards to a band, 3 pixels on each side of the seam; the first stands at the right.
   const QRect poster = rect_in(find<QWidget>("poster_card"), main_card);
   const QRect trailer = rect_in(find<QWidget>("trailer_card"), main_card);
   EXPECT_EQ(poster.left() - trailer.right() - 1, 6);
   EXPECT_EQ(poster.top(), trailer.top());
-  EXPECT_EQ(poster.height(), trailer.height());
 
   // Band cards have a padding of 8, the log card 6, with 4 pixels down to the advertisement.
   auto padding = [&](const char* name) {
@@ -224,8 +276,16 @@ TEST_F(LayoutTest, TheLogScrollBarStandsAtTheRight) {
   const QRect bar_rect = rect_in(bar, log);
   EXPECT_GT(bar_rect.left(), log->width() / 2) << "the scroll bar stands at the panel's right";
   EXPECT_GE(rect_in(bar, log).left(), rect_in(log->viewport(), log).right());
-  // The lines still read from the right.
-  EXPECT_EQ(log->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+  // Each line takes its own direction: a Persian line still reads from the
+  // right, even behind its isolated time, and every line stands at the right.
+  const QTextOption option = log->document()->defaultTextOption();
+  EXPECT_EQ(option.textDirection(), Qt::LayoutDirectionAuto);
+  EXPECT_TRUE(option.alignment() & Qt::AlignRight);
+  log->setPlainText(QStringLiteral("[") + ltr_isolated(QStringLiteral("10:00:00")) +
+                    QStringLiteral("] لینک: ") + ltr_isolated(QStringLiteral("https://example.org/a")) +
+                    QStringLiteral("\nplain English line"));
+  EXPECT_EQ(log->document()->firstBlock().textDirection(), Qt::RightToLeft);
+  EXPECT_EQ(log->document()->lastBlock().textDirection(), Qt::LeftToRight);
 }
 
 // A line that does not fit becomes a column, the leftmost part on top, and

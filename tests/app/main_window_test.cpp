@@ -54,13 +54,17 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, StartsWithTheDefaults) {
   EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vidorel 🎬"));
-  EXPECT_EQ(window_.minimumSize(), QSize(900, 650));
-  EXPECT_EQ(window_.size(), QSize(1020, 750));
+  // The drawn sizes, never more than the screen's free area less the frame.
+  EXPECT_EQ(window_.minimumSize(), fitted_size(&window_, QSize(900, 650)));
+  EXPECT_EQ(window_.size(), fitted_size(&window_, QSize(1020, 750)));
+  EXPECT_LE(window_.width(), available_area(&window_).width());
   EXPECT_EQ(window_.layoutDirection(), Qt::RightToLeft);
   ASSERT_EQ(log_lines().size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] 🎬 Vidorel آماده استفاده است!$"))
-                  .match(log_lines().front())
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(
+          QStringLiteral("^\\[\\x{2066}\\d\\d:\\d\\d:\\d\\d\\x{2069}\\] 🎬 Vidorel آماده استفاده است!$"))
+          .match(log_lines().front())
+          .hasMatch())
       << log_lines().front().toStdString();
   EXPECT_EQ(window_.links_card()->row_count(), 1);
   EXPECT_EQ(window_.save_card()->save_path(), QDir::homePath() + QStringLiteral("/Downloads"));

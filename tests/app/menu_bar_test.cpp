@@ -392,7 +392,8 @@ TEST_F(MenuBarTest, LinksAreCopiedAndOpenedUnlessEmpty) {
   settings["whatsapp_group_link"] = "javascript:alert(1)";
   settings::save_user_settings(settings);
   sharing::load_community_links();
-  ASSERT_EQ(sharing::WHATSAPP_GROUP_LINK(), "javascript:alert(1)");
+  // Such a link is dropped as it is loaded, and the entry has nothing to open.
+  ASSERT_EQ(sharing::WHATSAPP_GROUP_LINK(), "");
   entry(7, QStringLiteral("🔗 باز کردن گروه واتساپ"))->trigger();
   EXPECT_EQ(opened.size(), 1);
   sharing::set_whatsapp_group_link(whatsapp);

@@ -161,7 +161,9 @@ TEST_F(ThemeTest, EverySwitchRestylesTheOpenWindowAndItsButtons) {
 
 TEST_F(ThemeTest, TheLightLookGivesTheButtonsTheirFixedPalette) {
   SampleWindow sample;
-  const char* fills[] = {"#6c47d9", "#e8ecf1", "#3498db", "#e74c3c", "#27ae60", "#f39c12"};
+  // The green and the orange are darkened within their hue so that white
+  // labels on them read at 3:1.
+  const char* fills[] = {"#6c47d9", "#e8ecf1", "#3498db", "#e74c3c", "#219a52", "#c87f0a"};
   const QImage image = sample.shot();
   for (std::size_t i = 0; i < sample.buttons.size(); ++i)
     EXPECT_EQ(sample.button_colour(image, sample.buttons[i]), QColor(fills[i])) << STYLES[i];

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -83,7 +85,8 @@ AdvertisementPanel::AdvertisementPanel(QWidget* parent) : QFrame(parent) {
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop);
   label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  label->setAccessibleName(QStringLiteral("Vidorel"));
+  // A screen reader hears what the panel says, never a fixed name.
+  setAccessibleName(QStringLiteral("تبلیغات"));
   label->on_click = [this] { open_download_page(); };
   label_ = label;
   layout->addWidget(label_);
@@ -106,6 +109,15 @@ void AdvertisementPanel::set_html(const QString& html) {
     label_->setText(html);
     label_->setContentsMargins(0, 0, 0, 0);
   }
+  // The words and the links' addresses, as the panel shows them.
+  const QString spoken =
+      plain ? label_->text() : QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+  label_->setAccessibleName(spoken);
+  QStringList addresses;
+  static const QRegularExpression href(QStringLiteral(R"(href\s*=\s*["']([^"']+)["'])"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  for (auto match = href.globalMatch(html); match.hasNext();) addresses << match.next().captured(1);
+  label_->setAccessibleDescription(addresses.join(u' '));
   if (label_->property("plain").toBool() != plain) {
     // The sheet gives the plain label its own face and colour.
     label_->setProperty("plain", plain);

@@ -41,7 +41,9 @@ DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
   buttons->addWidget(paste_button_);
   buttons->addStretch(1);
   line->add_part(buttons);
-  line->add_part(entry_custom_url_, 1);
+  // Beside its buttons only with room for a readable part of the text.
+  line->add_part(entry_custom_url_, 1,
+                 [this] { return entry_custom_url_->fontMetrics().averageCharWidth() * 18; });
   layout->addWidget(line);
 
   auto* downloads = new QHBoxLayout();

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -15,7 +16,11 @@ void copy_selection(QLineEdit* entry) {
 
 void paste_at_cursor(QLineEdit* entry) {
   const QString text = QGuiApplication::clipboard()->text();
-  if (!text.isEmpty()) entry->insert(text);
+  if (text.isEmpty()) return;
+  // As Ctrl+V, so that whoever watches the input's keys (the link rows'
+  // several-links paste) sees the menu's paste too.
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::sendEvent(entry, &paste);
 }
 
 void add_context_menu(QLineEdit* entry) {

@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,34 +16,14 @@
 
 #include "cards/card_parts.h"
 #include "cards/entry_menu.h"
+#include "cards/reflow_row.h"
 #include "qt_text.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
 namespace {
 
-// On a short window the rows give way down to this many, the rest scrolling
-// inside the card, so that the build button stays in view.
-constexpr int ROWS_ALWAYS_SHOWN = 2;
 constexpr int ROW_GAP = 5;
-
-// The rows at their full height unless the window limits it.
-class LinkRowsArea : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
-  QSize minimumSizeHint() const override {
-    return widget() ? QSize(widget()->minimumSizeHint().width(), 0) : QSize();
-  }
-
- protected:
-  // The rows' own layout is not the card's: a row shown or gone changes the
-  // rows' size without telling the card.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
-  }
-};
 
 }  // namespace
 
@@ -49,26 +31,24 @@ LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
   auto* layout = set_up_card(this, "links_card", CARD_PADDING, CARD_LINE_GAP);
 
   auto* heading = card_label(QStringLiteral("🔗 لینک‌های IMDb"), "heading", 12, true, this);
-  layout->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+  // The heading at the left shares its line with the buttons at the right,
+  // above the rows; a card too narrow for both puts the heading on top.
+  auto* top_line = new ReflowRow(10, CARD_LINE_GAP, this);
+  top_line->setObjectName(QStringLiteral("links_top_line"));
+  layout->addWidget(top_line);
 
-  auto* rows = new QWidget();
-  rows->setObjectName(QStringLiteral("link_rows"));
-  rows_ = new QVBoxLayout(rows);
+  // The rows grow the card; on a short window the main card's one scroll
+  // area takes them with the rest, never a scroll bar of their own.
+  rows_widget_ = new QWidget(this);
+  rows_widget_->setObjectName(QStringLiteral("link_rows"));
+  rows_ = new QVBoxLayout(rows_widget_);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(ROW_GAP);
-  rows_area_ = new LinkRowsArea(this);
-  rows_area_->setObjectName(QStringLiteral("link_rows_area"));
-  rows_area_->setFrameShape(QFrame::NoFrame);
-  rows_area_->setWidgetResizable(true);
-  rows_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rows_area_->setWidget(rows);
-  rows_area_->setAutoFillBackground(false);
-  rows_area_->viewport()->setAutoFillBackground(false);
-  rows->setAutoFillBackground(false);
-  layout->addWidget(rows_area_);
+  layout->addWidget(rows_widget_);
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(10);
+  buttons->setContentsMargins(0, 0, 0, 0);
   // Right to left: the first added stands at the right edge.
   auto* add = make_button(QStringLiteral("➕ افزودن لینک"), "primary", this);
   auto* remove = make_button(QStringLiteral("➖ حذف آخرین"), "secondary", this);
@@ -78,8 +58,9 @@ LinksCard::LinksCard(QWidget* parent) : QFrame(parent) {
   clear->setObjectName(QStringLiteral("clear_urls_button"));
   buttons_ = {add, remove, clear};
   for (auto* button : buttons_) buttons->addWidget(button);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
+  top_line->add_part(buttons);
+  top_line->add_stretch();
+  top_line->add_part(heading);
 
   connect(add, &QPushButton::clicked, this, &LinksCard::add_url_field);
   connect(remove, &QPushButton::clicked, this, &LinksCard::remove_url_field);
@@ -104,7 +85,7 @@ void LinksCard::set_link(int row, const QString& text) {
 
 void LinksCard::add_url_field() {
   // Each row is the pair (container, input); the container centres the input.
-  auto* row = new QWidget(rows_area_->widget());
+  auto* row = new QWidget(rows_widget_);
   auto* centring = new QHBoxLayout(row);
   centring->setContentsMargins(0, 0, 0, 0);
   auto* entry = make_entry(45, row);
@@ -119,9 +100,14 @@ void LinksCard::add_url_field() {
   url_rows_.append(row);
   url_entries_.append(entry);
   number_rows();
-  rows_area_->updateGeometry();
-  // A new row on a short window may be below the rows in view.
-  QTimer::singleShot(0, row, [this, row] { rows_area_->ensureWidgetVisible(row); });
+  // A new row on a short window may be below the part in view.
+  QTimer::singleShot(0, row, [row] {
+    for (QWidget* up = row->parentWidget(); up; up = up->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(up)) {
+        area->ensureWidgetVisible(row, 0, 20);
+        return;
+      }
+  });
 }
 
 void LinksCard::remove_url_field() {
@@ -132,25 +118,6 @@ void LinksCard::remove_url_field() {
   row->hide();
   row->deleteLater();
   number_rows();
-  rows_area_->updateGeometry();
-}
-
-int LinksCard::rows_full_height() const { return rows_area_->widget()->sizeHint().height(); }
-
-int LinksCard::rows_least_height() const {
-  int height = 0;
-  const int shown = std::min<int>(ROWS_ALWAYS_SHOWN, url_rows_.size());
-  for (int i = 0; i < shown; ++i) height += url_rows_[i]->sizeHint().height() + (i > 0 ? ROW_GAP : 0);
-  return height;
-}
-
-int LinksCard::rows_shown_height() const { return std::min(rows_full_height(), rows_area_->maximumHeight()); }
-
-void LinksCard::limit_rows_height(int pixels) {
-  const int limit = pixels < 0 ? QWIDGETSIZE_MAX : std::max(pixels, rows_least_height());
-  if (rows_area_->maximumHeight() != limit) rows_area_->setMaximumHeight(limit);
-  rows_area_->setVerticalScrollBarPolicy(limit < rows_full_height() ? Qt::ScrollBarAsNeeded
-                                                                    : Qt::ScrollBarAlwaysOff);
 }
 
 void LinksCard::number_rows() {
@@ -175,7 +142,30 @@ void LinksCard::set_inputs_enabled(bool enabled) {
   for (auto* button : buttons_) button->setEnabled(enabled);
 }
 
+bool LinksCard::paste_links(int row, const QString& text) {
+  const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  if (parts.size() < 2 || row < 0 || row >= url_entries_.size()) return false;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const int target = row + static_cast<int>(i);
+    while (url_entries_.size() <= target) add_url_field();
+    url_entries_[target]->setText(parts[i]);
+  }
+  url_entries_[row + static_cast<int>(parts.size()) - 1]->setFocus();
+  return true;
+}
+
 bool LinksCard::eventFilter(QObject* watched, QEvent* event) {
+  // Several links pasted at once go one to a row.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    auto* entry = qobject_cast<QLineEdit*>(watched);
+    const int row = entry ? static_cast<int>(url_entries_.indexOf(entry)) : -1;
+    if (row >= 0 && entry->isEnabled() && !entry->isReadOnly()) {
+      const QString text = QGuiApplication::clipboard()->text();
+      // One link goes in at the cursor, as typed.
+      if (!paste_links(row, text)) entry->insert(text);
+      return true;
+    }
+  }
   // Pointer-entry paste: an empty row takes the clipboard's text as it is.
   if (event->type() == QEvent::Enter) {
     auto* entry = qobject_cast<QLineEdit*>(watched);

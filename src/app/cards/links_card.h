@@ -7,7 +7,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace vidorel::app {
@@ -32,13 +31,10 @@ class LinksCard : public QFrame {
   void empty_links();
   void set_inputs_enabled(bool enabled);
 
-  // The rows' height when all show, and the least they give way to (two rows).
-  int rows_full_height() const;
-  int rows_least_height() const;
-  int rows_shown_height() const;
-  // At most this many pixels for the rows, the rest scrolling inside the card;
-  // a negative value lifts the limit.
-  void limit_rows_height(int pixels);
+  // A pasted text with several links (one a line, or between blanks) fills
+  // row `row` and the rows after it, adding rows as needed; false, and
+  // nothing changed, when the text holds fewer than two.
+  bool paste_links(int row, const QString& text);
 
  signals:
   void log_requested(const QString& line);
@@ -50,7 +46,7 @@ class LinksCard : public QFrame {
   // Row n (from 1) is "url_entry_n", named "لینک IMDb n" for screen readers.
   void number_rows();
 
-  QScrollArea* rows_area_ = nullptr;
+  QWidget* rows_widget_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QList<QWidget*> url_rows_;
   QList<QLineEdit*> url_entries_;

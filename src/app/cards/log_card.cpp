@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "cards/card_parts.h"
+#include "qt_text.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
@@ -46,12 +47,15 @@ LogCard::LogCard(QWidget* parent) : QFrame(parent) {
   // The scroll bar stands at the panel's right as the layout is left to right;
   // the lines themselves still read from the right.
   text_log_->setLayoutDirection(Qt::LeftToRight);
-  text_log_->setFont(app_font(9));
+  text_log_->setFont(log_font());
   text_log_->setMinimumHeight(text_log_->fontMetrics().lineSpacing() * 8 + 12);
   QTextOption option = text_log_->document()->defaultTextOption();
   option.setAlignment(Qt::AlignRight);
-  option.setTextDirection(Qt::RightToLeft);
-  option.setWrapMode(QTextOption::WordWrap);
+  // Each line takes the direction of its first letter: Persian lines read
+  // from the right, English ones from the left, all standing at the right.
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  // A link longer than the line breaks where it must rather than run out of sight.
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   text_log_->document()->setDefaultTextOption(option);
   layout->addWidget(text_log_, 1);
 
@@ -59,11 +63,21 @@ LogCard::LogCard(QWidget* parent) : QFrame(parent) {
   connect(reset_button_, &QPushButton::clicked, this, &LogCard::reset_requested);
 }
 
-QString LogCard::text() const { return text_log_->toPlainText(); }
+// The lines with their isolates, as a reader's screen gets them; only the
+// joiners that keep "://" together are the log's own.
+QString LogCard::text() const {
+  QString text = text_log_->toPlainText();
+  text.remove(WORD_JOINER);
+  return text;
+}
 
 void LogCard::log_message(const QString& message) {
-  text_log_->appendPlainText(
-      QStringLiteral("[%1] %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), message));
+  // Links and paths read left to right, and a link never breaks after its
+  // "https://", where the line breaker would otherwise take the slashes.
+  QString shown = isolate_paths(message);
+  shown.replace(QStringLiteral("://"), QStringLiteral("://") + WORD_JOINER);
+  text_log_->appendPlainText(QStringLiteral("[%1] %2").arg(
+      ltr_isolated(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), shown));
   text_log_->verticalScrollBar()->setValue(text_log_->verticalScrollBar()->maximum());
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "cards/card_parts.h"
+#include "cards/reflow_row.h"
 #include "style/app_style.h"
 
 namespace vidorel::app {
@@ -41,12 +42,31 @@ TrailerCard::TrailerCard(QWidget* parent) : QFrame(parent) {
 }
 
 IconCard::IconCard(QWidget* parent) : QFrame(parent) {
-  auto* layout = card_layout(this, "icon_card", QStringLiteral("🖼 تنظیمات آیکون"));
-  var_make_icon_ =
-      make_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), true, "var_make_icon", layout, this);
-  add_gap(layout, 8);
-  var_nfo_ = make_check(QStringLiteral("ساخت فایل NFO برای مدیاسرور (Kodi/Jellyfin)"), true, "var_nfo",
-                        layout, this);
+  auto* layout = set_up_card(this, "icon_card", CARD_PADDING, CARD_LINE_GAP);
+  // The card spans the band: the heading and its two options share one line
+  // where the band is wide enough.
+  auto* line = new ReflowRow(12, CARD_LINE_GAP, this);
+  line->setObjectName(QStringLiteral("icon_line"));
+  auto* heading = card_label(QStringLiteral("🖼 تنظیمات آیکون"), "heading", 12, true, this);
+  line->add_part(heading, 0);
+  const auto icon = make_wrapping_check(QStringLiteral("ساخت آیکون پوشه برای هر فیلم"), this);
+  const auto nfo = make_wrapping_check(QStringLiteral("ساخت فایل NFO برای مدیاسرور (Kodi/Jellyfin)"), this);
+  // Each option may wrap its text into two lines.
+  const auto half_text = [](const WrappingCheck& check) {
+    return [check] {
+      return check.box->sizeHint().width() + 6 +
+             check.label->fontMetrics().horizontalAdvance(check.label->text()) / 2 + 12;
+    };
+  };
+  line->add_part(icon.row, 1, half_text(icon));
+  line->add_part(nfo.row, 1, half_text(nfo));
+  var_make_icon_ = icon.box;
+  var_nfo_ = nfo.box;
+  var_make_icon_->setObjectName(QStringLiteral("var_make_icon"));
+  var_nfo_->setObjectName(QStringLiteral("var_nfo"));
+  var_make_icon_->setChecked(true);
+  var_nfo_->setChecked(true);
+  layout->addWidget(line);
   layout->addStretch(1);
 }
 

@@ -21,6 +21,7 @@ class ProgressBar : public QWidget {
   double maximum() const { return maximum_; }
   double percent() const;
   bool complete() const { return drawn_ && percent() >= 99.9; }
+  bool drawn() const { return drawn_; }
 
   // Animations bump this so that an older animation stops stepping.
   int next_animation() { return ++animation_; }

@@ -37,7 +37,9 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
   button->addWidget(browse_button_);
   button->addStretch(1);
   line->add_part(button);
-  line->add_part(entry_save_path_, 1);
+  // Beside its buttons only with room for a readable part of the text.
+  line->add_part(entry_save_path_, 1,
+                 [this] { return entry_save_path_->fontMetrics().averageCharWidth() * 18; });
   layout->addWidget(line);
 
   folder_path_label_ = card_label(QStringLiteral("📍 مسیر ذخیره: ") + ltr_isolated(entry_save_path_->text()),

@@ -1,6 +1,6 @@
 #include "main_window/main_window.h"
 
-#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,7 +44,8 @@ constexpr int BAND_GAP = 6;
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   update_title();
   setLayoutDirection(Qt::RightToLeft);
-  setMinimumSize(900, 650);
+  // The least size gives way on a small screen, where the cards scroll.
+  setMinimumSize(fitted_size(this, QSize(900, 650)));
   place_centred(this, QSize(1020, 750));
   install_menu_bar(this);
   install_history_window(this);
@@ -119,6 +120,19 @@ class FittingScrollArea : public QScrollArea {
   QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 120}; }
 };
 
+// The trailer and mode cards, one above the other: wide enough that the
+// collection option wraps into two lines, not four, and the radios show whole.
+class OptionColumn : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override {
+    const int text =
+        QFontMetrics(app_font(10))
+            .horizontalAdvance(QStringLiteral("ساخت پوشه برای تمام فیلم‌ها"));
+    return QWidget::minimumSizeHint().expandedTo(QSize(text + 44, 0));
+  }
+};
+
 }  // namespace
 
 QWidget* MainWindow::build_main_card() {
@@ -141,26 +155,42 @@ QWidget* MainWindow::build_main_card() {
   title->setWordWrap(true);
   title->setAlignment(Qt::AlignCenter);
   auto* version = card_label(QStringLiteral("نسخه ") + qt(VERSION), "version", 9, false, content);
-  auto* header = new QVBoxLayout();
-  header->setSpacing(0);
-  header->addWidget(title);
-  header->addWidget(version, 0, Qt::AlignHCenter);
+  // The version stands beside the title, on its base line, rather than under it:
+  // the line it saves keeps the last band in view at the opening size.
+  title->setWordWrap(false);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(10);
+  header->addStretch(1);
+  header->addWidget(title, 0, Qt::AlignBottom);
+  header->addWidget(version, 0, Qt::AlignBottom);
+  header->addStretch(1);
   layout->addLayout(header);
 
   links_card_ = new LinksCard(content);
   layout->addWidget(links_card_);
 
-  trailer_card_ = new TrailerCard(content);
+  // The short trailer and mode cards share the column beside the tall custom
+  // poster card, and the icon card takes a band of its own with its two
+  // options side by side, so that at the opening size every card is in view.
   poster_card_ = new CustomPosterCard(content);
-  layout->addWidget(new CardBand(poster_card_, trailer_card_, content));
+  auto* option_column = new OptionColumn(content);
+  option_column->setObjectName(QStringLiteral("option_column"));
+  auto* options = new QVBoxLayout(option_column);
+  options->setContentsMargins(0, 0, 0, 0);
+  options->setSpacing(BAND_GAP);
+  trailer_card_ = new TrailerCard(option_column);
+  mode_card_ = new ModeCard(option_column);
+  options->addWidget(trailer_card_);
+  options->addWidget(mode_card_, 1);
+  layout->addWidget(new CardBand(poster_card_, option_column, content));
 
   save_card_ = new SaveCard(content);
   download_card_ = new DirectDownloadCard(content);
   layout->addWidget(new CardBand(download_card_, save_card_, content));
 
   icon_card_ = new IconCard(content);
-  mode_card_ = new ModeCard(content);
-  layout->addWidget(new CardBand(mode_card_, icon_card_, content));
+  layout->addWidget(icon_card_);
+  layout->addStretch(1);
 
   auto* scroll = new FittingScrollArea(card);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -169,10 +199,6 @@ QWidget* MainWindow::build_main_card() {
   scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   scroll->setObjectName(QStringLiteral("main_scroll"));
   main_scroll_ = scroll;
-  main_card_ = content;
-  main_viewport_ = scroll->viewport();
-  scroll->viewport()->installEventFilter(this);
-  content->installEventFilter(this);
   scroll->setWidget(content);
   // The card shows through: setWidget gives the content a background of its own.
   content->setAutoFillBackground(false);
@@ -194,15 +220,16 @@ QWidget* MainWindow::build_main_card() {
   preview_btn_->setObjectName(QStringLiteral("preview_btn"));
   show_info_btn_->setObjectName(QStringLiteral("show_info_btn"));
   save_movies_btn_->setFont(app_font(11, true));
-  // The preview sits beside the build button: the same inputs, nothing made.
+  // One centred line: the build button, the preview beside it (the same
+  // inputs, nothing made) and the share button.
   auto* build_row = new QHBoxLayout();
   build_row->setSpacing(BAND_GAP);
   build_row->addStretch(1);
   build_row->addWidget(save_movies_btn_);
   build_row->addWidget(preview_btn_);
+  build_row->addWidget(show_info_btn_);
   build_row->addStretch(1);
   actions->addLayout(build_row);
-  actions->addWidget(show_info_btn_, 0, Qt::AlignHCenter);
   card_layout->addWidget(action_frame);
   add_gap(card_layout, BAND_GAP);
 
@@ -246,39 +273,6 @@ void MainWindow::connect_logs() {
   connect(poster_card_, &CustomPosterCard::poster_refused, this,
           [this](const QString& text) { show_message(QMessageBox::Critical, QStringLiteral("خطا"), text); });
   connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Compared, never followed: the filter also sees the widgets' last events.
-  if ((watched == main_viewport_ && event->type() == QEvent::Resize) ||
-      (watched == main_card_ && event->type() == QEvent::LayoutRequest)) {
-    // Once the layouts in progress have settled, so the sizes read are current.
-    if (!fit_pending_) {
-      fit_pending_ = true;
-      QTimer::singleShot(0, this, &MainWindow::fit_link_rows);
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::fit_link_rows() {
-  fit_pending_ = false;
-  main_card_->layout()->activate();
-  // The card's height with every row shown, from its height under the limit in force.
-  const int full = links_card_->rows_full_height();
-  const int shown = links_card_->rows_shown_height();
-  const int width = main_scroll_->viewport()->width();
-  const int card_height =
-      main_card_->hasHeightForWidth() ? main_card_->heightForWidth(width) : main_card_->sizeHint().height();
-  // The scrolled area may grow into the room left below the bar.
-  const QWidget* frame = main_scroll_->parentWidget();
-  const QWidget* progress_frame = progress_bar_->parentWidget();
-  const int spare = std::max(0, frame->contentsRect().bottom() - progress_frame->geometry().bottom());
-  const int available = main_scroll_->viewport()->height() + spare;
-  const int overflow = card_height - shown + full - available;
-  // Never below the rows' least height, even when the bands must scroll as well.
-  links_card_->limit_rows_height(overflow > 0 ? std::max(0, full - overflow) : -1);
-  main_scroll_->updateGeometry();
 }
 
 void MainWindow::update_title() { setWindowTitle(qt(services::update_title())); }

@@ -88,10 +88,6 @@ class MainWindow : public QMainWindow {
   QWidget* build_main_card();
   QWidget* build_side_panel();
   void connect_logs();
-  // Lets the link rows give way on a short window so the build button, the
-  // share button and the bar stay in view.
-  void fit_link_rows();
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void _set_busy(bool busy);
   // The build's inputs as the cards hold them now.
   folders::BatchOptions run_options() const;
@@ -115,9 +111,6 @@ class MainWindow : public QMainWindow {
   QPushButton* preview_btn_ = nullptr;
   QPointer<QDialog> preview_window_;
   QScrollArea* main_scroll_ = nullptr;
-  QWidget* main_card_ = nullptr;
-  const QObject* main_viewport_ = nullptr;
-  bool fit_pending_ = false;
 
   folders::BatchState state_;  // for the life of the program
   std::unique_ptr<GuiInteraction> interaction_;

@@ -12,6 +12,7 @@
 #include "advertisement.h"
 #include "install_config.h"
 #include "main_window/main_window.h"
+#include "main_window/window_placement.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "resources.h"
@@ -33,6 +34,7 @@ Startup::Startup(StartupOptions options, QObject* parent) : QObject(parent), opt
 Startup::~Startup() = default;
 
 void Startup::start() {
+  install_screen_fitting();
   // The light look is in force at every start; the splash takes its colours from it.
   splash_ = std::make_unique<Splash>(splash_colours(window_background()),
                                      qt(common::install_config().publisher_site_host()));

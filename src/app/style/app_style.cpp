@@ -57,6 +57,7 @@ constexpr RoleLook ROLE_LOOKS[] = {
     {"hint", "#95a5a6", 9, false},    {"title", "#2c3e50", 16, true},
     {"heading", "#2c3e50", 12, true}, {"small_heading", "#2c3e50", 10, true},
     {"version", "#7f8c8d", 9, false}, {"status_icon", "#7f8c8d", 12, false},
+    {"link", "#3498db", 10, false},
 };
 
 struct SizeAndWeight {
@@ -93,11 +94,14 @@ void load_app_fonts() {
   if (loaded) return;
   loaded = true;
   if (QFontDatabase::families().contains(QString::fromUtf8(PREFERRED_FAMILY))) return;
-  const auto file = common::resource_path("fonts/Vazirmatn-Bold.ttf");
-  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(common::path_utf8(file)));
-  if (id < 0) return;  // the toolkit's substitute is shown instead
-  const auto families = QFontDatabase::applicationFontFamilies(id);
-  if (!families.isEmpty()) bundled_family() = families.front();
+  // Body text in the regular face, headings in the bold one: one family, two weights.
+  for (const char* face : {"fonts/Vazirmatn-Regular.ttf", "fonts/Vazirmatn-Bold.ttf"}) {
+    const auto file = common::resource_path(face);
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(common::path_utf8(file)));
+    if (id < 0) continue;  // the toolkit's substitute is shown instead
+    const auto families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty() && bundled_family().isEmpty()) bundled_family() = families.front();
+  }
 }
 
 QString app_font_family() {
@@ -105,8 +109,39 @@ QString app_font_family() {
   return bundled_family().isEmpty() ? QString::fromUtf8(PREFERRED_FAMILY) : bundled_family();
 }
 
+QStringList app_font_families() {
+  QStringList families{app_font_family()};
+  // Symbols the text face lacks come in colour rather than from a plain face.
+  const QString emoji = QStringLiteral("Noto Color Emoji");
+  if (QFontDatabase::families().contains(emoji)) families << emoji;
+  return families;
+}
+
+QStringList log_font_families() {
+  // Latin text and digits in a fixed-width face; Persian letters must come
+  // from the program's face, as a fixed-width face with Arabic glyphs of its
+  // own stretches them into typewriter letters.
+  QStringList families;
+  const QStringList installed = QFontDatabase::families();
+  for (const char* candidate : {"Consolas", "Noto Sans Mono", "Liberation Mono", "Cousine", "Courier New"}) {
+    const QString family = QString::fromLatin1(candidate);
+    if (!installed.contains(family)) continue;
+    if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Arabic)) continue;
+    families << family;
+    break;
+  }
+  return families + app_font_families();
+}
+
+QFont log_font() {
+  QFont font(app_font_family(), 9);
+  font.setFamilies(log_font_families());
+  return font;
+}
+
 QFont app_font(int points, bool bold) {
   QFont font(app_font_family(), points);
+  font.setFamilies(app_font_families());
   font.setBold(bold);
   return font;
 }

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QVBoxLayout>
 
 class QCheckBox;
@@ -23,7 +24,13 @@ inline constexpr const char* CHOSEN_COLOUR = "#27ae60";
 void load_app_fonts();
 // "BYekan+" when installed, else the bundled face's family.
 QString app_font_family();
+// The program's face first, then the colour emoji face where one is installed.
+QStringList app_font_families();
 QFont app_font(int points, bool bold = false);
+// The log's face: "Consolas" (or a fixed-width face without Arabic letters)
+// for Latin text and digits, then the program's face for Persian; 9 points.
+QStringList log_font_families();
+QFont log_font();
 
 // Labels take their look from a role (style/style_roles.h).
 enum class LabelLook { heading, caption, muted };

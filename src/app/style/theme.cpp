@@ -31,15 +31,15 @@ QString rule(const QString& selector, const QString& body) {
 
 QString quoted(const QString& family) { return u'"' + family + u'"'; }
 
-// The log reads best in a fixed-width face; Consolas where Windows has it.
-QString log_font_family() {
-  const QString consolas = QStringLiteral("Consolas");
-  if (QFontDatabase::families().contains(consolas)) return consolas;
-  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+QString quoted_list(const QStringList& families) {
+  QStringList quoted_families;
+  for (const auto& family : families) quoted_families << quoted(family);
+  return quoted_families.join(QStringLiteral(", "));
 }
 
 QString window_rules(const ThemeLook& look) {
-  return rule(QStringLiteral("QWidget"), QStringLiteral("font-family: %1;").arg(quoted(app_font_family()))) +
+  return rule(QStringLiteral("QWidget"),
+              QStringLiteral("font-family: %1;").arg(quoted_list(app_font_families()))) +
          rule(QStringLiteral("QMainWindow, QDialog, QMessageBox, QWidget#main_frame, QWidget#side_panel"),
               QStringLiteral("background: %1;").arg(hex(look.window))) +
          rule(QStringLiteral("QFrame[card=\"true\"], QFrame[role=\"card\"]"),
@@ -74,10 +74,11 @@ QString text_rules(const ThemeLook& look) {
       {"QLabel[role=\"version\"]", look.muted, 9, false},
       {"QLabel[role=\"hint\"]", look.hint, 9, false},
       {"QLabel[role=\"chosen\"]", look.chosen, 10, false},
+      {"QLabel[role=\"link\"]", look.link, 10, false},
       {"QLabel[role=\"status_icon\"]", look.muted, 12, false},
       // The tick that replaces the status icon keeps the icon's size.
       {"QLabel[role=\"chosen\"][baseRole=\"status_icon\"]", look.chosen, 12, false},
-      {"QLabel[role=\"check_text\"], QLabel#check_text", look.text, 11, false},
+      {"QLabel[role=\"check_text\"], QLabel#check_text", look.text, 10, false},
   };
   QString sheet;
   for (const auto& role : roles)
@@ -91,24 +92,33 @@ QString text_rules(const ThemeLook& look) {
 
 QString input_rules(const ThemeLook& look) {
   return rule(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit"),
-              QStringLiteral("border: 3px solid #dee2e6; border-radius: 6px; padding: 1px; font-size: 10pt;"
+              QStringLiteral("border: 3px solid %5; border-radius: 6px; padding: 1px; font-size: 10pt;"
                              " background: %1; color: %2; selection-background-color: %3;"
                              " selection-color: %4;")
-                  .arg(hex(look.input), hex(look.input_text), hex(look.accent), hex(look.on_accent))) +
+                  .arg(hex(look.input), hex(look.input_text), hex(look.accent), hex(look.on_accent),
+                       hex(look.input_border))) +
+         // A disabled input reads as one: a fill and a dashed border of its own.
          rule(QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled"),
-              QStringLiteral("background: %1; color: %2;")
+              QStringLiteral("background: %1; color: %2; border-style: dashed;")
                   .arg(hex(look.input_disabled), hex(look.input_disabled_text))) +
-         // The log box keeps one look in every theme.
+         // The log: the Latin face of the log with the program's face for Persian.
          rule(QStringLiteral("QPlainTextEdit#text_log"),
-              QStringLiteral("font-family: %1; font-size: 9pt; background: #f8f9fa; color: #2c3e50;"
-                             " selection-background-color: #3498db; selection-color: #ffffff;")
-                  .arg(quoted(log_font_family()))) +
+              QStringLiteral("font-family: %1; font-size: 9pt; background: %2; color: %3;"
+                             " selection-background-color: %4; selection-color: %5;")
+                  .arg(quoted_list(log_font_families()), hex(look.panel), hex(look.panel_text),
+                       hex(look.accent), hex(look.on_accent))) +
          rule(
              QStringLiteral("QListView, QTreeView, QTableView"),
              QStringLiteral("background: %1; color: %2; border: 1px solid %3; selection-background-color: %4;"
                             " selection-color: %5;")
                  .arg(hex(look.input), hex(look.input_text), hex(look.menu_border), hex(look.accent),
-                      hex(look.on_accent)));
+                      hex(look.on_accent))) +
+         // Every bar fills from the left on the look's track, as the main window's does.
+         rule(QStringLiteral("QProgressBar"),
+              QStringLiteral("background: %1; border: none; border-radius: 9px; color: %2;")
+                  .arg(hex(look.trough), hex(look.text))) +
+         rule(QStringLiteral("QProgressBar::chunk"),
+              QStringLiteral("background: #3498db; border-radius: 7px; margin: 2px;"));
 }
 
 QString check_rules(const ThemeLook& look) {
@@ -195,7 +205,7 @@ QString button_look(const QString& selector, const ButtonColours& colours) {
 QString button_rules(const ThemeLook& look) {
   QString sheet =
       rule(QStringLiteral("QPushButton"),
-           QStringLiteral("font-weight: bold; font-size: %1pt; padding: 7px 12px; border-radius: %2px;"
+           QStringLiteral("font-weight: bold; font-size: %1pt; padding: 5px 10px; border-radius: %2px;"
                           " outline: none;")
                .arg(QString::number(look.button_points), QString::number(look.button_radius)));
   sheet += button_look(QStringLiteral("QPushButton"), look.plain);
@@ -215,28 +225,32 @@ QString button_rules(const ThemeLook& look) {
   return sheet;
 }
 
-// The history window keeps its own fixed colours in every look.
-QString history_window_rules() {
+// The history window: its title band, and its list on the look's panel.
+QString history_window_rules(const ThemeLook& look) {
   return rule(QStringLiteral("QDialog#history_window, QWidget#history_body"),
-              QStringLiteral("background: #ecf0f1;")) +
-         rule(QStringLiteral("QFrame#history_header"), QStringLiteral("background: #34495e; border: none;")) +
-         rule(
-             QStringLiteral("QLabel#history_header_label"),
-             QStringLiteral("background: transparent; color: #ffffff; font-size: 16pt; font-weight: bold;")) +
+              QStringLiteral("background: %1;").arg(hex(look.window))) +
+         rule(QStringLiteral("QFrame#history_header"),
+              QStringLiteral("background: %1; border: none;").arg(hex(look.header))) +
+         rule(QStringLiteral("QLabel#history_header_label"),
+              QStringLiteral("background: transparent; color: %1; font-size: 16pt; font-weight: bold;")
+                  .arg(hex(look.header_text))) +
          rule(QStringLiteral("QFrame#history_list_frame"),
-              QStringLiteral("background: #ffffff; border: 1px solid #bdc3c7;")) +
+              QStringLiteral("background: %1; border: 1px solid %2;")
+                  .arg(hex(look.card), hex(look.panel_border))) +
          rule(QStringLiteral("QListWidget#history_list"),
-              QStringLiteral("background: #f5f6fa; color: #2c3e50; border: none; font-size: 11pt;"
-                             " selection-background-color: #3498db; selection-color: #ffffff;")) +
+              QStringLiteral("background: %1; color: %2; border: none; font-size: 11pt;"
+                             " selection-background-color: #3498db; selection-color: #ffffff;")
+                  .arg(hex(look.panel), hex(look.panel_text))) +
          rule(QStringLiteral("QListWidget#history_list::item:selected"),
-              QStringLiteral("background: #3498db; color: #ffffff;"));
+              QStringLiteral("background: #217cb9; color: #ffffff;"));
 }
 
-// The share window's post keeps one look in every theme.
-QString share_window_rules() {
+// The share window's post on the look's panel.
+QString share_window_rules(const ThemeLook& look) {
   return rule(QStringLiteral("QPlainTextEdit#share_text"),
-              QStringLiteral("font-size: 12pt; background: #f8f9fa; color: #2c3e50; border: none;"
-                             " selection-background-color: #3498db; selection-color: #ffffff;"));
+              QStringLiteral("font-size: 12pt; background: %1; color: %2; border: none;"
+                             " selection-background-color: #217cb9; selection-color: #ffffff;")
+                  .arg(hex(look.panel), hex(look.panel_text)));
 }
 
 const char* plain_look_name(PlainButtonLook look) {
@@ -288,20 +302,16 @@ void mark_open_plain_buttons() {
   }
 }
 
-// The advertisement panel: its frame and label by name, and the plain label
-// that stands in for an empty fragment in its own fixed face and colour.
-QString advertisement_rules(Theme theme) {
-  // The dark look leaves the panel in the light look's colours, like the log
-  // box; its links keep the look's own link colour, which reads on white.
-  const bool web = theme == Theme::web;
-  const QString background = hex(web ? "#f8f9fa" : "#ffffff");
-  return rule(QStringLiteral("QFrame#ad_frame"),
-              QStringLiteral("background: %1; border: 1px solid #dee2e6;").arg(background)) +
+// The advertisement panel: its frame and label by name, on the look's panel,
+// and the plain label that stands in for an empty fragment.
+QString advertisement_rules(const ThemeLook& look) {
+  return rule(QStringLiteral("QFrame#ad_frame"), QStringLiteral("background: %1; border: 1px solid %2;")
+                                                     .arg(hex(look.panel), hex(look.panel_border))) +
          rule(QStringLiteral("QLabel#ad_label"), QStringLiteral("background: %1; color: %2; border: none;")
-                                                     .arg(background, hex(web ? "#2780e3" : "#6c47d9"))) +
-         rule(
-             QStringLiteral("QLabel#ad_label[plain=\"true\"]"),
-             QStringLiteral("font-family: \"Segoe UI\"; font-size: 9pt; font-weight: bold; color: #d35400;"));
+                                                     .arg(hex(look.panel), hex(look.panel_text))) +
+         rule(QStringLiteral("QLabel#ad_label[plain=\"true\"]"),
+              QStringLiteral("font-family: \"Segoe UI\"; font-size: 9pt; font-weight: bold; color: %1;")
+                  .arg(hex(look.link)));
 }
 
 // The label above a community link's input.
@@ -326,7 +336,7 @@ QString inbox_rules() {
       rule(QStringLiteral("QLabel#inbox_heading"),
            QStringLiteral("background: transparent; color: #ffffff; font-size: 16pt; font-weight: bold;")) +
       rule(QStringLiteral("QLabel#inbox_empty"),
-           QStringLiteral("background: transparent; color: #6c757d; font-size: 13pt; font-weight: normal;"
+           QStringLiteral("background: transparent; color: #8d96a0; font-size: 13pt; font-weight: normal;"
                           " padding: 50px 0;")) +
       rule(QStringLiteral("QScrollBar#inbox_scroll_bar"), QStringLiteral("background: #1a1d2e;")) +
       rule(QStringLiteral("QScrollBar#inbox_scroll_bar::handle"), QStringLiteral("background: #3a3f55;")) +
@@ -372,8 +382,8 @@ Theme current_theme() { return theme_in_force(); }
 QString style_sheet(Theme theme) {
   const auto& look = look_of(theme);
   return window_rules(look) + text_rules(look) + input_rules(look) + check_rules(look) + scroll_rules(look) +
-         menu_rules(look) + button_rules(look) + history_window_rules() + share_window_rules() +
-         advertisement_rules(theme) + link_dialog_rules(look) +
+         menu_rules(look) + button_rules(look) + history_window_rules(look) + share_window_rules(look) +
+         advertisement_rules(look) + link_dialog_rules(look) +
          // The proxy password is masked with "*", as the window asks.
          rule(QStringLiteral("QLineEdit#proxy_password_entry"),
               QStringLiteral("lineedit-password-character: 42;")) +
@@ -398,7 +408,7 @@ QPalette theme_palette(Theme theme) {
   set(QPalette::ToolTipBase, look.menu);
   set(QPalette::ToolTipText, look.menu_text);
   set(QPalette::PlaceholderText, look.muted);
-  set(QPalette::Link, look.accent);
+  set(QPalette::Link, look.link);
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     palette.setColor(QPalette::Disabled, role, QColor(hex(look.disabled_text)));
   palette.setColor(QPalette::Disabled, QPalette::Button, QColor(hex(look.disabled_fill)));

@@ -51,6 +51,16 @@ struct ThemeLook {
   const char* menu_border;
   const char* disabled_fill;
   const char* disabled_text;
+  // Surfaces that hold text of their own: the log, the advertisement, the
+  // history list, the share text; their borders and the inputs' borders.
+  const char* panel;
+  const char* panel_text;
+  const char* panel_border;
+  const char* input_border;
+  const char* link;    // addresses on a card or a panel
+  const char* trough;  // the progress bar's empty track
+  const char* header;  // the history window's title band
+  const char* header_text;
   int button_points;
   int button_radius;
   std::array<ButtonColours, 6> styles;  // in the order of BUTTON_STYLES

@@ -9,11 +9,13 @@
 namespace vidorel::app {
 
 QStringList help_steps() {
-  return {QStringLiteral("لینک IMDb فیلم‌ها را در فیلد مربوطه وارد کنید."),
-          QStringLiteral("تعداد پوستر مورد نظر را انتخاب کنید (۱ تا ۳)."),
-          QStringLiteral("اگر نیاز به پروکسی دارید، آدرس پروکسی را وارد کنید."),
-          QStringLiteral("محل ذخیره فایل‌ها را انتخاب کنید."),
-          QStringLiteral("روی دکمه \"ساخت پوشه و دانلود\" کلیک کنید.")};
+  return {
+      QStringLiteral("لینک IMDb فیلم‌ها را در فیلد مربوطه وارد کنید."),
+      QStringLiteral(
+          "نوع فیلم (دوبله یا زیرنویس) و گزینه‌های دلخواه را انتخاب کنید."),
+      QStringLiteral("اگر نیاز به پروکسی دارید، آن را از منوی «تنظیمات پروکسی» تنظیم کنید."),
+      QStringLiteral("محل ذخیره فایل‌ها را انتخاب کنید."),
+      QStringLiteral("روی دکمه \"ساخت پوشه و دانلود\" کلیک کنید.")};
 }
 
 QDialog* make_help_window(QWidget* parent) {

@@ -222,8 +222,9 @@ QFrame* InboxWindow::make_message_card(const Json& message) {
   top->addStretch(1);
   auto* remove = new QPushButton(QStringLiteral("🗑"), card);
   remove->setObjectName(QStringLiteral("inbox_delete"));
-  remove->setAccessibleName(QStringLiteral("🗑"));
-  remove->setAccessibleDescription(QStringLiteral("حذف پیام"));
+  // The button shows a sign only; a screen reader says what it does.
+  remove->setAccessibleName(QStringLiteral("حذف پیام"));
+  remove->setToolTip(remove->accessibleName());
   remove->setFlat(true);
   remove->setCursor(Qt::PointingHandCursor);
   connect(remove, &QPushButton::clicked, this, [this, card, message] { delete_card(card, message); });

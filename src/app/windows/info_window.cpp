@@ -14,13 +14,23 @@ namespace {
 
 QFont segoe_font(int points, bool bold) {
   QFont font(QStringLiteral("Segoe UI"), points);
+  font.setFamilies(QStringList{QStringLiteral("Segoe UI")} + app_font_families());
   font.setBold(bold);
   return font;
 }
 
-// These windows set their texts at the left edge, as a column of their own,
-// whatever the direction of each text.
-constexpr Qt::Alignment TEXT_ALIGNMENT = Qt::AlignLeft | Qt::AlignAbsolute;
+// The face and size of a line, in a sheet of its own: the application's
+// sheet sets every label's and would win over a font set in code.
+QString font_sheet(int points, bool bold) {
+  QStringList families;
+  for (const auto& family : segoe_font(points, bold).families()) families << u'"' + family + u'"';
+  return QStringLiteral("font-family: %1; font-size: %2pt; font-weight: %3;")
+      .arg(families.join(QStringLiteral(", ")), QString::number(points),
+           bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+}
+
+// Persian lines stand at the right edge with their ragged edge at the left.
+constexpr Qt::Alignment TEXT_ALIGNMENT = Qt::AlignRight | Qt::AlignAbsolute;
 
 }  // namespace
 
@@ -47,10 +57,9 @@ QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool 
                       bool centred, int indent) {
   auto* label = new QLabel(text, window.dialog);
   label->setFont(segoe_font(points, bold));
-  // The palette rather than a sheet of its own, so the look's rules still apply.
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(QString::fromUtf8(colour)));
-  label->setPalette(palette);
+  // The colour by its role, so each look gives its own shade of it.
+  set_label_colour(label, colour);
+  label->setStyleSheet(label->styleSheet() + font_sheet(points, bold));
   label->setAlignment((centred ? Qt::AlignHCenter : TEXT_ALIGNMENT) | Qt::AlignVCenter);
   if (indent > 0) label->setIndent(indent);
   window.column->addWidget(label);
@@ -62,6 +71,7 @@ void add_close_button(InfoWindow& window, int space_above, int space_below) {
   auto* button = make_button(QStringLiteral("بستن"), "primary", window.dialog);
   button->setObjectName(QStringLiteral("close_button"));
   button->setFont(segoe_font(10, false));
+  button->setStyleSheet(font_sheet(10, false));
   QObject::connect(button, &QPushButton::clicked, window.dialog, &QDialog::accept);
   window.column->addWidget(button, 0, Qt::AlignHCenter);
   window.column->addSpacing(space_below);

@@ -1,6 +1,12 @@
 #include "windows/message_box.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
+#include <algorithm>
+
+#include "language/language_switch.h"
+#include "qt_text.h"
 
 namespace vidorel::app {
 namespace {
@@ -10,7 +16,43 @@ ScopedBoxAnswers::Answerer& answerer() {
   return current;
 }
 
+bool english() { return qt_texts_language() == "en"; }
+
+// Our own button texts: Qt's Persian ones carry a mnemonic ampersand inside
+// the word, and its underline breaks the letters' joining.
+QString button_text(QMessageBox::StandardButton button) {
+  const bool en = english();
+  switch (button) {
+    case QMessageBox::Yes:
+      return en ? QStringLiteral("&Yes") : QStringLiteral("بله");
+    case QMessageBox::No:
+      return en ? QStringLiteral("&No") : QStringLiteral("نه");
+    case QMessageBox::Cancel:
+      return en ? QStringLiteral("Cancel") : QStringLiteral("انصراف");
+    default:
+      break;
+  }
+  return en ? QStringLiteral("OK") : QStringLiteral("تأیید");
+}
+
+// A box of the program: paths and links inside its text read left to right,
+// Persian text stands at the right, and the box grows with its text.
+void dress(QMessageBox& box) {
+  box.setText(isolate_paths(box.text()));
+  for (auto* button : box.buttons()) {
+    const auto which = box.standardButton(button);
+    if (which != QMessageBox::NoButton) button->setText(button_text(which));
+  }
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setWordWrap(true);
+    label->setMinimumWidth(std::min(420, label->fontMetrics().horizontalAdvance(label->text()) + 8));
+  }
+}
+
 }  // namespace
+
+QString message_box_button_text(QMessageBox::StandardButton button) { return button_text(button); }
 
 ScopedBoxAnswers::ScopedBoxAnswers(Answerer answerer_in) : previous_(std::move(answerer())) {
   answerer() = std::move(answerer_in);
@@ -24,6 +66,7 @@ void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     return;
   }
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  dress(box);
   box.exec();
 }
 
@@ -42,6 +85,7 @@ void show_error(QWidget* parent, const QString& title, const QString& text) {
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) {
   if (const auto& answer = answerer()) return answer(BoxRequest{icon, title, text, true});
   QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+  dress(box);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

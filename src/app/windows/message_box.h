@@ -26,6 +26,10 @@ void show_error(QWidget* parent, const QString& title, const QString& text);
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                 QMessageBox::Icon icon = QMessageBox::Question);
 
+// The text of a box's standard button in the language of Qt's texts: no
+// mnemonic ampersand inside a Persian word.
+QString message_box_button_text(QMessageBox::StandardButton button);
+
 // For tests: while one lives, every box goes to the answerer instead of the
 // screen; its result answers a question (ignored for a message). Boxes are
 // only ever shown on the interface thread, so one answerer at a time suffices.
