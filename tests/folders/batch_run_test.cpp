@@ -20,6 +20,7 @@
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
+#include "markers.h"
 #include "poster_store.h"
 #include "raster.h"
 #include "social_post.h"
@@ -418,6 +419,30 @@ TEST(BatchRunHostile, AHugeSeasonCountMakesABoundedNumberOfFolders) {
       if (entry.is_directory()) ++seasons;
     EXPECT_EQ(seasons, c.folders);
   }
+}
+
+// A run killed between making the folder and marking it leaves it empty;
+// the next run takes that folder rather than making "… (2)" beside it. A
+// run killed during the fill leaves it marked, and the next run completes it.
+TEST_F(BatchRunTest, WhatAKilledRunLeftIsTakenUpByTheNext) {
+  const auto folder = library_.path() / common::utf8_path(LANTERN_FOLDER);
+  fs::create_directories(folder);
+  auto result = run({LANTERN});
+  EXPECT_EQ(folder_names(), std::vector<std::string>{LANTERN_FOLDER});
+  EXPECT_EQ(read_text(folder / ".imdb_id"), "tt9000001");
+  EXPECT_FALSE(fs::exists(folder / ".incomplete"));
+
+  // Killed mid-fill: the marker still says the fill is under way.
+  ASSERT_TRUE(write_incomplete_marker(folder, FILL_UNDER_WAY));
+  fs::remove(folder / "The Lantern Keeper_1.jpg");
+  ui_ = RecordingInteraction();
+  state_ = BatchState();
+  result = run({LANTERN});
+  EXPECT_TRUE(ui_.questions.empty());
+  EXPECT_EQ(folder_names(), std::vector<std::string>{LANTERN_FOLDER});
+  EXPECT_TRUE(fs::exists(folder / "The Lantern Keeper_1.jpg"));
+  EXPECT_FALSE(fs::exists(folder / ".incomplete"));
+  EXPECT_EQ(get_imdb_items(load_imdb_index(), "tt9000001").size(), 1u);
 }
 
 TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
