@@ -203,7 +203,7 @@ BatchResult Run::execute() {
     if (!result_.stopped && result_.folders_created > 0 && result_.titles_incomplete > 0) {
       ui_.log(
           "⚠️ پوشه‌ها ساخته شد، اما " + std::to_string(result_.titles_incomplete) +
-          " عنوان ناقص است؛ اجرای دوبارهٔ همان لینک‌ها کاملشان می‌کند.");
+          " عنوان ناقص است؛ اجرای دوبارهٔ همان لینک‌ها کامل‌شان می‌کند.");
     } else if (!result_.stopped && result_.folders_created > 0) {
       ui_.log("✅ عملیات موفق: پوشه فیلم‌ها ساخته شد!");
       ui_.log("عملیات با موفقیت انجام شد.");
