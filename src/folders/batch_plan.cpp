@@ -13,6 +13,7 @@
 #include "log.h"
 #include "look_ahead.h"
 #include "markers.h"
+#include "media_artwork.h"
 #include "nfo_writer.h"
 #include "paths.h"
 #include "poster_store.h"
@@ -215,7 +216,7 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
   const bool icons = options_.make_icon;
   if (record.is_series()) {
     const auto seasons = record.number_of_seasons();
-    for (std::int64_t s = 1; seasons && s <= *seasons; ++s) {
+    for (std::int64_t s = 1; seasons && s <= std::min(*seasons, MAX_SEASON_FOLDERS); ++s) {
       const auto season = get_season_folder_name(record.title_en(), mode, static_cast<int>(s));
       files.push_back(season + "/");
       if (options_.nfo) files.push_back(season + "/" + std::string(SEASON_NFO));
@@ -232,7 +233,14 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
   const bool custom_poster =
       options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, ec);
   if (custom_poster) files.emplace_back(CUSTOM_POSTER_MARKER);
-  if (!custom_poster && urls.empty()) return files;
+  // The media servers' pictures come after the poster they copy.
+  const auto with_media_files = [&](std::vector<std::string> listed) {
+    if (!options_.nfo) return listed;
+    for (auto& file : media_artwork_files(record, mode, custom_poster || !urls.empty()))
+      listed.push_back(std::move(file));
+    return listed;
+  };
+  if (!custom_poster && urls.empty()) return with_media_files(std::move(files));
   const auto poster = common::poster_file_name(record.title_en(), 1);
   files.push_back(poster);
   const auto trailers = record.trailer_urls();
@@ -245,7 +253,7 @@ std::vector<std::string> Planner::files_for(const TitleRecord& record, const std
     files.emplace_back("desktop.ini");
   }
   if (main_title && !trailers.empty() && (options_.trailer || rich)) files.push_back(shortcut);
-  return files;
+  return with_media_files(std::move(files));
 }
 
 }  // namespace

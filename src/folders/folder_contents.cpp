@@ -16,6 +16,7 @@
 #include "image_prefetch.h"
 #include "log.h"
 #include "markers.h"
+#include "media_artwork.h"
 #include "nfo_writer.h"
 #include "poster_store.h"
 #include "proxy_settings.h"
@@ -31,14 +32,46 @@ using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
 
-// One GET of an image address, 15 s, one attempt, along the run's route;
-// the prefetch's answer when it holds one for the step.
-std::string fetch_image_bytes(const char* step, const std::string& url, imaging::ImageRoute& route,
-                              imaging::ImagePrefetch& prefetch) {
-  auto early = prefetch.take(imaging::ImagePrefetch::key(step, url));
-  auto response = early ? std::move(*early) : imaging::fetch_image(url, IMAGE_TIMEOUT, route);
-  if (!response.answered()) throw std::runtime_error(response.error);
-  return std::move(response.body);
+// An image of the folder, fetched along the run's route with the posters'
+// attempts (the prefetch's answer first) and decoded whole; or why not.
+struct Picture {
+  std::string bytes;
+  std::optional<QImage> image;
+  metadata::LookupFailure failure;
+};
+
+Picture fetch_picture(const char* step, const std::string& url, imaging::ImageRoute& route,
+                      imaging::ImagePrefetch& prefetch) {
+  Picture picture;
+  for (int attempt = 1; attempt <= imaging::POSTER_ATTEMPTS; ++attempt) {
+    auto early = attempt == 1 ? prefetch.take(imaging::ImagePrefetch::key(step, url)) : std::nullopt;
+    auto response = early ? std::move(*early) : imaging::fetch_image(url, IMAGE_TIMEOUT, route);
+    std::string error;
+    if (response.answered() && response.status == 200) {
+      if (auto image = imaging::decode_image(response.body, &error)) {
+        picture.bytes = std::move(response.body);
+        picture.image = std::move(image);
+        picture.failure = {};
+        return picture;
+      }
+      picture.failure.cause = metadata::LookupCause::bad_answer;
+      picture.failure.detail = error;
+    } else {
+      picture.failure =
+          metadata::classify_tmdb_failure(response.answered() ? response.status : 0, "", response.error);
+    }
+    common::log_warning(std::string("تلاش ") + std::to_string(attempt) + " برای دریافت تصویر " + url +
+                        " ناموفق بود: " + metadata::failure_cause_phrase(picture.failure) +
+                        (picture.failure.detail.empty() ? "" : " (" + picture.failure.detail + ")"));
+    if (attempt < imaging::POSTER_ATTEMPTS) imaging::pause_before_next_poster_attempt(attempt);
+  }
+  return picture;
+}
+
+// A season count bounded by what a folder can hold.
+std::int64_t season_folder_count(const TitleRecord& record) {
+  const auto seasons = record.is_series() ? record.number_of_seasons() : std::nullopt;
+  return seasons && *seasons > 0 ? std::min(*seasons, MAX_SEASON_FOLDERS) : 0;
 }
 
 // The system's own words (such as "No space left on device") from a failed
@@ -121,6 +154,8 @@ FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
   if (main_title) fact_sheet();
   second_poster();
   poster_jobs(poster_finished);
+  if (options_.nfo)
+    result_.write_failures += write_media_files(job_, options_, result_.first_poster, ui_).write_failures;
   if (main_title) trailer_shortcut();
   return result_;
 }
@@ -137,9 +172,9 @@ void Filler::begin_image_fetches() {
     prefetch.add(imaging::ImagePrefetch::key(step, url),
                  [url, route] { return imaging::fetch_image(url, IMAGE_TIMEOUT, *route); });
   };
-  const auto seasons = record_.is_series() ? record_.number_of_seasons() : std::nullopt;
-  if (seasons && *seasons > 0 && options_.make_icon)
-    for (std::int64_t s = 1; s <= *seasons; ++s)
+  const auto seasons = season_folder_count(record_);
+  if (options_.make_icon)
+    for (std::int64_t s = 1; s <= seasons; ++s)
       add_image("season", season_poster_url(urls, static_cast<int>(s)));
   add_image("second", urls.size() == 1 ? urls[0] : urls[1]);
   if (job_.kept_poster || custom_poster_exists()) return;
@@ -182,6 +217,8 @@ void Filler::report_season_count() {
 // A poster, composite or icon file the folder refused: the user sees why.
 void Filler::report_write_failure(const fs::path& folder, const std::string& what, const std::string& error) {
   ++result_.write_failures;
+  result_.missing.push_back(
+      {what, metadata::failure_of(metadata::LookupCause::bad_answer, system_reason(error))});
   const auto line = "❌ " + what + " در " + common::ltr_isolated(common::path_utf8(folder)) +
                     " ناموفق بود: " + system_reason(error);
   common::log_error(line);
@@ -223,7 +260,7 @@ void Filler::direct_download() {
 void Filler::season_folders() {
   const auto urls = record_.poster_urls();
   try {
-    const auto seasons = *record_.number_of_seasons();
+    const auto seasons = season_folder_count(record_);
     for (std::int64_t s = 1; s <= seasons; ++s) {
       const auto season_folder = job_.folder / common::utf8_path(get_season_folder_name(
                                                    record_.title_en(), job_.mode, static_cast<int>(s)));
@@ -236,13 +273,13 @@ void Filler::season_folders() {
         write_nfo_file(season_folder / SEASON_NFO, season_nfo_xml(record_, static_cast<int>(s)), false);
       if (!options_.make_icon || urls.empty()) continue;
       try {
-        const auto bytes = fetch_image_bytes("season", season_poster_url(urls, static_cast<int>(s)),
-                                             *options_.image_route, *prefetch_);
-        if (bytes.empty()) continue;
-        QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
-          throw std::runtime_error("the season poster is not an image");
-        image = image.convertToFormat(QImage::Format_RGB888);
+        const auto picture = fetch_picture("season", season_poster_url(urls, static_cast<int>(s)),
+                                           *options_.image_route, *prefetch_);
+        if (!picture.image) {
+          result_.missing.push_back({"پوستر فصل " + std::to_string(s), picture.failure});
+          continue;
+        }
+        const QImage image = picture.image->convertToFormat(QImage::Format_RGB888);
         const auto jpg = season_folder / "foldericon.jpg";
         const QByteArray encoded = imaging::encode_jpeg(image, SEASON_POSTER_QUALITY);
         if (encoded.isEmpty()) throw std::runtime_error("foldericon.jpg: cannot encode");
@@ -255,8 +292,9 @@ void Filler::season_folders() {
         }
         make_folder_icon(season_folder, jpg, "پوشه فصل " + std::to_string(s));
       } catch (const std::exception& e) {
-        // Not fetched or not an image: no file of the folder was refused.
         common::log_error(std::string("خطا در ساخت آیکون پوشه فصل: ") + e.what());
+        result_.missing.push_back({"آیکون پوشه فصل " + std::to_string(s),
+                                   metadata::failure_of(metadata::LookupCause::bad_answer, e.what())});
       }
     }
   } catch (const std::exception& e) {
@@ -322,12 +360,13 @@ void Filler::second_poster() {
   if (urls.empty()) return;
   const bool single = urls.size() == 1;
   try {
-    auto bytes = fetch_image_bytes("second", single ? urls[0] : urls[1], *options_.image_route, *prefetch_);
-    QImage image;
-    if (bytes.empty() ||
-        !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
-      throw std::runtime_error("the answer is not an image");
-    second_poster_bytes_ = std::move(bytes);
+    auto picture = fetch_picture("second", single ? urls[0] : urls[1], *options_.image_route, *prefetch_);
+    if (!picture.image) {
+      // Only the composite shows it.
+      if (composite_for_first_poster()) result_.missing.push_back({"پوستر دوم", picture.failure});
+      throw std::runtime_error(metadata::failure_cause_phrase(picture.failure));
+    }
+    second_poster_bytes_ = std::move(picture.bytes);
     ui_.log(single ? "پوستر تکی برای پوستر ترکیبی استفاده شد"
                    : "پوستر دوم برای پوستر ترکیبی دانلود و تایید شد");
   } catch (const std::exception& e) {
@@ -408,6 +447,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
         ++result_.poster_successes;
         ui_.log("پوستر شماره " + std::to_string(number) + " با موفقیت دانلود شد.");
         if (i == 0) finish_first_poster(filenames[i], written.composite_error);
+        for (const auto& part : written.composite_missing)
+          result_.missing.push_back({part, metadata::failure_of(metadata::LookupCause::none)});
       } else if (written.poster_error) {
         report_write_failure(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number),
                              *written.poster_error);
@@ -423,6 +464,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     poster_finished();
   }
 
+  if (result_.poster_successes == 0 && result_.poster_jobs > 0)
+    result_.missing.push_back({"پوستر", metadata::failure_of(metadata::LookupCause::none)});
   if (result_.poster_successes == 0) {
     common::log_warning("هیچ پوستری با موفقیت دانلود نشد");
     ui_.log("هیچ پوستری با موفقیت دانلود نشد");

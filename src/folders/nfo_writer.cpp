@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <system_error>
 
 #include "atomic_file.h"
+#include "folder_contents.h"
+#include "json_io.h"
 #include "text.h"
 
 namespace vidorel::folders {
@@ -19,20 +24,6 @@ constexpr std::size_t MAX_ACTORS = 20;
 
 QString qt(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::vector<std::string> split_names(const std::string& joined) {
-  std::vector<std::string> names;
-  if (joined == "-") return names;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    const auto comma = joined.find(", ", start);
-    const auto name = common::strip_white_space(joined.substr(start, comma - start));
-    if (!name.empty()) names.push_back(name);
-    if (comma == std::string::npos) break;
-    start = comma + 2;
-  }
-  return names;
 }
 
 void text_element(QXmlStreamWriter& xml, const char* name, std::string_view value) {
@@ -91,7 +82,7 @@ void write_actors(QXmlStreamWriter& xml, const TitleRecord& record) {
   }
   if (order > 0) return;
   // No credits kept: the names the record shows.
-  for (const auto& name : split_names(record.actors())) {
+  for (const auto& name : metadata::split_joined_names(record.actors())) {
     xml.writeStartElement(QStringLiteral("actor"));
     text_element(xml, "name", name);
     text_element(xml, "order", std::to_string(order++));
@@ -99,11 +90,113 @@ void write_actors(QXmlStreamWriter& xml, const TitleRecord& record) {
   }
 }
 
-std::optional<std::int64_t> tmdb_id(const TitleRecord& record) {
+void unique_id(QXmlStreamWriter& xml, const char* type, const QString& value, bool by_default) {
+  xml.writeStartElement(QStringLiteral("uniqueid"));
+  xml.writeAttribute(QStringLiteral("type"), QLatin1String(type));
+  if (by_default) xml.writeAttribute(QStringLiteral("default"), QStringLiteral("true"));
+  xml.writeCharacters(value);
+  xml.writeEndElement();
+}
+
+// Kodi 20 asks its scrapers for a series' episodes with these ids; without
+// the element it finds no episode at all.
+void episode_guide(QXmlStreamWriter& xml, std::optional<std::int64_t> tmdb, std::string_view imdb_id) {
+  std::string ids;
+  const auto add = [&ids](const char* key, std::string_view value) {
+    ids += (ids.empty() ? "{\"" : ",\"") + std::string(key) + "\":" + common::quote_json_string(value, false);
+  };
+  if (tmdb) add("tmdb", std::to_string(*tmdb));
+  if (!imdb_id.empty()) add("imdb", imdb_id);
+  if (ids.empty()) return;
+  text_element(xml, "episodeguide", ids + "}");
+}
+
+void write_ids(QXmlStreamWriter& xml, const TitleRecord& record, std::string_view imdb_id) {
+  const auto tmdb = record.tmdb_id();
+  if (!imdb_id.empty()) unique_id(xml, "imdb", qt(imdb_id), true);
+  if (tmdb) unique_id(xml, "tmdb", QString::number(*tmdb), imdb_id.empty());
+  if (record.is_series()) episode_guide(xml, tmdb, imdb_id);
+}
+
+void write_facts(QXmlStreamWriter& xml, const TitleRecord& record) {
+  const auto year = record.release_year();
+  if (year.size() == 4) text_element(xml, "year", year);
+  // Kodi takes a series' year from this alone.
+  if (const auto date = record.release_date(); !date.empty()) text_element(xml, "premiered", date);
+  if (record.rating() > 0) text_element(xml, "rating", record.rating_text());
+  if (const auto votes = record.vote_count(); votes.is_number_integer() && votes.get<std::int64_t>() > 0)
+    text_element(xml, "votes", std::to_string(votes.get<std::int64_t>()));
+  if (const auto runtime = record.runtime(); runtime.is_number_integer() && runtime.get<std::int64_t>() > 0)
+    text_element(xml, "runtime", std::to_string(runtime.get<std::int64_t>()));
+  const auto plot = record.overview();
+  if (plot != metadata::NO_OVERVIEW_TEXT) text_element(xml, "plot", plot);
+  for (const auto& genre : record.genres()) text_element(xml, "genre", genre);
+  for (const auto& country : record.countries()) text_element(xml, "country", country);
+  for (const auto& studio : record.studios()) text_element(xml, "studio", studio);
+}
+
+// The crew's writers, each once, in TMDB's order.
+void write_people(QXmlStreamWriter& xml, const TitleRecord& record) {
+  for (const auto& director : metadata::split_joined_names(record.director()))
+    text_element(xml, "director", director);
+  std::vector<std::string> writers;
   const Json& credits = record.credits_data();
-  const auto id = credits.find("id");
-  if (id == credits.end() || !id->is_number_integer()) return std::nullopt;
-  return id->get<std::int64_t>();
+  if (const auto crew = credits.find("crew"); crew != credits.end() && crew->is_array()) {
+    for (const auto& member : *crew) {
+      if (!member.is_object() || member.value("department", Json()) != "Writing") continue;
+      const auto name = member.find("name");
+      if (name == member.end() || !name->is_string() || name->get<std::string>().empty()) continue;
+      if (std::find(writers.begin(), writers.end(), name->get<std::string>()) == writers.end())
+        writers.push_back(name->get<std::string>());
+    }
+  }
+  for (const auto& writer : writers) text_element(xml, "credits", writer);
+  write_actors(xml, record);
+}
+
+void poster_thumb(QXmlStreamWriter& xml, const std::string& address, int season = 0) {
+  xml.writeStartElement(QStringLiteral("thumb"));
+  xml.writeAttribute(QStringLiteral("aspect"), QStringLiteral("poster"));
+  if (season > 0) {
+    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("season"));
+    xml.writeAttribute(QStringLiteral("season"), QString::number(season));
+  }
+  xml.writeCharacters(qt(address));
+  xml.writeEndElement();
+}
+
+void write_artwork(QXmlStreamWriter& xml, const TitleRecord& record, const NfoArtwork& artwork) {
+  const auto posters = record.poster_urls();
+  if (!artwork.custom_poster && !posters.empty()) poster_thumb(xml, posters.front());
+  for (std::size_t i = 0; i < artwork.season_posters.size(); ++i)
+    if (!artwork.season_posters[i].empty())
+      poster_thumb(xml, artwork.season_posters[i], static_cast<int>(i) + 1);
+  if (const auto backdrop = record.backdrop_url(); !backdrop.empty()) {
+    xml.writeStartElement(QStringLiteral("fanart"));
+    text_element(xml, "thumb", backdrop);
+    xml.writeEndElement();
+  }
+}
+
+// Kodi ignores season.nfo; it names a series' seasons from these.
+void write_season_names(QXmlStreamWriter& xml, const TitleRecord& record) {
+  const auto seasons = record.number_of_seasons();
+  // As many as there are season folders, whatever TMDB's count says.
+  for (std::int64_t s = 1; seasons && s <= std::min(*seasons, MAX_SEASON_FOLDERS); ++s) {
+    xml.writeStartElement(QStringLiteral("namedseason"));
+    xml.writeAttribute(QStringLiteral("number"), QString::number(s));
+    xml.writeCharacters(qt("فصل " + std::to_string(s)));
+    xml.writeEndElement();
+  }
+}
+
+void write_set(QXmlStreamWriter& xml, const TitleRecord& record) {
+  const auto collection = record.collection_id();
+  if (record.is_series() || !collection) return;
+  xml.writeStartElement(QStringLiteral("set"));
+  xml.writeAttribute(QStringLiteral("tmdbcolid"), QString::number(*collection));
+  text_element(xml, "name", record.collection_display_name());
+  xml.writeEndElement();
 }
 
 }  // namespace
@@ -112,39 +205,36 @@ std::string_view title_nfo_name(const TitleRecord& record) {
   return record.is_series() ? TVSHOW_NFO : MOVIE_NFO;
 }
 
-std::string title_nfo_xml(const TitleRecord& record, std::string_view imdb_id) {
+std::string youtube_plugin_url(std::string_view watch_url) {
+  const QUrl url(qt(watch_url));
+  const auto host = url.host().toLower();
+  if (host != QStringLiteral("www.youtube.com") && host != QStringLiteral("youtube.com") &&
+      host != QStringLiteral("m.youtube.com"))
+    return {};
+  if (url.path() != QStringLiteral("/watch")) return {};
+  const auto key = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+  if (key.isEmpty()) return {};
+  return "plugin://plugin.video.youtube/play/?video_id=" +
+         QString::fromLatin1(QUrl::toPercentEncoding(key)).toStdString();
+}
+
+std::string title_nfo_xml(const TitleRecord& record, std::string_view imdb_id, const NfoArtwork& artwork) {
   Document document(record.is_series() ? "tvshow" : "movie");
   auto& xml = document.xml();
   write_titles(xml, record);
-  const auto year = record.release_year();
-  if (year.size() == 4) text_element(xml, "year", year);
-  if (record.rating() > 0) text_element(xml, "rating", record.rating_text());
-  const auto plot = record.overview();
-  if (plot != metadata::NO_OVERVIEW_TEXT) text_element(xml, "plot", plot);
-  for (const auto& genre : record.genres()) text_element(xml, "genre", genre);
-  for (const auto& director : split_names(record.director())) text_element(xml, "director", director);
-  write_actors(xml, record);
-  if (!imdb_id.empty()) {
-    xml.writeStartElement(QStringLiteral("uniqueid"));
-    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("imdb"));
-    xml.writeAttribute(QStringLiteral("default"), QStringLiteral("true"));
-    xml.writeCharacters(qt(imdb_id));
-    xml.writeEndElement();
+  write_facts(xml, record);
+  write_people(xml, record);
+  write_ids(xml, record, imdb_id);
+  write_set(xml, record);
+  write_artwork(xml, record, artwork);
+  if (record.is_series()) write_season_names(xml, record);
+  // Jellyfin plays only the add-on's form; other sites are left out.
+  for (const auto& trailer : record.trailer_urls()) {
+    if (auto playable = youtube_plugin_url(trailer); !playable.empty()) {
+      text_element(xml, "trailer", playable);
+      break;
+    }
   }
-  if (const auto id = tmdb_id(record)) {
-    xml.writeStartElement(QStringLiteral("uniqueid"));
-    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("tmdb"));
-    if (imdb_id.empty()) xml.writeAttribute(QStringLiteral("default"), QStringLiteral("true"));
-    xml.writeCharacters(QString::number(*id));
-    xml.writeEndElement();
-  }
-  if (!record.is_series() && record.collection_id()) {
-    xml.writeStartElement(QStringLiteral("set"));
-    text_element(xml, "name", record.collection_display_name());
-    xml.writeEndElement();
-  }
-  const auto trailers = record.trailer_urls();
-  if (!trailers.empty()) text_element(xml, "trailer", trailers.front());
   return document.finish();
 }
 

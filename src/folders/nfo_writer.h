@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "title_record.h"
 
@@ -16,8 +17,22 @@ inline constexpr std::string_view SEASON_NFO = "season.nfo";
 // Marks a file as ours; a file without it is the user's and is left alone.
 inline constexpr std::string_view NFO_GENERATOR = " vidorel nfo ";
 
+// The pictures the folder holds, for the title document to name.
+struct NfoArtwork {
+  // The poster is the user's own image: no TMDB poster address is named.
+  bool custom_poster = false;
+  // Season s's picture at index s - 1, relative to the title folder
+  // ("Name Sub S01/poster.jpg"); an empty entry names none.
+  std::vector<std::string> season_posters;
+};
+
 // The <movie> document (or <tvshow> for a series) of a record, UTF-8.
-std::string title_nfo_xml(const metadata::TitleRecord& record, std::string_view imdb_id);
+std::string title_nfo_xml(const metadata::TitleRecord& record, std::string_view imdb_id,
+                          const NfoArtwork& artwork = {});
+
+// The address a media server plays a YouTube watch address through (its
+// YouTube add-on); "" for any other address.
+std::string youtube_plugin_url(std::string_view watch_url);
 
 // The <season> document of one season of a series.
 std::string season_nfo_xml(const metadata::TitleRecord& record, int season);

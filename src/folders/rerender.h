@@ -27,6 +27,10 @@ bool record_filing(const std::filesystem::path& folder, bool collection_title,
 struct RerenderOptions {
   bool make_icon = true;
   bool trailer = true;
+  bool nfo = true;  // the NFO files and the media servers' pictures
+  // A folder that misses only media-server files gets those alone; one that
+  // misses more is made again whole.
+  bool only_missing = false;
 };
 
 struct RerenderResult {
@@ -41,12 +45,15 @@ struct RerenderResult {
 RerenderResult rerender_title_folder(const std::filesystem::path& folder, BatchInteraction& ui,
                                      const RerenderOptions& options = {});
 
-// What an interrupted run left out of a marked title folder: "poster",
-// "composite" (when one is due) and "icon"; empty when complete. Nothing when
-// the folder has no markers or its title cannot be looked up.
-std::optional<std::vector<std::string>> missing_parts(const std::filesystem::path& folder);
+// What an interrupted run (or one from before the media servers' pictures)
+// left out of a marked title folder: "poster", "composite" (when one is due)
+// and "icon"; with nfo also "nfo", "poster.jpg" (the title's or a season's)
+// and "fanart.jpg" (when the title has a backdrop). Empty when complete.
+// Nothing when the folder has no markers or its title cannot be looked up.
+std::optional<std::vector<std::string>> missing_parts(const std::filesystem::path& folder, bool nfo = true);
 
 // The marked title folders directly under save_path that miss a part.
-std::vector<std::filesystem::path> find_incomplete_title_folders(const std::filesystem::path& save_path);
+std::vector<std::filesystem::path> find_incomplete_title_folders(const std::filesystem::path& save_path,
+                                                                 bool nfo = true);
 
 }  // namespace vidorel::folders

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -86,15 +87,21 @@ struct Documents {
   // incomplete and must not be kept. The four first run in parallel.
   std::mutex mutex;
   std::vector<std::string> failed;
+  std::vector<MissingPart> missing;  // what each failed request would have given
   LookupFailure first_failure;
+  LookupFailure english_failure;
 
   Json fetch(const std::string& url, const common::ProxyChoice& proxy, std::chrono::seconds timeout,
-             const std::string& context) {
+             const std::string& context, std::string_view part) {
     auto answer = fetch_tmdb(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
     if (!answer.json) {
       std::lock_guard lock(mutex);
       failed.push_back(context);
       if (!first_failure.failed()) first_failure = answer.failure;
+      if (part == PART_ENGLISH_DETAILS)
+        english_failure = answer.failure;
+      else if (std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.part == part; }))
+        missing.push_back({std::string(part), answer.failure});
     }
     return object_or_empty(answer.json);
   }
@@ -128,7 +135,7 @@ void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const st
                    const std::string& id_text, Documents& docs, const common::ProxyChoice& proxy) {
   docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images",
                                        {{"language", "fa"}, {"include_image_language", "fa,null"}}),
-                              proxy, 20s, "TMDB images fa " + id_text);
+                              proxy, 20s, "TMDB images fa " + id_text, PART_IMAGES);
   Json persian_posters = Json::array();
   try {
     persian_posters = list_member(docs.images_fa, "posters");
@@ -170,6 +177,7 @@ void fill_english_facts(TitleRecordParts& parts, const Json& en) {
     if (!name.empty()) countries.push_back(get_country_name(name));
   }
   if (!countries.empty()) parts.country = join(countries);
+  parts.countries = countries;
   parts.language = get_language_name(text_member(en, "original_language"));
   parts.budget = number_or_dash(en.value("budget", Json()));
   parts.revenue = number_or_dash(en.value("revenue", Json()));
@@ -178,6 +186,7 @@ void fill_english_facts(TitleRecordParts& parts, const Json& en) {
   for (const auto& company : list_member(en, "production_companies")) {
     const std::string name = text_member(company, "name");
     companies.push_back(name.empty() ? "-" : name);
+    if (!name.empty()) parts.studios.push_back(name);
   }
   if (!companies.empty()) parts.production_company = join(companies);
   parts.vote_count = number_or_dash(en.value("vote_count", Json()));
@@ -246,7 +255,21 @@ Json kept_credits(const Json& credits) {
   return kept;
 }
 
-void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::string& media_type) {
+// The first backdrop at TMDB's original size, for the media servers' fanart.
+std::string first_backdrop_url(const Documents& docs) {
+  std::string file_path;
+  const Json& backdrops = list_member(docs.images_en, "backdrops");
+  if (!backdrops.empty()) file_path = text_member(backdrops.front(), "file_path");
+  for (const Json* details : {&docs.details_en, &docs.details_fa})
+    if (file_path.empty()) file_path = text_member(*details, "backdrop_path");
+  if (file_path.empty()) return {};
+  std::string base = common::install_config().tmdb_image_base;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/t/p/original" + file_path;
+}
+
+void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::string& media_type,
+                    const std::string& id_text) {
   const Json& fa = docs.details_fa;
   const Json& en = docs.details_en;
   for (const auto& genre : list_member(en, "genres"))
@@ -256,11 +279,27 @@ void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::s
       parts.trailer_urls.push_back("https://www.youtube.com/watch?v=" + video.at("key").get<std::string>());
   const std::string date = text_member(en, media_type == "tv" ? "first_air_date" : "release_date");
   parts.release_year = date.substr(0, 4);
+  parts.release_date = date;
+  parts.backdrop_url = first_backdrop_url(docs);
+  // The find step's id holds whatever else failed.
+  std::int64_t id = 0;
+  if (const auto [end, error] = std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
+      error == std::errc() && end == id_text.data() + id_text.size())
+    parts.tmdb_id = id;
   const Json rating = en.value("vote_average", Json(0));
   parts.rating = rating.is_number() ? rating : Json(0);
   if (media_type == "tv") {
     const Json seasons_en = en.value("number_of_seasons", Json());
     parts.number_of_seasons = seasons_en.is_number() ? seasons_en : fa.value("number_of_seasons", Json());
+    // A count beyond the seasons TMDB lists is not believed.
+    std::int64_t listed = 0;
+    for (const Json* details : {&en, &fa})
+      for (const auto& season : list_member(*details, "seasons"))
+        if (const auto number = season.find("season_number");
+            number != season.end() && number->is_number_integer())
+          listed = std::max(listed, number->get<std::int64_t>());
+    if (listed > 0 && parts.number_of_seasons.is_number() && parts.number_of_seasons.get<double>() > listed)
+      parts.number_of_seasons = listed;
   } else {
     const Json collection = en.value("belongs_to_collection", Json());
     if (collection.is_object() && !collection.empty()) {
@@ -285,7 +324,7 @@ TitleRecord fetch_title_record(const std::string& imdb_id, const std::string& me
   fill_english_facts(parts, docs.details_en);
   fill_director_and_actors(parts, docs.credits_fa, docs);
   fill_titles(parts, docs.details_fa, docs.details_en, imdb_id, media_type);
-  fill_remaining(parts, docs, media_type);
+  fill_remaining(parts, docs, media_type, id_text);
   return TitleRecord(make_title_record(parts));
 }
 
@@ -365,13 +404,13 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
 }
 
 LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy) {
-  if (auto known = memo().find(imdb_id)) return {std::move(known), {}};
+  if (auto known = memo().find(imdb_id)) return {std::move(known), {}, {}};
   const auto unexpected = [&imdb_id](const std::exception& error) {
     common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
     LookupFailure failure;
     failure.cause = LookupCause::bad_answer;
     failure.detail = error.what();
-    return LookupOutcome{std::nullopt, failure};
+    return LookupOutcome{std::nullopt, failure, {}};
   };
   try {
     const std::string cache_key = "movie_info_" + imdb_id;
@@ -379,7 +418,7 @@ LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice
       common::log_info("اطلاعات فیلم " + imdb_id + " از کش بازیابی شد");
       TitleRecord record(*cached);
       memo().put(imdb_id, record);
-      return {record, {}};
+      return {record, {}, {}};
     }
 
     try {
@@ -389,12 +428,12 @@ LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice
       if (!found.json || !found.json->is_object() || found.json->empty()) {
         common::log_error("دریافت اطلاعات اولیه TMDB برای " + imdb_id + " ناموفق بود");
         if (!found.failure.failed()) found.failure.cause = LookupCause::bad_answer;
-        return {std::nullopt, found.failure};
+        return {std::nullopt, found.failure, {}};
       }
       const auto kind = identify_title(*found.json, imdb_id, proxy);
       if (kind.failure.failed()) {
         common::log_warning("فیلم یا سریالی با کد " + imdb_id + " پیدا نشد");
-        return {std::nullopt, kind.failure};
+        return {std::nullopt, kind.failure, {}};
       }
       const std::string& media_type = kind.media_type;
       const std::string& id_text = kind.id_text;
@@ -404,20 +443,20 @@ LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice
       std::vector<std::function<void()>> tasks = {
           [&] {
             docs.details_fa = docs.fetch(tmdb_url(base, {{"language", "fa"}}), proxy, 15s,
-                                         "TMDB " + media_type + " fa " + id_text);
+                                         "TMDB " + media_type + " fa " + id_text, PART_PERSIAN_DETAILS);
           },
           [&] {
             docs.details_en = docs.fetch(tmdb_url(base, {{"language", "en"}}), proxy, 15s,
-                                         "TMDB " + media_type + " en " + id_text);
+                                         "TMDB " + media_type + " en " + id_text, PART_ENGLISH_DETAILS);
           },
           [&] {
             docs.images_en = docs.fetch(
                 tmdb_url(base + "/images", {{"language", "en"}, {"include_image_language", "en,null"}}),
-                proxy, 15s, "TMDB images en " + id_text);
+                proxy, 15s, "TMDB images en " + id_text, PART_IMAGES);
           },
           [&] {
             docs.credits_fa = docs.fetch(tmdb_url(base + "/credits", {{"language", "fa"}}), proxy, 15s,
-                                         "TMDB credits fa " + id_text);
+                                         "TMDB credits fa " + id_text, PART_CREDITS);
           },
       };
       run_on_pool(tasks, lookup_worker_count());
@@ -425,10 +464,18 @@ LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice
       if (docs.details_fa.empty() && docs.details_en.empty()) {
         common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
         if (!docs.first_failure.failed()) docs.first_failure.cause = LookupCause::bad_answer;
-        return {std::nullopt, docs.first_failure};
+        return {std::nullopt, docs.first_failure, {}};
       }
-      docs.videos =
-          docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s, "TMDB videos " + id_text);
+      // Without the English details there is no English title, year, rating
+      // or genres to file the folder under: the link fails with the reason.
+      if (docs.details_en.empty()) {
+        common::log_error("جزئیات انگلیسی TMDB برای " + imdb_id +
+                          " دریافت نشد؛ پوشه‌ای ساخته نمی‌شود");
+        if (!docs.english_failure.failed()) docs.english_failure.cause = LookupCause::bad_answer;
+        return {std::nullopt, docs.english_failure, {}};
+      }
+      docs.videos = docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s,
+                               "TMDB videos " + id_text, PART_VIDEOS);
 
       auto record = fetch_title_record(imdb_id, media_type, id_text, docs, proxy);
       if (!docs.failed.empty()) {
@@ -437,12 +484,12 @@ LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice
             "اطلاعات فیلم " + imdb_id +
             " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
             join(docs.failed));
-        return {std::move(record), {}};
+        return {std::move(record), {}, std::move(docs.missing)};
       }
       save_to_cache(cache_key, record.doc);
       common::log_info("اطلاعات فیلم " + imdb_id + " در کش ذخیره شد");
       memo().put(imdb_id, record);
-      return {std::move(record), {}};
+      return {std::move(record), {}, {}};
     } catch (const std::exception& error) {
       return unexpected(error);
     }

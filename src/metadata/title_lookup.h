@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lookup_failure.h"
 #include "proxy_choice.h"
@@ -19,10 +21,19 @@ inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
 // program. Never throws.
 std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
-// The record, or why there is none (lookup_failure_text words it).
+// Parts of a record whose request failed after its retries.
+inline constexpr std::string_view PART_PERSIAN_DETAILS = "جزئیات فارسی";
+inline constexpr std::string_view PART_ENGLISH_DETAILS = "جزئیات انگلیسی";
+inline constexpr std::string_view PART_IMAGES = "فهرست پوسترها";
+inline constexpr std::string_view PART_CREDITS = "کارگردان و بازیگران";
+inline constexpr std::string_view PART_VIDEOS = "تیزرها";
+
+// The record, or why there is none (lookup_failure_text words it). A record
+// built while some requests failed lists what they would have given.
 struct LookupOutcome {
   std::optional<TitleRecord> record;
   LookupFailure failure;
+  std::vector<MissingPart> missing;
 };
 LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy);
 

@@ -1,5 +1,7 @@
 #include "title_record.h"
 
+#include <algorithm>
+
 #include "info_labels.h"
 #include "number_text.h"
 #include "text.h"
@@ -70,6 +72,19 @@ Json json_texts(const std::vector<std::string>& items) {
 
 }  // namespace
 
+std::vector<std::string> split_joined_names(const std::string& joined) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    const auto comma = joined.find(", ", start);
+    auto name = common::strip_white_space(joined.substr(start, comma - start));
+    if (!name.empty() && name != "-") names.push_back(std::move(name));
+    if (comma == std::string::npos) break;
+    start = comma + 2;
+  }
+  return names;
+}
+
 Json number_or_dash(const Json& tmdb_value) { return tmdb_value.is_number() ? tmdb_value : Json("-"); }
 
 Json make_title_record(const TitleRecordParts& parts) {
@@ -101,6 +116,11 @@ Json make_title_record(const TitleRecordParts& parts) {
     doc["collection_name_fa"] = parts.collection_name_fa;
   }
   doc["credits_data"] = parts.credits_data.is_object() ? parts.credits_data : Json::object();
+  doc["tmdb_id"] = parts.tmdb_id.is_number_integer() ? parts.tmdb_id : Json(nullptr);
+  doc["release_date"] = parts.release_date;
+  doc["backdrop_url"] = parts.backdrop_url;
+  doc["studios"] = json_texts(parts.studios);
+  doc["countries"] = json_texts(parts.countries);
   return doc;
 }
 
@@ -162,7 +182,8 @@ std::string TitleRecord::director() const { return text_or("director", "-"); }
 std::string TitleRecord::actors() const { return text_or("actors", "-"); }
 
 std::optional<std::int64_t> TitleRecord::number_of_seasons() const {
-  return doc.is_object() ? whole_number(doc, "number_of_seasons") : std::nullopt;
+  const auto seasons = doc.is_object() ? whole_number(doc, "number_of_seasons") : std::nullopt;
+  return seasons ? std::optional(std::min(*seasons, MAX_SEASONS)) : std::nullopt;
 }
 
 std::string TitleRecord::media_type() const { return text_or("media_type", "movie"); }
@@ -186,6 +207,25 @@ const Json& TitleRecord::credits_data() const {
   if (!has("credits_data")) return empty;
   const Json& credits = doc.at("credits_data");
   return credits.is_object() ? credits : empty;
+}
+
+std::optional<std::int64_t> TitleRecord::tmdb_id() const {
+  if (!doc.is_object()) return std::nullopt;
+  if (auto id = whole_number(doc, "tmdb_id")) return id;
+  return whole_number(credits_data(), "id");
+}
+
+std::string TitleRecord::release_date() const { return text_or("release_date", ""); }
+std::string TitleRecord::backdrop_url() const { return text_or("backdrop_url", ""); }
+
+std::vector<std::string> TitleRecord::studios() const {
+  if (has("studios") && doc.at("studios").is_array()) return text_list(doc, "studios");
+  return split_joined_names(production_company());
+}
+
+std::vector<std::string> TitleRecord::countries() const {
+  if (has("countries") && doc.at("countries").is_array()) return text_list(doc, "countries");
+  return split_joined_names(country());
 }
 
 const std::array<std::string_view, 16>& info_dict_keys() {

@@ -38,6 +38,14 @@
 //   collection_name     text         with collection_id
 //   collection_name_fa  text         with collection_id
 //   credits_data        object       TMDB's Persian credits whole; {} when that failed
+//   tmdb_id             int | null   the find step's id
+//   release_date        text         release or first-air date, "YYYY-MM-DD" or ""
+//   backdrop_url        text         the first backdrop at TMDB's original size, or ""
+//   studios             [text]       production company names
+//   countries           [text]       Persian country names
+//
+// The last five came later: a record cached before them still reads, the
+// accessors falling back to what the older fields hold.
 //
 // make_title_record() builds one from its parts in this order; TitleRecord
 // reads one, each accessor giving the default above when a field is missing
@@ -52,6 +60,9 @@ inline constexpr std::string_view COLLECTION_FALLBACK_NAME = "کالکشن";
 // The parts of a record, with the defaults used when TMDB lacks a value.
 // Number fields hold TMDB's value as given (use number_or_dash for the
 // int | "-" fields), so integers stay integers in the cache file.
+// The most seasons a series is taken to have.
+inline constexpr std::int64_t MAX_SEASONS = 200;
+
 struct TitleRecordParts {
   std::string title_en{UNKNOWN_TITLE};
   std::string title_fa;
@@ -76,6 +87,11 @@ struct TitleRecordParts {
   std::string collection_name;
   std::string collection_name_fa;
   Json credits_data = Json::object();
+  Json tmdb_id = nullptr;
+  std::string release_date;
+  std::string backdrop_url;
+  std::vector<std::string> studios;
+  std::vector<std::string> countries;
 };
 
 // TMDB's number unchanged, or "-" when it is missing or not a number.
@@ -114,6 +130,8 @@ struct TitleRecord {
   Json vote_count() const;
   std::string director() const;
   std::string actors() const;
+  // TMDB's count, bounded by MAX_SEASONS: every reader makes a folder, a
+  // line or a picture per season, and a hostile count must not make 10^18.
   std::optional<std::int64_t> number_of_seasons() const;
   std::string media_type() const;  // "movie" when missing
   bool is_series() const { return media_type() == "tv"; }
@@ -124,7 +142,18 @@ struct TitleRecord {
   // when the record has no collection_name member.
   std::string collection_display_name() const;
   const Json& credits_data() const;  // an empty object when missing
+  // The find step's id; for an older record the credits document's.
+  std::optional<std::int64_t> tmdb_id() const;
+  std::string release_date() const;  // "" when unknown
+  std::string backdrop_url() const;  // "" when none
+  // The lists; for an older record production_company and country split at ", ".
+  std::vector<std::string> studios() const;
+  std::vector<std::string> countries() const;
 };
+
+// The names of a field joined with ", " (director, actors, country,
+// production_company); "-", the fields' default, and "-" entries name nothing.
+std::vector<std::string> split_joined_names(const std::string& joined);
 
 // The fact sheet's 16 Persian labels, in order.
 const std::array<std::string_view, 16>& info_dict_keys();

@@ -11,6 +11,7 @@
 #include "install_config.h"
 #include "paths.h"
 #include "poster_store.h"
+#include "markers.h"
 #include "rerender.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
@@ -136,19 +137,22 @@ TEST_F(RerenderCommandTest, IncompleteCompletesExactlyTheHalfMadeFolders) {
   ASSERT_EQ(titles.size(), 4u);
   fs::remove(poster_of(titles.at("tt9000001")));
   fs::remove(titles.at("tt9000003") / "foldericon.ico");
+  // A run that filed the series without a part marked it so.
+  ASSERT_TRUE(folders::write_incomplete_marker(titles.at("tt9000002"), "پوستر فصل 2\n"));
   std::map<std::string, FolderState> states;
   for (const auto& [id, folder] : titles) states[id] = state_of(folder);
-  EXPECT_EQ(folders::find_incomplete_title_folders(library_.path()),
-            (std::vector<fs::path>{std::min(titles.at("tt9000001"), titles.at("tt9000003")),
-                                   std::max(titles.at("tt9000001"), titles.at("tt9000003"))}));
+  std::vector<fs::path> expected = {titles.at("tt9000001"), titles.at("tt9000003"), titles.at("tt9000002")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folders::find_incomplete_title_folders(library_.path()), expected);
 
   const auto run = run_command<RerenderCommand>({"--incomplete", library_.path().string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("2 incomplete title folder(s)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("2 folder(s) re-rendered; 0 failed."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3 incomplete title folder(s)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3 folder(s) re-rendered; 0 failed."), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_regular_file(poster_of(titles.at("tt9000001"))));
   EXPECT_TRUE(fs::is_regular_file(titles.at("tt9000003") / "foldericon.ico"));
-  for (const char* id : {"tt9000004", "tt9000002"}) {
+  EXPECT_FALSE(fs::exists(titles.at("tt9000002") / ".incomplete")) << "whole again, no longer marked";
+  for (const char* id : {"tt9000004"}) {
     SCOPED_TRACE(id);
     const auto after = state_of(titles.at(id));
     ASSERT_EQ(after.size(), states[id].size());

@@ -69,15 +69,25 @@ Parsed parse(const fs::path& file) {
           uniqueid_type = reader.attributes().value(QStringLiteral("type")).toString();
           uniqueid_default = reader.attributes().value(QStringLiteral("default")) == QStringLiteral("true");
         }
-        // Leaf elements only: their whole text.
-        if (path.size() >= 2 && name != "actor" && name != "set") {
+        std::string key;
+        for (std::size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
+        // An element with attributes is also found under "name[a=v,b=v]".
+        std::string attributes;
+        for (const auto& attribute : reader.attributes())
+          attributes += (attributes.empty() ? "" : ",") + attribute.name().toString().toStdString() + "=" +
+                        attribute.value().toString().toStdString();
+        const bool leaf = name != "actor" && name != "set" && name != "fanart";
+        if (path.size() >= 2 && !leaf && !attributes.empty())
+          parsed.texts.emplace(key + "[" + attributes + "]", "");
+        // Leaf elements: their whole text.
+        if (path.size() >= 2 && leaf) {
           const auto text = reader.readElementText().toStdString();
-          std::string key;
-          for (std::size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
           if (name == "uniqueid")
             parsed.ids[uniqueid_type.toStdString()] = {text, uniqueid_default};
           else
             parsed.texts.emplace(key, text);
+          if (name != "uniqueid" && !attributes.empty())
+            parsed.texts.emplace(key + "[" + attributes + "]", text);
           path.pop_back();
         }
         break;
@@ -96,8 +106,15 @@ Parsed parse(const fs::path& file) {
 Json credits(std::int64_t id, std::vector<std::pair<std::string, std::string>> cast) {
   Json members = Json::array();
   for (const auto& [name, role] : cast) members.push_back({{"name", name}, {"character", role}});
-  return {{"id", id}, {"cast", members}, {"crew", Json::array()}};
+  Json crew = Json::array();
+  crew.push_back({{"name", "Ada Stone"}, {"job", "Director"}, {"department", "Directing"}});
+  crew.push_back({{"name", "Gil Hart"}, {"job", "Screenplay"}, {"department", "Writing"}});
+  crew.push_back({{"name", "Gil Hart"}, {"job", "Story"}, {"department", "Writing"}});
+  crew.push_back({{"name", "Ivy Moss"}, {"job", "Novel"}, {"department", "Writing"}});
+  return {{"id", id}, {"cast", members}, {"crew", crew}};
 }
+
+constexpr const char* IMAGES = "https://image.tmdb.org/t/p/";
 
 TitleRecord film() {
   metadata::TitleRecordParts parts;
@@ -111,6 +128,16 @@ TitleRecord film() {
   parts.director = "Ada Stone, Ben Reed";
   parts.actors = "Cara Dune, Dan Eel";
   parts.credits_data = credits(5001, {{"Cara Dune", "Keeper"}, {"Dan Eel", ""}});
+  parts.poster_urls = {std::string(IMAGES) + "w500/lantern.jpg", std::string(IMAGES) + "w500/other.jpg"};
+  parts.runtime = 118;
+  parts.vote_count = 2048;
+  parts.production_company = "Harbour Light Films, Keel & Co";
+  parts.country = "ایرلند, انگلستان";
+  parts.tmdb_id = 5001;
+  parts.release_date = "2021-10-08";
+  parts.backdrop_url = std::string(IMAGES) + "original/lantern_backdrop.jpg";
+  parts.studios = {"Harbour Light Films", "Keel & Co"};
+  parts.countries = {"ایرلند", "انگلستان"};
   return TitleRecord(metadata::make_title_record(parts));
 }
 
@@ -124,6 +151,8 @@ TitleRecord series() {
   parts.rating = 8;
   parts.actors = "Eve Fox";  // no credits kept: the record's names
   parts.credits_data = Json::object();
+  parts.tmdb_id = 6001;  // the find step's, though the credits failed
+  parts.release_date = "2019-03-02";
   return TitleRecord(metadata::make_title_record(parts));
 }
 
@@ -135,6 +164,7 @@ TitleRecord collection_film() {
   parts.collection_name = "Northern Star Collection";
   parts.collection_name_fa = "مجموعه ستاره شمالی";
   parts.credits_data = credits(5012, {});
+  parts.tmdb_id = 5012;
   return TitleRecord(metadata::make_title_record(parts));
 }
 
@@ -179,7 +209,17 @@ TEST_F(NfoWriterTest, AFilmFolderGetsAMovieNfoAMediaServerReads) {
   EXPECT_EQ(nfo.ids.at("imdb"), std::make_pair(std::string("tt9000001"), true));
   EXPECT_EQ(nfo.ids.at("tmdb"), std::make_pair(std::string("5001"), false));
   EXPECT_TRUE(nfo.all("set/name").empty());
-  EXPECT_EQ(nfo.one("trailer"), "https://www.youtube.com/watch?v=abc123");
+  EXPECT_TRUE(nfo.all("episodeguide").empty()) << "a series' element";
+  EXPECT_EQ(nfo.one("trailer"), "plugin://plugin.video.youtube/play/?video_id=abc123");
+  EXPECT_EQ(nfo.one("premiered"), "2021-10-08");
+  EXPECT_EQ(nfo.one("runtime"), "118");
+  EXPECT_EQ(nfo.one("votes"), "2048");
+  EXPECT_EQ(nfo.all("credits"), (std::vector<std::string>{"Gil Hart", "Ivy Moss"})) << "each writer once";
+  EXPECT_EQ(nfo.all("studio"), (std::vector<std::string>{"Harbour Light Films", "Keel & Co"}));
+  EXPECT_EQ(nfo.all("country"), (std::vector<std::string>{"ایرلند", "انگلستان"}));
+  EXPECT_EQ(nfo.one("thumb[aspect=poster]"), std::string(IMAGES) + "w500/lantern.jpg");
+  EXPECT_EQ(nfo.one("fanart/thumb"), std::string(IMAGES) + "original/lantern_backdrop.jpg");
+  EXPECT_TRUE(nfo.all("namedseason").empty());
   EXPECT_TRUE(ui_.has_line_with("NFO", "movie.nfo"));
 }
 
@@ -194,7 +234,14 @@ TEST_F(NfoWriterTest, ASeriesGetsATvshowNfoAndASeasonNfoInEachSeasonFolder) {
   EXPECT_TRUE(show.all("plot").empty()) << "no overview: no placeholder plot";
   EXPECT_EQ(show.all("actor/name"), std::vector<std::string>{"Eve Fox"});
   EXPECT_EQ(show.ids.at("imdb").first, "tt9000002");
-  EXPECT_EQ(show.ids.count("tmdb"), 0u);
+  EXPECT_EQ(show.ids.at("tmdb").first, "6001");
+  EXPECT_EQ(show.one("episodeguide"), R"({"tmdb":"6001","imdb":"tt9000002"})");
+  EXPECT_EQ(show.one("premiered"), "2019-03-02") << "Kodi's only source of a series' year";
+  EXPECT_EQ(show.one("year"), "2019");
+  EXPECT_TRUE(show.all("runtime").empty()) << "a series has none";
+  EXPECT_TRUE(show.all("thumb").empty()) << "no poster, no picture to name";
+  for (int s = 1; s <= 3; ++s)
+    EXPECT_EQ(show.one("namedseason[number=" + std::to_string(s) + "]"), "فصل " + std::to_string(s));
   for (int s = 1; s <= 3; ++s) {
     const auto season_folder = folder / common::utf8_path(get_season_folder_name("Salt Roads", "sub", s));
     const auto season = parse(season_folder / "season.nfo");
@@ -213,10 +260,51 @@ TEST_F(NfoWriterTest, ACollectionFilmNamesItsSetAndFallsBackToTheEnglishTitle) {
   EXPECT_EQ(nfo.one("title"), "Northern Star II");
   EXPECT_EQ(nfo.one("originaltitle"), "Northern Star II");
   EXPECT_EQ(nfo.one("set/name"), "مجموعه ستاره شمالی");
+  EXPECT_EQ(nfo.one("set[tmdbcolid=7001]"), "");
   EXPECT_TRUE(nfo.all("year").empty());
   EXPECT_TRUE(nfo.all("rating").empty());
   EXPECT_TRUE(nfo.all("trailer").empty());
   EXPECT_EQ(nfo.ids.at("tmdb").first, "5012");
+}
+
+TEST_F(NfoWriterTest, TheSeasonPicturesAndTheUsersOwnPosterAreNamedAsTheFolderHasThem) {
+  metadata::TitleRecordParts parts;
+  parts.title_en = "Salt Roads";
+  parts.media_type = "tv";
+  parts.number_of_seasons = 3;
+  parts.poster_urls = {std::string(IMAGES) + "w500/salt.jpg"};
+  const TitleRecord record(metadata::make_title_record(parts));
+  struct Case {
+    const char* name;
+    NfoArtwork artwork;
+    std::size_t thumbs;
+  } cases[] = {
+      {"TMDB's poster", {false, {"Salt Roads Sub S01/poster.jpg", "", "Salt Roads Sub S03/poster.jpg"}}, 3},
+      {"the user's own poster", {true, {"Salt Roads Sub S01/poster.jpg"}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = library_ / "tvshow.nfo";
+    ASSERT_EQ(write_nfo(file, title_nfo_xml(record, "tt1", c.artwork)), NfoWrite::written);
+    const auto nfo = parse(file);
+    EXPECT_EQ(nfo.all("thumb").size(), c.thumbs);
+    EXPECT_EQ(nfo.all("thumb[aspect=poster]").size(), c.artwork.custom_poster ? 0u : 1u);
+    EXPECT_EQ(nfo.one("thumb[aspect=poster,type=season,season=1]"), "Salt Roads Sub S01/poster.jpg");
+    EXPECT_TRUE(nfo.all("thumb[aspect=poster,type=season,season=2]").empty()) << "no picture, none named";
+  }
+}
+
+TEST(YoutubePluginUrlTest, OnlyYouTubeWatchAddressesPlay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://www.youtube.com/watch?v=abc123", "plugin://plugin.video.youtube/play/?video_id=abc123"},
+      {"https://youtube.com/watch?feature=share&v=x_Y-9",
+       "plugin://plugin.video.youtube/play/?video_id=x_Y-9"},
+      {"https://vimeo.com/watch?v=abc123", ""},
+      {"https://www.youtube.com/embed/abc123", ""},
+      {"https://www.youtube.com/watch?v=", ""},
+      {"not an address", ""},
+  };
+  for (const auto& [watch, plugin] : cases) EXPECT_EQ(youtube_plugin_url(watch), plugin) << watch;
 }
 
 TEST_F(NfoWriterTest, MarkupCharactersAndPersianTextComeBackAsWritten) {

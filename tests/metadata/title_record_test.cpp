@@ -23,9 +23,14 @@ const std::vector<std::string> COMMON_HEAD = {
     "rating",   "overview",           "country",    "language",    "budget",       "revenue",
     "runtime",  "production_company", "vote_count", "director",    "actors"};
 
+// The fields that came after credits_data, last so that older records still read.
+const std::vector<std::string> LATER_TAIL = {"tmdb_id", "release_date", "backdrop_url", "studios",
+                                             "countries"};
+
 std::vector<std::string> with_head(std::vector<std::string> tail) {
   std::vector<std::string> keys = COMMON_HEAD;
   keys.insert(keys.end(), tail.begin(), tail.end());
+  keys.insert(keys.end(), LATER_TAIL.begin(), LATER_TAIL.end());
   return keys;
 }
 
@@ -58,6 +63,56 @@ TEST(TitleRecordTest, FieldsComeInStoredOrderForEachKindOfTitle) {
     EXPECT_EQ(keys_of(make_title_record(c.parts)), c.keys);
   }
   EXPECT_TRUE(make_title_record(series_without_seasons)["number_of_seasons"].is_null());
+}
+
+// A record cached before the media-server fields reads them from what it has.
+TEST(TitleRecordTest, AnOlderCachedRecordGivesTheLaterFieldsFromItsOwn) {
+  const auto text = test_support::read_text(FIXTURE);
+  const TitleRecord old_record(*common::parse_json(text));
+  ASSERT_FALSE(old_record.has("studios"));
+  EXPECT_EQ(old_record.tmdb_id(), 949) << "the credits document's id";
+  EXPECT_EQ(old_record.release_date(), "");
+  EXPECT_EQ(old_record.backdrop_url(), "");
+  EXPECT_EQ(old_record.studios(), (std::vector<std::string>{"Warner Bros. Pictures", "Regency Enterprises"}));
+  EXPECT_EQ(old_record.countries(), std::vector<std::string>{"ایالات متحده آمریکا"});
+
+  struct Case {
+    const char* name;
+    Json doc;
+    std::optional<std::int64_t> tmdb_id;
+    std::vector<std::string> studios;
+  } cases[] = {
+      {"no credits, no id", Json::object(), std::nullopt, {}},
+      {"a nameless company", {{"production_company", "Alpha, -, Beta"}}, std::nullopt, {"Alpha", "Beta"}},
+      {"the default dash", {{"production_company", "-"}, {"credits_data", {{"id", 7}}}}, 7, {}},
+      {"the find step's id wins",
+       {{"tmdb_id", 12}, {"credits_data", {{"id", 7}}}, {"studios", Json::array()}},
+       12,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TitleRecord record(c.doc);
+    EXPECT_EQ(record.tmdb_id(), c.tmdb_id);
+    EXPECT_EQ(record.studios(), c.studios);
+  }
+}
+
+TEST(TitleRecordTest, TheLaterFieldsAreStoredAsGiven) {
+  TitleRecordParts parts;
+  parts.tmdb_id = 603;
+  parts.release_date = "1999-03-30";
+  parts.backdrop_url = "https://image.example/t/p/original/b.jpg";
+  parts.studios = {"Village Roadshow Pictures", "Groucho II Film Partnership"};
+  parts.countries = {"ایالات متحده آمریکا", "استرالیا"};
+  const TitleRecord record(make_title_record(parts));
+  EXPECT_EQ(record.doc["tmdb_id"], 603);
+  EXPECT_EQ(record.tmdb_id(), 603);
+  EXPECT_EQ(record.release_date(), parts.release_date);
+  EXPECT_EQ(record.backdrop_url(), parts.backdrop_url);
+  EXPECT_EQ(record.studios(), parts.studios);
+  EXPECT_EQ(record.countries(), parts.countries);
+  EXPECT_TRUE(make_title_record({})["tmdb_id"].is_null());
 }
 
 TEST(TitleRecordTest, DefaultsOfTheMissingValues) {
