@@ -13,8 +13,8 @@ namespace vidorel::cli {
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: vidorel-cli rerender [--no-icon] [--no-trailer] FOLDER...\n"
-    "       vidorel-cli rerender [--no-icon] [--no-trailer] --incomplete SAVE_PATH\n";
+    "Usage: vidorel-cli rerender [--no-icon] [--no-trailer] [--no-nfo] FOLDER...\n"
+    "       vidorel-cli rerender [--no-icon] [--no-trailer] [--no-nfo] --incomplete SAVE_PATH\n";
 
 // Log lines on stdout, errors on stderr; a re-render asks nothing.
 class RerenderTerminal : public folders::BatchInteraction {
@@ -43,13 +43,17 @@ int RerenderCommand::execute(const std::vector<std::string>& args, CommandIo& io
                                .option("--incomplete")
                                .flag("--no-icon")
                                .flag("--no-trailer")
+                               .flag("--no-nfo")
                                .optional_positionals(ArgParser::ANY);
   ParsedArgs parsed;
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
   folders::RerenderOptions options;
   options.make_icon = !parsed.has("--no-icon");
   options.trailer = !parsed.has("--no-trailer");
+  options.nfo = !parsed.has("--no-nfo");
   const auto incomplete = parsed.value("--incomplete");
+  // A folder that lacks only some files gets those, not all of it again.
+  options.only_missing = incomplete.has_value();
   std::vector<std::filesystem::path> folders;
   for (const auto& arg : parsed.positionals()) folders.push_back(common::utf8_path(arg));
   if (incomplete && !folders.empty()) return parser.usage_error(io, "give folders or --incomplete, not both");
@@ -62,7 +66,7 @@ int RerenderCommand::execute(const std::vector<std::string>& args, CommandIo& io
       io.err << "vidorel-cli rerender: " << shown(save_path) << " is no folder\n";
       return 1;
     }
-    folders = folders::find_incomplete_title_folders(save_path);
+    folders = folders::find_incomplete_title_folders(save_path, options.nfo);
     io.out << folders.size() << " incomplete title folder(s) under " << shown(save_path) << ".\n";
   }
 

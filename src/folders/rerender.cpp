@@ -171,7 +171,7 @@ RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& u
   batch.nfo = options.nfo;
   BatchState state;  // a re-render is no filing: the last filed title stays as it was
   FolderJob job{*record, folder, marks->mode, marks->collection_title, marks->imdb_id, marks->custom_poster};
-  if (options.only_missing && options.nfo) {
+  if (options.only_missing && options.nfo && !read_incomplete_marker(folder)) {
     // Filed before the media servers' pictures: those alone, from the poster there.
     if (const auto missing = missing_of(folder, *record, *marks, true); only_media_parts(missing)) {
       const auto poster = poster_file_of(*record, *marks);
@@ -191,6 +191,7 @@ RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& u
   }
   // Whole now, or still marked with what it lacks.
   std::string parts, error;
+  for (const auto& part : lookup.missing) parts += part.part + "\n";
   for (const auto& part : result.filled.missing) parts += part.part + "\n";
   if (!(parts.empty() ? clear_incomplete_marker(folder, &error)
                       : write_incomplete_marker(folder, parts, &error)))

@@ -55,6 +55,12 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
   Json credits = *common::parse_json(
       test_support::read_text(test_support::standin_test_catalogue() / "3/movie/101/credits.fa.json"));
   expected["credits_data"] = credits;
+  // Fields a media server reads, after the ones an older cache entry holds.
+  expected["tmdb_id"] = 101;
+  expected["release_date"] = "2001-05-04";
+  expected["backdrop_url"] = standin_.base_url() + "/t/p/original/b1.jpg";
+  expected["studios"] = Json::array({"Alpha Pictures"});
+  expected["countries"] = Json::array({"انگلستان", "Hong Kong"});
   EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT),
             common::dump_json(expected, common::COMPACT_LAYOUT));
 
