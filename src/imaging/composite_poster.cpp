@@ -179,6 +179,8 @@ common::HttpResponse fetch_strip_image(const char* step, const std::string& url,
   return fetch_url(url, timeout, proxy);
 }
 
+constexpr const char* TOO_SMALL = "the answer is too small to be a picture";
+
 // A strip picture with the posters' attempts (the prefetch's answer first),
 // decoded whole; the last attempt's reason when none gave one.
 std::optional<QImage> fetch_strip_picture(const char* step, const std::string& url,
@@ -192,7 +194,7 @@ std::optional<QImage> fetch_strip_picture(const char* step, const std::string& u
     } else if (response.status != 200) {
       reason = "HTTP " + std::to_string(response.status);
     } else if (response.body.size() <= 1024) {
-      reason = "the answer is too small to be a picture";
+      reason = TOO_SMALL;
     } else if (auto image = decode_image(response.body, &reason)) {
       return image;
     }
@@ -232,6 +234,10 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
       if (!http_address(urls[i])) throw std::runtime_error("not a web address: " + urls[i]);
       std::string error;
       auto image = fetch_strip_picture("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch, error);
+      if (!image && error == TOO_SMALL) {
+        logs[i].add(common::LogLevel::warning, "پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
+        return;
+      }
       if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
       thumbs[i] = decoded_colour(*image);
     } catch (const std::exception& e) {
@@ -265,6 +271,10 @@ std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common:
       if (url.empty()) return;
       std::string error;
       auto image = fetch_strip_picture("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch, error);
+      if (!image && error == TOO_SMALL) {
+        failed[i] = 1;  // dropped without a line, but still missing
+        return;
+      }
       if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
       photos[i] = CastPhoto{decoded_colour(*image), name};
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "info_labels.h"
 #include "install_config.h"
 #include "persian_text.h"
+#include "poster_store.h"
 #include "raster.h"
 #include "resources.h"
 #include "standin_fixture.h"
@@ -202,15 +203,22 @@ TEST_F(CompositeTest, CreateWritesTheJpegAndFetchesThumbnailsInOrder) {
   const std::vector<std::string> urls = {server.url("one.jpg"),  server.url("tiny.jpg"),
                                          server.url("page.jpg"), server.url("one.jpg"),
                                          server.url("one.jpg"),  server.url("one.jpg")};
+  std::vector<std::chrono::milliseconds> pauses;
+  set_poster_retry_sleeper_for_testing([&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  std::vector<std::string> missing;
   const QImage image = create_composite_poster(inputs_.poster1, inputs_.poster2, inputs_.info_dict, SUMMARY,
-                                               dir / "composite.jpg", urls, Json());
+                                               dir / "composite.jpg", urls, Json(), nullptr, &missing);
+  set_poster_retry_sleeper_for_testing({});
   const auto written = load_image(dir / "composite.jpg");
   ASSERT_TRUE(written);
   EXPECT_EQ(written->size(), QSize(2024, 1524));
   for (int i : {0, 3, 4}) EXPECT_EQ(at(image, 350 + 266 * i + 118, 1228), qRgb(0, 200, 0)) << i;
   for (int i : {1, 2}) EXPECT_NE(at(image, 350 + 266 * i + 118, 1228), qRgb(0, 200, 0)) << i;
-  // Five fetches at most, and the log reads in slot order.
-  EXPECT_EQ(server.requests().size(), 5u);
+  // Five slots; the two that never give a picture get the posters' three
+  // attempts each and are named as missing; the log reads in slot order.
+  EXPECT_EQ(server.requests().size(), 9u);
+  EXPECT_EQ(pauses.size(), 4u);
+  EXPECT_EQ(missing, (std::vector<std::string>{"پوستر کوچک 2 پوستر ترکیبی", "پوستر کوچک 3 پوستر ترکیبی"}));
   const std::string log = test_support::read_text(app / "orvanta.log");
   const auto small = log.find("پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
   const auto broken = log.find("خطا در باز کردن یا تبدیل عکس کوچک: ");
