@@ -125,8 +125,10 @@ std::string without_device_name(std::string_view name) {
   const std::size_t stem_end = first_part.find_last_not_of(' ');
   if (stem_end == std::string_view::npos || !is_device_name(first_part.substr(0, stem_end + 1)))
     return std::string(name);
-  std::string safe(name);
-  safe.insert(stem_end + 1, "_");
+  // Built by appending: GCC 12's -Wrestrict misreads an insert here at -O3.
+  std::string safe(name.substr(0, stem_end + 1));
+  safe += '_';
+  safe.append(name.substr(stem_end + 1));
   return safe;
 }
 
@@ -164,8 +166,10 @@ std::string within_name_limit_keeping_extension(std::string_view name) {
 }
 
 std::string poster_file_name(std::string_view title_en, int number) {
-  return safe_file_name(within_name_limit(clean_name_text(title_en), "_" + std::to_string(number) + ".jpg",
-                                          MAX_REPLACED_FILE_NAME_BYTES),
+  std::string tail = "_";
+  tail += std::to_string(number);
+  tail += ".jpg";
+  return safe_file_name(within_name_limit(clean_name_text(title_en), tail, MAX_REPLACED_FILE_NAME_BYTES),
                         MAX_REPLACED_FILE_NAME_BYTES);
 }
 

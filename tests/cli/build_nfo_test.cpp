@@ -91,10 +91,16 @@ std::multimap<std::string, std::string> read_nfo(const fs::path& file) {
     if (token != QXmlStreamReader::StartElement) continue;
     path.push_back(reader.name().toString().toStdString());
     std::string key, attributes;
-    for (std::size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
-    for (const auto& attribute : reader.attributes())
-      attributes += (attributes.empty() ? "" : ",") + attribute.name().toString().toStdString() + "=" +
-                    attribute.value().toString().toStdString();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      if (i > 1) key += '/';
+      key += path[i];
+    }
+    for (const auto& attribute : reader.attributes()) {
+      if (!attributes.empty()) attributes += ',';
+      attributes += attribute.name().toString().toStdString();
+      attributes += '=';
+      attributes += attribute.value().toString().toStdString();
+    }
     const bool leaf =
         path.back() != "actor" && path.back() != "set" && path.back() != "fanart" && path.size() > 1;
     const auto text = leaf ? reader.readElementText().toStdString() : std::string();
@@ -107,7 +113,11 @@ std::multimap<std::string, std::string> read_nfo(const fs::path& file) {
 }
 
 std::string one(const std::multimap<std::string, std::string>& nfo, const std::string& key) {
-  return nfo.count(key) == 1 ? nfo.find(key)->second : "<" + std::to_string(nfo.count(key)) + " values>";
+  if (nfo.count(key) == 1) return nfo.find(key)->second;
+  std::string text = "<";
+  text += std::to_string(nfo.count(key));
+  text += " values>";
+  return text;
 }
 
 // A picture we wrote, without our mark.

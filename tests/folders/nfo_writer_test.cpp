@@ -73,9 +73,12 @@ Parsed parse(const fs::path& file) {
         for (std::size_t i = 1; i < path.size(); ++i) key += (i > 1 ? "/" : "") + path[i];
         // An element with attributes is also found under "name[a=v,b=v]".
         std::string attributes;
-        for (const auto& attribute : reader.attributes())
-          attributes += (attributes.empty() ? "" : ",") + attribute.name().toString().toStdString() + "=" +
-                        attribute.value().toString().toStdString();
+        for (const auto& attribute : reader.attributes()) {
+          if (!attributes.empty()) attributes += ',';
+          attributes += attribute.name().toString().toStdString();
+          attributes += '=';
+          attributes += attribute.value().toString().toStdString();
+        }
         const bool leaf = name != "actor" && name != "set" && name != "fanart";
         if (path.size() >= 2 && !leaf && !attributes.empty())
           parsed.texts.emplace(key + "[" + attributes + "]", "");
