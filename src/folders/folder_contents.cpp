@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 using metadata::TitleRecord;
 
 constexpr std::chrono::seconds IMAGE_TIMEOUT{15};
+// Further posters of the title tried when the first never came whole.
+constexpr std::size_t MAX_FALLBACK_POSTERS = 2;
 
 // An image of the folder, fetched along the run's route with the posters'
 // attempts (the prefetch's answer first) and decoded whole; or why not.
@@ -401,6 +403,8 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   using PosterOutcome = std::pair<bool, imaging::PosterWriteReport>;
   std::vector<std::future<PosterOutcome>> results;
   std::vector<std::string> filenames;
+  std::vector<imaging::PosterExtras> job_extras;
+  bool write_refused = false;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string filename = common::poster_file_name(record_.title_en(), number);
@@ -429,6 +433,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       extras.use_farsi_title = false;
     }
     filenames.push_back(filename);
+    job_extras.push_back(extras);
     ui_.log("در حال دانلود پوستر شماره " + std::to_string(number) + " ...");
     // The pool has min(poster jobs, 3) threads: one, with one job per title.
     results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
@@ -450,6 +455,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
         for (const auto& part : written.composite_missing)
           result_.missing.push_back({part, metadata::failure_of(metadata::LookupCause::none)});
       } else if (written.poster_error) {
+        write_refused = true;
         report_write_failure(job_.folder, "ذخیرهٔ پوستر شماره " + std::to_string(number),
                              *written.poster_error);
       }
@@ -464,6 +470,26 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     poster_finished();
   }
 
+  // A poster that never came whole gives way to the next of the title's
+  // posters, as the same file (a refused write would be refused again).
+  const bool from_urls = !jobs.empty() && jobs.front() != imaging::CUSTOM_POSTER_PLACEHOLDER;
+  for (std::size_t next = jobs.size(); from_urls && !write_refused && result_.poster_successes == 0 &&
+                                       next < urls.size() && next < jobs.size() + MAX_FALLBACK_POSTERS;
+       ++next) {
+    ui_.log(
+        "پوستر شماره 1 دریافت نشد؛ پوستر دیگری از این عنوان امتحان می‌شود...");
+    imaging::PosterWriteReport written;
+    if (imaging::download_poster(urls[next], job_.folder, filenames.front(), common::ProxyChoice::direct(),
+                                 job_extras.front(), &written)) {
+      ++result_.poster_successes;
+      ui_.log("پوستر شماره 1 از پوستر جایگزین دانلود شد.");
+      finish_first_poster(filenames.front(), written.composite_error);
+      for (const auto& part : written.composite_missing)
+        result_.missing.push_back({part, metadata::failure_of(metadata::LookupCause::none)});
+    } else if (written.poster_error) {
+      write_refused = true;
+    }
+  }
   if (result_.poster_successes == 0 && result_.poster_jobs > 0)
     result_.missing.push_back({"پوستر", metadata::failure_of(metadata::LookupCause::none)});
   if (result_.poster_successes == 0) {

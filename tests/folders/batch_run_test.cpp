@@ -445,6 +445,22 @@ TEST_F(BatchRunTest, WhatAKilledRunLeftIsTakenUpByTheNext) {
   EXPECT_EQ(get_imdb_items(load_imdb_index(), "tt9000001").size(), 1u);
 }
 
+// A first poster that never decodes gives way to the title's next poster,
+// and the log panel says so.
+TEST_F(BatchRunTest, APosterThatNeverComesGivesWayToTheNext) {
+  standin::Fault broken;
+  broken.statuses.assign(30, 404);
+  standin_.server().set_fault("/t/p/w500/lantern_fa.jpg", broken);
+  const auto result = run({LANTERN});
+  const auto folder = library_.path() / common::utf8_path(LANTERN_FOLDER);
+  EXPECT_EQ(result.posters_failed, 0) << output();
+  EXPECT_EQ(result.titles_incomplete, 0) << output();
+  EXPECT_FALSE(image_size(folder / "The Lantern Keeper_1.jpg").isEmpty());
+  EXPECT_NE(ui_.line_with({"پوستر دیگری از این عنوان امتحان می‌شود"}), "")
+      << output();
+  EXPECT_TRUE(ui_.logged(SUCCESS_LINE)) << output();
+}
+
 TEST_F(BatchRunTest, BadInputIsReportedAndNothingIsHalfMade) {
   struct Case {
     const char* name;
