@@ -1,14 +1,17 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdlib>
 
 #include "app_data.h"
 #include "community_links.h"
 #include "install_config.h"
 #include "language/language_switch.h"
 #include "log.h"
+#include "main_window/main_window.h"
 #include "platform.h"
 #include "qt_text.h"
 #include "settings_store.h"
+#include "startup/single_instance.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
@@ -20,12 +23,18 @@ int main(int argc, char** argv) {
   application.setLayoutDirection(Qt::RightToLeft);
 
   // Without its data folder nothing later can run: stop with one clear message.
+  std::filesystem::path data_folder;
   try {
-    common::open_log_file(common::get_app_data_dir() / "orvanta.log");
+    data_folder = common::get_app_data_dir();
+    common::open_log_file(data_folder / "orvanta.log");
   } catch (const common::AppDataError& e) {
     QMessageBox::critical(nullptr, QStringLiteral("Vidorel"), app::qt(e.what()));
     return 3;
   }
+  // A second start on the same data folder shows the first window instead.
+  app::SingleInstance instance(data_folder);
+  if (!instance.claim()) return 0;
+
   auto config = common::load_install_config();
   if (!config.config) {
     QMessageBox::critical(nullptr, QStringLiteral("Vidorel"),
@@ -39,6 +48,21 @@ int main(int argc, char** argv) {
   app::apply_start_language();
 
   app::Startup startup;
+  QObject::connect(&instance, &app::SingleInstance::raise_requested, &startup, [&startup] {
+    // Before the reveal, or while closing, there is no window to bring back.
+    app::MainWindow* window = startup.window();
+    if (!window || !window->isVisible()) return;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+  });
   startup.start();
-  return application.exec();
+  const int code = application.exec();
+  // A publisher call still waiting (the closing report past its deadline, a
+  // check under way at Exit) holds nothing of the user's: end without it.
+  if (startup.background() && startup.background()->busy()) {
+    common::close_log_file();
+    std::_Exit(code);
+  }
+  return code;
 }

@@ -232,15 +232,20 @@ Json movie_saved_details(const Json& record) {
 
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details,
                     const std::optional<std::string>& imdb_id) {
+  if (record_usage_event(action_type, action_details, imdb_id)) send_logs_to_server();
+}
+
+bool record_usage_event(std::string_view action_type, const std::optional<Json>& action_details,
+                        const std::optional<std::string>& imdb_id) {
   // Switched off in the file by hand: what waits must not go out once it is
   // switched on again, as with the menu's switch.
   if (!usage_reports_enabled()) {
     std::lock_guard lock(send_mutex);
     drop_waiting_events();
-    return;
+    return false;
   }
   const std::string machine_id = get_cpu_and_motherboard_id();
-  if (machine_id.empty()) return;
+  if (machine_id.empty()) return false;
   const auto username = windows_username();
   try {
     Database db(usage_db_path());
@@ -261,9 +266,9 @@ void save_usage_log(std::string_view action_type, const std::optional<Json>& act
     insert.step();
   } catch (const std::exception& e) {
     common::log_debug(std::string("خطا در ذخیره لاگ: ") + e.what());
-    return;
+    return false;
   }
-  send_logs_to_server();
+  return true;
 }
 
 void send_logs_to_server() {

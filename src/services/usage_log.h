@@ -33,6 +33,12 @@ bool set_usage_reports_enabled(bool enabled, std::string* error = nullptr);
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details = std::nullopt,
                     const std::optional<std::string>& imdb_id = std::nullopt);
 
+// The recording half of save_usage_log, without the send: true when the
+// event was stored. Closing records what it owes and then sends once.
+bool record_usage_event(std::string_view action_type,
+                        const std::optional<Json>& action_details = std::nullopt,
+                        const std::optional<std::string>& imdb_id = std::nullopt);
+
 // Sends up to USAGE_BATCH_SIZE waiting events of the last 30 days, oldest id
 // first, and marks exactly those sent once the service confirms them. Without
 // a configured publisher service nothing is sent and the events wait; with

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,26 @@ TEST_F(LinkDialogTest, StoresAnEmptyOrWebLinkTrimmedAndPostsUseIt) {
   ASSERT_TRUE(post.contains(links_end)) << post.toStdString();
   const QString after = post.mid(post.indexOf(links_end) + links_end.size());
   EXPECT_FALSE(after.contains(QStringLiteral("http"))) << after.toStdString();
+}
+
+TEST_F(LinkDialogTest, AFailedWriteSaysNotSavedWithTheReasonAndKeepsTheDialog) {
+  // A folder where the settings file belongs: no write can replace it.
+  std::filesystem::remove(settings::USER_SETTINGS_FILE());
+  std::filesystem::create_directory(settings::USER_SETTINGS_FILE());
+  for (const auto& link : link_cases()) {
+    boxes_.clear();
+    QDialog* dialog = open(link.link);
+    entry_of(dialog)->setText(QStringLiteral("https://t.me/New"));
+    press(dialog, "save_link_button");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("ذخیره نشد"));
+    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("ذخیره نشد: "))) << boxes_[0].text.toStdString();
+    EXPECT_GT(boxes_[0].text.size(), QStringLiteral("ذخیره نشد: ").size() + 2) << "the reason is given";
+    EXPECT_FALSE(boxes_[0].text.contains(QStringLiteral("✅")));
+    EXPECT_TRUE(dialog->isVisible()) << "the typed link is not lost";
+    EXPECT_EQ(entry_of(dialog)->text(), QStringLiteral("https://t.me/New"));
+  }
 }
 
 TEST_F(LinkDialogTest, ShareEntriesOpenTheDialogsModally) {

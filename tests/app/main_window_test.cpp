@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,36 @@ TEST_F(MainWindowTest, LinkRowsComeAndGoAsTheButtonsSay) {
   QTest::mouseClick(clear, Qt::LeftButton);
   EXPECT_EQ(card->links(), (std::vector<std::string>{"", ""})) << "the rows stay, emptied";
   EXPECT_TRUE(log_lines().back().endsWith(QStringLiteral("] تمام لینک‌ها پاک شدند")));
+}
+
+TEST_F(MainWindowTest, KeysBuildAddARowAndCloseDialogs) {
+  window_.show();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  QWidget* focus = window_.links_card()->findChild<QLineEdit*>();
+  ASSERT_NE(focus, nullptr);
+  focus->setFocus();
+
+  const int rows = window_.links_card()->row_count();
+  QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(window_.links_card()->row_count(), rows + 1);
+
+  QSignalSpy build(window_.save_movies_btn(), &QPushButton::clicked);
+  {
+    ScopedBoxAnswers answers([](const BoxRequest&) { return true; });
+    QTest::keyClick(focus, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(build.count(), 1) << "Ctrl+Enter on the keypad presses the build button";
+    QTest::qWait(50);
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(build.count(), 2) << "Ctrl+Enter presses the build button";
+  }
+
+  QDialog dialog(&window_);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(MainWindowTest, PointerEntryPastesIntoAnEmptyRowOnly) {

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <filesystem>
@@ -37,9 +39,16 @@ namespace fs = std::filesystem;
 
 QString qt_label(const char* key) { return qt(i18n::t(key)); }
 
+// The label as read, without the underlined key's marker.
+QString without_mnemonic(QString text) {
+  static const QRegularExpression marker(QStringLiteral("&(?!&)"));
+  return text.remove(marker).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 QStringList labels_of(const QList<QAction*>& actions) {
   QStringList labels;
-  for (const auto* action : actions) labels << (action->isSeparator() ? QStringLiteral("—") : action->text());
+  for (const auto* action : actions)
+    labels << (action->isSeparator() ? QStringLiteral("—") : without_mnemonic(action->text()));
   return labels;
 }
 
@@ -65,7 +74,7 @@ class MenuBarTest : public ::testing::Test {
   QAction* entry(int position, const QString& label) {
     if (position == 6) return bar()->actions().at(6);
     for (auto* action : cascade(position)->actions())
-      if (action->text() == label) return action;
+      if (without_mnemonic(action->text()) == label) return action;
     ADD_FAILURE() << "no entry " << label.toStdString();
     return nullptr;
   }
@@ -200,17 +209,81 @@ TEST_F(MenuBarTest, AnUnknownLanguageReadsPersian) {
   EXPECT_EQ(stored_settings().value("language", ""), "de");
 }
 
-TEST_F(MenuBarTest, AnUnwritableSettingsFileStillSwitchesSilently) {
+TEST_F(MenuBarTest, AnUnwritableSettingsFileStillSwitchesAndSaysNotSaved) {
   // A folder where the file should be: nothing can be written, even as root.
   settings::forget_settings_copy_for_testing();
   fs::create_directories(settings::USER_SETTINGS_FILE());
-  int boxes = 0;
-  ScopedBoxAnswers answers([&boxes](const BoxRequest&) { return ++boxes, false; });
+  std::vector<BoxRequest> boxes;
+  ScopedBoxAnswers answers([&boxes](const BoxRequest& request) { return boxes.push_back(request), false; });
   set_language("en");
   EXPECT_EQ(bar_labels().at(1), QStringLiteral("File"));
   EXPECT_EQ(i18n::CURRENT_LANGUAGE(), "en");
-  EXPECT_EQ(boxes, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("ذخیره نشد: "))) << boxes[0].text.toStdString();
   EXPECT_TRUE(fs::is_directory(settings::USER_SETTINGS_FILE()));
+  fs::remove(settings::USER_SETTINGS_FILE());
+}
+
+TEST_F(MenuBarTest, ASwitchWhoseWriteFailsSaysNotSavedAndKeepsItsTick) {
+  const struct {
+    int cascade;
+    QString label;
+  } switches[] = {
+      {0, QStringLiteral("📊 ارسال گزارش استفاده")},
+      {7, QStringLiteral("نمایش لینک کانال تلگرام")},
+      {7, QStringLiteral("نمایش لینک گروه واتساپ")},
+  };
+  settings::forget_settings_copy_for_testing();
+  fs::create_directories(settings::USER_SETTINGS_FILE());
+  for (const auto& item : switches) {
+    std::vector<BoxRequest> boxes;
+    ScopedBoxAnswers answers([&boxes](const BoxRequest& request) { return boxes.push_back(request), true; });
+    QAction* action = entry(item.cascade, item.label);
+    ASSERT_NE(action, nullptr);
+    const bool before = action->isChecked();
+    action->trigger();
+    ASSERT_EQ(boxes.size(), 1u) << item.label.toStdString();
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("ذخیره نشد"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("ذخیره نشد: ")));
+    EXPECT_EQ(action->isChecked(), before) << "the tick shows what the file still says";
+  }
+  fs::remove(settings::USER_SETTINGS_FILE());
+}
+
+TEST_F(MenuBarTest, EnglishEntriesHaveTheirOwnKeysAndPersianOnesNone) {
+  // The underlined letter of each entry, or nothing.
+  auto key_of = [](const QAction* action) -> QChar {
+    const QString text = action->text();
+    const qsizetype at = text.indexOf(u'&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+  };
+  auto check = [&](const QList<QAction*>& actions, bool english, const std::string& where) {
+    QSet<QChar> keys;
+    for (const QAction* action : actions) {
+      if (action->isSeparator()) continue;
+      const QChar key = key_of(action);
+      const QString label = without_mnemonic(action->text());
+      const bool latin = label.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))) &&
+                         !label.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]")));
+      if (!english || !latin) {
+        EXPECT_TRUE(key.isNull()) << where << ": " << action->text().toStdString();
+        continue;
+      }
+      EXPECT_FALSE(key.isNull()) << where << ": " << action->text().toStdString();
+      EXPECT_FALSE(keys.contains(key)) << where << ": " << action->text().toStdString() << " repeats its key";
+      keys.insert(key);
+    }
+  };
+  for (const bool english : {false, true}) {
+    set_language(english ? "en" : "fa");
+    check(bar()->actions(), english, "bar");
+    for (QAction* heading : bar()->actions())
+      if (heading->menu())
+        check(heading->menu()->actions(), english, without_mnemonic(heading->text()).toStdString());
+  }
+  EXPECT_EQ(bar_labels().at(1), QStringLiteral("File"));
 }
 
 TEST_F(MenuBarTest, TheStartTakesTheStoredLanguage) {

@@ -418,6 +418,35 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("TMDB از راه آن در دسترس نیست"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProxyWindowTest, TheRemoveControlDropsTheStoredPasswordAndKeepsTheRest) {
+  ASSERT_TRUE(settings::save_user_settings(Json{{"enable_proxy", true},
+                                                {"proxy_host", "10.0.0.2"},
+                                                {"proxy_port", "1080"},
+                                                {"proxy_username", "me"},
+                                                {"proxy_password", "s3cret-Pw"}}));
+  QPointer<ProxyWindow> window = open();
+  auto* forget = part<QPushButton>(window, "forget_password_button");
+  ASSERT_TRUE(forget->isEnabled());
+  std::vector<BoxRequest> boxes;
+  {
+    ScopedBoxAnswers answers([&boxes](const BoxRequest& box) { return boxes.push_back(box), true; });
+    QTest::mouseClick(forget, Qt::LeftButton);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  const Json now = stored();
+  EXPECT_EQ(now.value("proxy_password", "x"), "");
+  EXPECT_EQ(now.value("proxy_username", ""), "me");
+  EXPECT_EQ(now.value("proxy_host", ""), "10.0.0.2");
+  EXPECT_FALSE(forget->isEnabled());
+  EXPECT_TRUE(part<QLineEdit>(window, "proxy_password_entry")->placeholderText().isEmpty());
+  window->close();
+  // With nothing stored the control has nothing to do.
+  window = open();
+  EXPECT_FALSE(part<QPushButton>(window, "forget_password_button")->isEnabled());
+  window->close();
+}
+
 TEST_F(ProxyWindowTest, ATypeOfSomeOtherWritingIsShownAndKept) {
   ASSERT_TRUE(settings::save_user_settings(Json{
       {"enable_proxy", true}, {"proxy_type", "socks5h"}, {"proxy_host", "10.0.0.2"}, {"proxy_port", 1080}}));

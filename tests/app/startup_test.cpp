@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -9,12 +10,15 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <fstream>
 
 #include "app_test_support.h"
 #include "cards/log_card.h"
+#include "history_store.h"
 #include "main_window/main_window.h"
 #include "messages.h"
 #include "publisher_standin.h"
+#include "settings_store.h"
 #include "startup/background_work.h"
 #include "startup/splash.h"
 #include "temp_dir.h"
@@ -253,7 +257,22 @@ TEST_F(StartupTest, NewMessagesAreWrittenToTheLogPanel) {
       [&] { return log->text().endsWith(QStringLiteral("✅ پیام موفقیت: پیام آزمایشی")); }, WAIT_MS));
 }
 
-TEST_F(StartupTest, ClosingRecordsAppCloseAndSendsItBeforeTheWindowGoes) {
+TEST_F(StartupTest, DamagedStoresAreToldOnceInTheLogPanel) {
+  {
+    std::ofstream(settings::USER_SETTINGS_FILE(), std::ios::binary) << "{ not json";
+    std::ofstream(folders::HISTORY_FILE(), std::ios::binary) << "[{\"a\": ";
+  }
+  settings::load_user_settings();
+  Startup startup(quick_options());
+  start(startup);
+  const QString text = startup.window()->log_card()->text();
+  EXPECT_EQ(text.count(QStringLiteral("فایل تنظیمات خراب بود")), 1) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("فایل تاریخچه خراب بود")), 1) << text.toStdString();
+  EXPECT_FALSE(settings::take_reset_notice());
+  EXPECT_FALSE(folders::take_history_reset_notice());
+}
+
+TEST_F(StartupTest, ClosingHidesAtOnceAndSendsAppCloseBehindIt) {
   StartupOptions options = quick_options();
   options.intervals.app_start = 1ms;
   Startup startup(options);
@@ -263,25 +282,75 @@ TEST_F(StartupTest, ClosingRecordsAppCloseAndSendsItBeforeTheWindowGoes) {
   standin::Fault slow;
   slow.delay = 300ms;
   standin_.server().set_fault("/api/usage_report.php", slow);
+  QSignalSpy ended(&startup, &Startup::ended);
   MainWindow* window = startup.window();
   window->close();
-  // The report is under way; the window waits for it, and a second click too.
-  EXPECT_TRUE(window->isVisible());
+  // Off the screen while the report is still under way; a second click changes nothing.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(received_actions() == std::vector<std::string>{"app_start"});
   window->close();
-  EXPECT_TRUE(window->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, WAIT_MS));
+  ASSERT_TRUE(ended.wait(WAIT_MS));
   EXPECT_EQ(received_actions(), (std::vector<std::string>{"app_start", "app_close"}));
   EXPECT_EQ(received_details("app_close"), (Json{{"version", "7.1.0"}}));
   EXPECT_EQ(services::count_waiting_usage_events(), 0);
+}
+
+TEST_F(StartupTest, ClosingWithASilentPublisherEndsTheLoopByTheReportsDeadline) {
+  Startup startup(quick_options());
+  start(startup);
+  // Accepts the report and never answers while the test lasts.
+  standin::Fault silent;
+  silent.delay = std::chrono::minutes(5);
+  standin_.server().set_fault("/api/usage_report.php", silent);
+  MainWindow* window = startup.window();
+  bool hidden_at_once = false;
+  bool deadline_passed = false;
+  QTimer::singleShot(0, window, [&] {
+    window->close();
+    hidden_at_once = !window->isVisible();
+  });
+  // Well past the report's 10 s: reaching it means closing did not end on its own.
+  QTimer::singleShot(12s, [&] {
+    deadline_passed = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(hidden_at_once);
+  EXPECT_FALSE(deadline_passed);
+}
+
+TEST_F(StartupTest, AnAppStartWhoseTimerFiredIsSentWithTheClosingReport) {
+  // A message check holds the service thread, so the fired "app_start" waits behind it.
+  standin::Fault slow;
+  slow.delay = std::chrono::minutes(5);
+  standin_.server().set_fault("/api/get_messages.php", slow);
+  StartupOptions options = quick_options();
+  // After the start-up's advertisement, which the same thread fetches.
+  options.intervals.first_message_check = 300ms;
+  options.intervals.app_start = 600ms;
+  Startup startup(options);
+  QElapsedTimer since_start;
+  since_start.start();
+  start(startup);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return standin_.server().requests("/api/get_messages.php") == 1; }, WAIT_MS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return since_start.elapsed() > 900; }, WAIT_MS));
+  ASSERT_TRUE(received_actions().empty());
+  QSignalSpy ended(&startup, &Startup::ended);
+  startup.window()->close();
+  ASSERT_TRUE(ended.wait(WAIT_MS));
+  EXPECT_EQ(received_actions(), (std::vector<std::string>{"app_start", "app_close"}));
 }
 
 TEST_F(StartupTest, ClosingWithTheServiceUnreachableStillClosesSilently) {
   Startup startup(quick_options());
   start(startup);
   test_support::configure_unreachable_publisher();
+  QSignalSpy ended(&startup, &Startup::ended);
   MainWindow* window = startup.window();
   window->close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, WAIT_MS));
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_TRUE(ended.wait(WAIT_MS));
   // The event waits in the database for the next start.
   EXPECT_EQ(services::count_waiting_usage_events(), 1);
   EXPECT_TRUE(received_actions().empty());

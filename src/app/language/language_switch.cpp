@@ -1,15 +1,18 @@
 #include "language/language_switch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 #include <exception>
+#include <optional>
 
 #include "log.h"
 #include "settings_store.h"
 #include "translations.h"
+#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {
@@ -56,15 +59,19 @@ void install_qt_translator(const std::string& language) {
   translator_language() = language;
 }
 
-void store_language(const std::string& code) {
+// The reason when the choice could not be written; the switch holds for
+// this run all the same.
+std::optional<std::string> store_language(const std::string& code) {
+  std::string error;
   try {
     Json settings = settings::load_user_settings();
     if (!settings.is_object()) settings = Json::object();
     settings["language"] = code;
-    settings::save_user_settings(settings);
-  } catch (const std::exception&) {
-    // The switch holds for this run all the same.
+    if (settings::save_user_settings(settings, &error)) return std::nullopt;
+  } catch (const std::exception& e) {
+    error = e.what();
   }
+  return error;
 }
 
 }  // namespace
@@ -76,7 +83,7 @@ LanguageNotifier& LanguageNotifier::instance() {
 
 void set_language(const std::string& code) {
   i18n::set_current_language(code);
-  store_language(code);
+  const auto not_stored = store_language(code);
   install_qt_translator(known_language(code));
   try {
     emit LanguageNotifier::instance().menus_relabel_requested();
@@ -84,6 +91,8 @@ void set_language(const std::string& code) {
   } catch (const std::exception& e) {
     common::log_debug(std::string("خطا در به‌روزرسانی UI: ") + e.what());
   }
+  if (not_stored)
+    show_error(QApplication::activeWindow(), QStringLiteral("ذخیره نشد"), save_failure_text(*not_stored));
 }
 
 void apply_start_language() {

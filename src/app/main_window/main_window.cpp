@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -245,6 +246,21 @@ QWidget* MainWindow::build_main_card() {
   connect(save_movies_btn_, &QPushButton::clicked, this, &MainWindow::save_movies);
   connect(preview_btn_, &QPushButton::clicked, this, &MainWindow::preview_movies);
   connect(show_info_btn_, &QPushButton::clicked, this, &MainWindow::show_movie_info_window);
+  // The keys press the buttons, so a disabled button is a disabled key.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* build = new QShortcut(keys, this);
+    build->setObjectName(QStringLiteral("build_shortcut"));
+    connect(build, &QShortcut::activated, this, [this] {
+      if (save_movies_btn_->isEnabled()) save_movies_btn_->click();
+    });
+  }
+  auto* add_row = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+  add_row->setObjectName(QStringLiteral("add_link_shortcut"));
+  connect(add_row, &QShortcut::activated, this, [this] {
+    auto* add = links_card_->findChild<QPushButton*>(QStringLiteral("add_url_button"));
+    if (add && add->isEnabled()) add->click();
+  });
   connect(download_card_, &DirectDownloadCard::download_internal_requested, this,
           &MainWindow::on_download_internal);
   connect(download_card_, &DirectDownloadCard::download_idm_requested, this, &MainWindow::on_download_idm);

@@ -83,6 +83,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Closing or leaving: every window of the program off the screen.
+  void hide_every_window();
 
  private:
   QWidget* build_main_card();

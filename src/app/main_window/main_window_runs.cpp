@@ -1,5 +1,6 @@
 // The long work of the main window: the batch run, direct downloads, the
 // share view and the message boxes they show.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -172,13 +173,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   if (close_report_ && close_report_state_ == CloseReport::none) {
     close_report_state_ = CloseReport::running;
+    // Gone from the screen at once; the report goes out behind it.
+    hide_every_window();
     close_report_([window = QPointer<MainWindow>(this)] {
       if (!window) return;
       window->close_report_state_ = CloseReport::done;
       window->close();
     });
   }
-  // The window stays while the report is under way; further clicks wait for it.
+  // Hidden while the report is under way; the loop ends when it is done.
   if (close_report_state_ == CloseReport::running) {
     event->ignore();
     return;
@@ -261,8 +264,14 @@ void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, cons
 void MainWindow::exit_without_report() {
   // A close event that comes after this (the loop ending, the session) sends no report.
   close_report_state_ = CloseReport::skipped;
-  hide();
+  hide_every_window();
   QCoreApplication::exit(0);
+}
+
+void MainWindow::hide_every_window() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget != this) widget->hide();
+  hide();
 }
 
 void MainWindow::set_advertisement_html(const QString& html) {

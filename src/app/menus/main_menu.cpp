@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <exception>
 
@@ -19,6 +21,7 @@
 #include "usage_log.h"
 #include "windows/about_window.h"
 #include "windows/help_window.h"
+#include "windows/message_box.h"
 #include "windows/web_links.h"
 
 namespace vidorel::app {
@@ -34,6 +37,28 @@ void copy_link(const std::string& link) {
 // Only http and https addresses reach the browser (a stored link may be anything);
 // a failure is not the user's concern.
 void open_link(const std::string& link) { open_web_link(qt(link)); }
+
+// Keyboard access in English: each entry underlines a letter that no other
+// entry beside it uses, a word's first letter where it can. Persian labels
+// get none, as an underline inside a word breaks its joined letters.
+void add_mnemonics(const QList<QAction*>& actions) {
+  QSet<QChar> used;
+  auto free_letter = [&used](QChar c) {
+    return c.unicode() < 128 && c.isLetter() && !used.contains(c.toLower());
+  };
+  for (QAction* action : actions) {
+    const QString text = action->text();
+    if (action->isSeparator() || text.contains(u'&')) continue;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i)
+      if ((i == 0 || !text[i - 1].isLetter()) && free_letter(text[i])) at = i;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i)
+      if (free_letter(text[i])) at = i;
+    if (at < 0) continue;
+    used.insert(text[at].toLower());
+    action->setText(text.left(at) + u'&' + text.mid(at));
+  }
+}
 
 }  // namespace
 
@@ -88,8 +113,24 @@ void MainMenu::create_menu() {
   bind_command(bar->addAction(tr_text("proxy_settings")), MenuCommand::proxy_settings, true);
   add_share_menu(bar);
 
+  if (i18n::CURRENT_LANGUAGE() == "en") {
+    add_mnemonics(bar->actions());
+    for (QAction* heading : bar->actions())
+      if (heading->menu()) add_mnemonics(heading->menu()->actions());
+  }
   refresh_enabled();
   emit rebuilt();
+}
+
+void MainMenu::connect_switch(QAction* entry, bool (*store)(bool, std::string*)) {
+  connect(entry, &QAction::toggled, this, [this, entry, store](bool on) {
+    std::string error;
+    if (store(on, &error)) return;
+    // The tick goes back to what the file still says.
+    const QSignalBlocker quiet(entry);
+    entry->setChecked(!on);
+    show_error(window_, QStringLiteral("ذخیره نشد"), save_failure_text(error));
+  });
 }
 
 void MainMenu::add_messages_menu(QMenuBar* bar) {
@@ -102,7 +143,7 @@ void MainMenu::add_messages_menu(QMenuBar* bar) {
   reports->setObjectName(QStringLiteral("usage_reports_entry"));
   reports->setCheckable(true);
   reports->setChecked(services::usage_reports_enabled());
-  connect(reports, &QAction::toggled, this, [](bool on) { services::set_usage_reports_enabled(on); });
+  connect_switch(reports, &services::set_usage_reports_enabled);
 }
 
 void MainMenu::add_file_menu(QMenuBar* bar) {
@@ -161,11 +202,11 @@ void MainMenu::add_share_menu(QMenuBar* bar) {
   auto* show_telegram = share->addAction(QStringLiteral("نمایش لینک کانال تلگرام"));
   show_telegram->setCheckable(true);
   show_telegram->setChecked(sharing::SHOW_TELEGRAM_LINK());
-  connect(show_telegram, &QAction::toggled, this, [](bool shown) { sharing::set_show_telegram_link(shown); });
+  connect_switch(show_telegram, &sharing::set_show_telegram_link);
   auto* show_whatsapp = share->addAction(QStringLiteral("نمایش لینک گروه واتساپ"));
   show_whatsapp->setCheckable(true);
   show_whatsapp->setChecked(sharing::SHOW_WHATSAPP_LINK());
-  connect(show_whatsapp, &QAction::toggled, this, [](bool shown) { sharing::set_show_whatsapp_link(shown); });
+  connect_switch(show_whatsapp, &sharing::set_show_whatsapp_link);
   share->addSeparator();
   add_command(share, QStringLiteral("ویرایش لینک کانال تلگرام…"), MenuCommand::edit_telegram_link, false);
   add_command(share, QStringLiteral("ویرایش لینک گروه واتساپ…"), MenuCommand::edit_whatsapp_link, false);

@@ -56,6 +56,8 @@ class MainMenu : public QObject {
     bool run_guarded = false;
   };
 
+  // A checkable entry whose every change is written; a failed write is told and undone.
+  void connect_switch(QAction* entry, bool (*store)(bool, std::string*));
   void add_messages_menu(QMenuBar* bar);
   void add_file_menu(QMenuBar* bar);
   void add_update_menu(QMenuBar* bar);

@@ -21,6 +21,7 @@ BackgroundWork::BackgroundWork(BackgroundIntervals intervals, QObject* parent)
 BackgroundWork::~BackgroundWork() {
   stop();
   queue_.stop();
+  if (closing_) closing_->stop();
 }
 
 void BackgroundWork::arm() {
@@ -67,8 +68,9 @@ void BackgroundWork::send_waiting() {
 }
 
 void BackgroundWork::record_app_start() {
+  app_start_owed_ = true;
   post([this] {
-    services::save_usage_log("app_start", Json{{"version", VERSION}});
+    if (app_start_owed_.exchange(false)) services::save_usage_log("app_start", Json{{"version", VERSION}});
     emit usage_sent();
   });
 }
@@ -101,12 +103,17 @@ void BackgroundWork::fetch_advertisement() {
 }
 
 void BackgroundWork::close_report() {
+  if (closing_) return;
   stop();
   queue_.clear_pending();
-  queue_.post([this] {
+  closing_ = std::make_unique<ServiceQueue>();
+  closing_->post([this] {
     // The window waits for this signal to go, so it comes whatever happened.
     try {
-      services::save_usage_log("app_close", Json{{"version", VERSION}});
+      const Json details{{"version", VERSION}};
+      if (app_start_owed_.exchange(false)) services::record_usage_event("app_start", details);
+      // One send for both: an unreachable publisher costs one time-out, not two.
+      services::record_usage_event("app_close", details);
       services::send_logs_to_server();
     } catch (const std::exception& e) {
       common::log_debug(std::string("Closing report failed: ") + e.what());
@@ -114,5 +121,7 @@ void BackgroundWork::close_report() {
     emit close_report_done();
   });
 }
+
+bool BackgroundWork::busy() { return !queue_.idle() || (closing_ && !closing_->idle()); }
 
 }  // namespace vidorel::app

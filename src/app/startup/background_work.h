@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "messages.h"
@@ -44,9 +46,13 @@ class BackgroundWork : public QObject {
   void arm();
   // Fetches the advertisement fragment; advertisement_ready() brings it.
   void fetch_advertisement();
-  // Closing: drops every timer and waiting call, records "app_close", sends
-  // what waits; close_report_done() follows, whatever the outcome.
+  // Closing: drops every timer and waiting call, records a fired "app_start"
+  // not yet recorded and "app_close", then sends once; close_report_done()
+  // follows, whatever the outcome. It runs on a thread of its own, so a call
+  // under way on the usual one cannot hold it up.
   void close_report();
+  // A call is running or waiting, on either thread.
+  bool busy();
   // Timers dropped, no more re-arming.
   void stop();
 
@@ -74,7 +80,10 @@ class BackgroundWork : public QObject {
   BackgroundIntervals intervals_;
   std::vector<QTimer*> timers_;
   bool stopped_ = false;
+  // Set when the "app_start" timer fires, taken by whoever records it.
+  std::atomic<bool> app_start_owed_{false};
   ServiceQueue queue_;
+  std::unique_ptr<ServiceQueue> closing_;
 };
 
 }  // namespace vidorel::app

@@ -35,6 +35,11 @@ void ServiceQueue::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool ServiceQueue::idle() {
+  std::lock_guard lock(mutex_);
+  return !running_ && jobs_.empty();
+}
+
 void ServiceQueue::serve() {
   for (;;) {
     std::function<void()> job;
@@ -44,6 +49,7 @@ void ServiceQueue::serve() {
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      running_ = true;
     }
     // The calls report nothing to the user; a surprise ends this job only.
     try {
@@ -53,6 +59,8 @@ void ServiceQueue::serve() {
     } catch (...) {
       common::log_debug("Background call failed");
     }
+    std::lock_guard lock(mutex_);
+    running_ = false;
   }
 }
 

@@ -24,6 +24,8 @@ class ServiceQueue {
   void clear_pending();
   // Drops what waits and returns once the running job (if any) has ended.
   void stop();
+  // Nothing running and nothing waiting.
+  bool idle();
 
  private:
   void serve();
@@ -32,6 +34,7 @@ class ServiceQueue {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  bool running_ = false;
   std::thread thread_;
 };
 

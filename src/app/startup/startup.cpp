@@ -10,12 +10,17 @@
 #include <utility>
 
 #include "advertisement.h"
+#include "app_data.h"
+#include "atomic_file.h"
+#include "community_links.h"
+#include "history_store.h"
 #include "install_config.h"
 #include "main_window/main_window.h"
 #include "main_window/window_placement.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "resources.h"
+#include "settings_store.h"
 #include "startup/reveal_placement.h"
 #include "startup/splash.h"
 #include "style/app_style.h"
@@ -34,6 +39,8 @@ Startup::Startup(StartupOptions options, QObject* parent) : QObject(parent), opt
 Startup::~Startup() = default;
 
 void Startup::start() {
+  // Leftovers of writers killed in a past run; the stores below are read after.
+  common::clean_stale_temporaries(common::get_app_data_dir());
   install_screen_fitting();
   // The light look is in force at every start; the splash takes its colours from it.
   splash_ = std::make_unique<Splash>(splash_colours(window_background()),
@@ -60,11 +67,21 @@ void Startup::start() {
   // Messages that came before the window: their count and blinking start now.
   if (!early_lines_.isEmpty()) announce_new_messages(window_.get());
   for (const QString& line : std::exchange(early_lines_, {})) window_->log_message(line);
+  log_reset_notices();
   window_->set_close_report([this](std::function<void()> done) { close_with_report(std::move(done)); });
   window_->set_advertisement_html(wait_for_advertisement());
 
   milestone(80, QStringLiteral("آماده‌سازی رابط کاربری..."));
   QTimer::singleShot(options_.reveal, this, &Startup::reveal);
+}
+
+void Startup::log_reset_notices() {
+  // The history is read now so that a damaged one is told at start, not at
+  // the first save.
+  folders::load_history();
+  for (auto notice : {settings::take_reset_notice(), folders::take_history_reset_notice(),
+                      sharing::take_community_links_notice()})
+    if (notice) window_->log_message(qt(*notice));
 }
 
 void Startup::on_message_logged(const QString& line) {
@@ -155,13 +172,18 @@ void Startup::fade_in_step() {
 }
 
 void Startup::close_with_report(std::function<void()> done) {
-  // The program ends with its main window, other windows open or not.
-  auto close_and_end = [this, done = std::move(done)] {
+  // The program ends with its main window, other windows open or not; the
+  // report's answer or the deadline, whichever comes first.
+  auto finished = std::make_shared<bool>(false);
+  auto end = [this, finished, done = std::move(done)] {
+    if (std::exchange(*finished, true)) return;
     done();
-    if (!window_->isVisible()) QCoreApplication::quit();
+    QCoreApplication::quit();
+    emit ended();
   };
-  connect(background_.get(), &BackgroundWork::close_report_done, window_.get(), std::move(close_and_end),
+  connect(background_.get(), &BackgroundWork::close_report_done, window_.get(), end,
           Qt::SingleShotConnection);
+  QTimer::singleShot(options_.close_deadline, window_.get(), end);
   background_->close_report();
 }
 

@@ -24,6 +24,8 @@ struct StartupOptions {
   // Longest wait for the advertisement, beyond its own 5 s time-out.
   std::chrono::milliseconds advertisement_wait{8000};
   std::chrono::milliseconds fade_in_step{5};
+  // Closing ends the loop by then, the report sent or not: the report's own time-out.
+  std::chrono::milliseconds close_deadline{10000};
 };
 
 // The desktop program from the splash to the revealed main window, and the
@@ -48,8 +50,11 @@ class Startup : public QObject {
   // Each start-up milestone as the splash shows it.
   void milestone_reached(int percent, const QString& status);
   void revealed();
+  // Closing is over: the loop has been told to end.
+  void ended();
 
  private:
+  void log_reset_notices();
   void on_message_logged(const QString& line);
   void on_update_checked();
   void milestone(int percent, const QString& status);

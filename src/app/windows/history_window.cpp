@@ -174,7 +174,11 @@ class HistoryWindow : public QDialog {
     const auto index = selected();
     if (!index) return;
     if (!ask_yes_no(this, tr_text("confirm"), tr_text("delete_confirm"))) return;
-    folders::delete_history_entry(entries_, *index);
+    std::string error;
+    if (!folders::delete_history_entry(entries_, *index, &error)) {
+      show_error(this, tr_text("error"), save_failure_text(error));
+      return;
+    }
     const QPointer<MainWindow> main = main_;
     close();
     if (main) show_history_window(main);
@@ -182,7 +186,11 @@ class HistoryWindow : public QDialog {
 
   void clear_all() {
     if (!ask_yes_no(this, tr_text("confirm"), tr_text("clear_confirm"))) return;
-    folders::clear_history();
+    std::string error;
+    if (!folders::clear_history(&error)) {
+      show_error(this, tr_text("error"), save_failure_text(error));
+      return;
+    }
     show_information(this, tr_text("success"), tr_text("history_cleared"));
     close();
   }

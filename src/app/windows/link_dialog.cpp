@@ -28,7 +28,8 @@ struct LinkTexts {
   const char* saved;
   const char* cannot_open;
   std::string (*current)();
-  bool (*store)(const std::string&);
+  // False, with the reason, when the settings file could not be written.
+  bool (*store)(const std::string&, std::string*);
 };
 
 const LinkTexts& texts_of(CommunityLink link) {
@@ -119,7 +120,12 @@ QDialog* make_link_dialog(CommunityLink link, QWidget* parent) {
       entry->setFocus();
       return;
     }
-    texts.store(link);
+    std::string error;
+    if (!texts.store(link, &error)) {
+      // The dialog stays, so the link is not lost and can be saved again.
+      show_error(dialog, QStringLiteral("ذخیره نشد"), save_failure_text(error));
+      return;
+    }
     show_information(dialog, QStringLiteral("ذخیره شد"), QString::fromUtf8(texts.saved));
     dialog->accept();
   });

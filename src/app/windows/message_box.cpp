@@ -91,4 +91,10 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text, QMes
   return box.exec() == QMessageBox::Yes;
 }
 
+QString save_failure_text(const std::string& reason) {
+  // The reason may be a system's English with a path, or Persian: an isolate
+  // that takes its direction from its own first letter keeps either whole.
+  return QStringLiteral("ذخیره نشد: ") + QChar(0x2068) + qt(reason) + QChar(0x2069);
+}
+
 }  // namespace vidorel::app

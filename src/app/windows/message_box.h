@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -21,6 +22,8 @@ void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
 void show_information(QWidget* parent, const QString& title, const QString& text);
 void show_warning(QWidget* parent, const QString& title, const QString& text);
 void show_error(QWidget* parent, const QString& title, const QString& text);
+// "ذخیره نشد: " and the reason a settings or history write gave.
+QString save_failure_text(const std::string& reason);
 
 // A modal yes/no question; "no" is the default button and what closing the box means.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,

@@ -113,6 +113,11 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   username_entry_ = add_entry_row(column, "proxy_username", "proxy_username_entry", 10);
   password_entry_ = add_entry_row(column, "proxy_password", "proxy_password_entry", 20);
   password_entry_->setEchoMode(QLineEdit::Password);
+  forget_button_ = make_button(
+      local_text("🗑 حذف رمز ذخیره‌شده", "🗑 Remove saved password"), "secondary", this);
+  forget_button_->setObjectName(QStringLiteral("forget_password_button"));
+  forget_button_->setAccessibleName(forget_button_->text());
+  column->addWidget(forget_button_, 0, Qt::AlignLeading);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(5);
@@ -133,6 +138,7 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
 
   connect(save_button_, &QPushButton::clicked, this, [this] { save_proxy_settings(); });
   connect(close_button_, &QPushButton::clicked, this, &QDialog::close);
+  connect(forget_button_, &QPushButton::clicked, this, [this] { forget_password(); });
   connect(test_button_, &QPushButton::clicked, this, &ProxyWindow::test_connection);
 
   check_thread_ = new WorkerThread(this);
@@ -174,6 +180,24 @@ void ProxyWindow::fill_from_settings() {
       !settings::setting_text(settings, "proxy_password").empty() || settings::stored_password_unreadable();
   if (password_stored_)
     password_entry_->setPlaceholderText(local_text("****** (ذخیره‌شده)", "****** (saved)"));
+  forget_button_->setEnabled(password_stored_);
+}
+
+bool ProxyWindow::forget_password() {
+  Json settings = settings::load_user_settings();
+  settings["proxy_password"] = "";
+  std::string error;
+  if (!settings::save_user_settings(settings, &error)) {
+    show_error(this, tr_text("error"), save_failure_text(error));
+    return false;
+  }
+  password_stored_ = false;
+  password_entry_->clear();
+  password_entry_->setPlaceholderText(QString());
+  forget_button_->setEnabled(false);
+  show_information(this, tr_text("success"),
+                   local_text("رمز ذخیره‌شده حذف شد.", "The saved password was removed."));
+  return true;
 }
 
 QString ProxyWindow::typed_password() const { return password_entry_->text().trimmed(); }

@@ -28,6 +28,8 @@ class ProxyWindow : public QDialog {
   // Checks the inputs, then writes the six proxy keys; false, with a box
   // saying why, when nothing was saved.
   bool save_proxy_settings();
+  // Removes the stored proxy password from the settings file.
+  bool forget_password();
   // One TMDB request through the typed proxy, off the interface thread; the
   // answer comes in a box and check_finished() follows.
   void test_connection();
@@ -57,6 +59,7 @@ class ProxyWindow : public QDialog {
   QPushButton* test_button_ = nullptr;
   QPushButton* save_button_ = nullptr;
   QPushButton* close_button_ = nullptr;
+  QPushButton* forget_button_ = nullptr;
   QString test_label_;
   WorkerThread* check_thread_ = nullptr;
   bool password_stored_ = false;
