@@ -99,7 +99,13 @@ bool check_for_updates(UpdateInteraction& interaction) {
                           : "خطا در بررسی آپدیت: " + site.error);
       return false;
     }
-    if (site.status != 200 || site.version.empty() || !is_newer_version(site.version, VERSION)) return false;
+    if (site.status != 200 || site.version.empty()) return false;
+    // Asked for, a check that finds nothing newer says so: silence reads as a
+    // button that did nothing.
+    if (!is_newer_version(site.version, VERSION)) {
+      interaction.info("بررسی آپدیت", "برنامه به‌روز است! 🎉");
+      return false;
+    }
     const std::string& v = site.version;
 
     const std::string question =

@@ -274,15 +274,28 @@ TEST_F(UpdateWindowTest, ClosingTheMainWindowMidDownloadEndsTheWorkQuietly) {
   EXPECT_TRUE(installers_in_app_data().empty());
 }
 
-TEST_F(UpdateWindowTest, NoNewerVersionShowsNothing) {
-  for (const char* published : {"7.1.0", "7.0.9", "<html><body>Not found</body></html>"}) {
-    publish(published);
+// Asked for, a check that finds nothing newer says the program is up to
+// date; an answer that names no version says nothing.
+TEST_F(UpdateWindowTest, NoNewerVersionSaysTheProgramIsUpToDate) {
+  const struct {
+    const char* published;
+    bool up_to_date;
+  } cases[] = {{"7.1.0", true}, {"7.0.9", true}, {"<html><body>Not found</body></html>", false}};
+  for (const auto& c : cases) {
+    publish(c.published);
     answers_left_ = {true, true};
+    boxes_.clear();
     const QString log_before = log_text();
     run(CHECK_ENTRY);
-    EXPECT_TRUE(boxes_.empty()) << published << ": "
-                                << box_summaries().join(QStringLiteral("\n")).toStdString();
-    EXPECT_EQ(log_text(), log_before) << published;
+    const QString boxes = box_summaries().join(QStringLiteral("\n"));
+    if (c.up_to_date) {
+      EXPECT_EQ(boxes_.size(), 1u) << c.published << ": " << boxes.toStdString();
+      EXPECT_TRUE(boxes.contains(QStringLiteral("برنامه به‌روز است! 🎉")))
+          << boxes.toStdString();
+    } else {
+      EXPECT_TRUE(boxes_.empty()) << c.published << ": " << boxes.toStdString();
+    }
+    EXPECT_EQ(log_text(), log_before) << c.published;
   }
   EXPECT_FALSE(dl_requested());
   EXPECT_TRUE(installers_in_app_data().empty());
