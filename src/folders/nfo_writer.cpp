@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "file_names.h"
 #include "folder_contents.h"
 #include "json_io.h"
 #include "text.h"
@@ -21,6 +22,7 @@ using metadata::TitleRecord;
 
 // Kodi lists cast members in order; a long TMDB cast is cut here.
 constexpr std::size_t MAX_ACTORS = 20;
+constexpr std::size_t MAX_PLOT_BYTES = 64 * 1024;
 
 QString qt(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -129,7 +131,11 @@ void write_facts(QXmlStreamWriter& xml, const TitleRecord& record) {
   if (const auto runtime = record.runtime(); runtime.is_number_integer() && runtime.get<std::int64_t>() > 0)
     text_element(xml, "runtime", std::to_string(runtime.get<std::int64_t>()));
   const auto plot = record.overview();
-  if (plot != metadata::NO_OVERVIEW_TEXT) text_element(xml, "plot", plot);
+  // A media server shows a few paragraphs; a hostile overview of megabytes
+  // is cut, between whole characters, rather than copied into every NFO.
+  if (plot != metadata::NO_OVERVIEW_TEXT)
+    text_element(xml, "plot",
+                 plot.size() <= MAX_PLOT_BYTES ? plot : common::cut_to_bytes(plot, MAX_PLOT_BYTES) + "…");
   for (const auto& genre : record.genres()) text_element(xml, "genre", genre);
   for (const auto& country : record.countries()) text_element(xml, "country", country);
   for (const auto& studio : record.studios()) text_element(xml, "studio", studio);
