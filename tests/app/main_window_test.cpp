@@ -132,7 +132,8 @@ TEST_F(MainWindowTest, KeysBuildAddARowAndCloseDialogs) {
     ScopedBoxAnswers answers([](const BoxRequest&) { return true; });
     QTest::keyClick(focus, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(build.count(), 1) << "Ctrl+Enter on the keypad presses the build button";
-    QTest::qWait(50);
+    // The refused run gives the button back; only then does a key press it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.save_movies_btn()->isEnabled(); }, 10000));
     QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(build.count(), 2) << "Ctrl+Enter presses the build button";
   }
