@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-#include <algorithm>
 
 #include "language/language_switch.h"
 #include "qt_text.h"
@@ -44,9 +43,14 @@ void dress(QMessageBox& box) {
     if (which != QMessageBox::NoButton) button->setText(button_text(which));
   }
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setWordWrap(true);
-    label->setMinimumWidth(std::min(420, label->fontMetrics().horizontalAdvance(label->text()) + 8));
+    // A plain label lays every line out in its own direction: taken from the
+    // text, Persian reads from the right and stands there, English from the left.
+    label->setLayoutDirection(box.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    // No fixed width: the box measures the unwrapped text when it is shown
+    // and turns wrapping on only when that is wider than it may grow, and a
+    // minimum width of ours would stand in for that measure and leave long
+    // lines cut at the edge.
   }
 }
 
