@@ -75,6 +75,15 @@ int exit_code_of(pid_t child) {
 
 std::string earlier_id(std::size_t i) { return "tt7" + std::to_string(1'000'000 + i); }
 
+// A CLI's environment: its own app data folder, every TMDB address at the stand-in.
+std::vector<std::string> cli_environment(const fs::path& appdata, const std::string& base) {
+  return environment_with({{"APPDATA", appdata.string()},
+                           {"VIDOREL_TMDB_API_BASE", base},
+                           {"VIDOREL_TMDB_IMAGE_BASE", base},
+                           {"VIDOREL_TRANSLATE_BASE", base},
+                           {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+}
+
 std::string listed(const std::vector<std::string>& ids) {
   std::string out;
   for (const auto& id : ids) out += (out.empty() ? "" : " ") + id;
@@ -99,11 +108,7 @@ TEST(ConcurrentRuns, TwoBuildsAtOnceKeepEveryIndexAndHistoryEntry) {
   }
   ASSERT_TRUE(folders::save_imdb_index(earlier));
   const std::string base = standin.base_url();
-  const auto environment = environment_with({{"APPDATA", appdata.string()},
-                                             {"VIDOREL_TMDB_API_BASE", base},
-                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
-                                             {"VIDOREL_TRANSLATE_BASE", base},
-                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+  const auto environment = cli_environment(appdata, base);
 
   const auto& titles = standin.generated_titles();
   ASSERT_EQ(titles.size(), TITLES_PER_RUN * RUNS);
@@ -178,11 +183,7 @@ TEST(ConcurrentRuns, TwoBuildsOfTheSameTitlesFileEachOnce) {
   const fs::path library = work / "library";
   fs::create_directories(library);
   const std::string base = standin.base_url();
-  const auto environment = environment_with({{"APPDATA", appdata.string()},
-                                             {"VIDOREL_TMDB_API_BASE", base},
-                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
-                                             {"VIDOREL_TRANSLATE_BASE", base},
-                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+  const auto environment = cli_environment(appdata, base);
   // Only films: a collection would pull in its other films under both runs.
   std::vector<std::string> links;
   for (const auto& title : standin.generated_titles())
@@ -218,11 +219,7 @@ TEST(RepeatedRuns, CachedBuildsInARowEndCleanly) {
   const fs::path appdata = work / "appdata";
   fs::create_directories(appdata);
   const std::string base = standin.base_url();
-  const auto environment = environment_with({{"APPDATA", appdata.string()},
-                                             {"VIDOREL_TMDB_API_BASE", base},
-                                             {"VIDOREL_TMDB_IMAGE_BASE", base},
-                                             {"VIDOREL_TRANSLATE_BASE", base},
-                                             {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
+  const auto environment = cli_environment(appdata, base);
   const std::string link = "https://www.imdb.com/title/" + standin.generated_titles().front().imdb_id + "/";
   for (int run = 0; run < 20; ++run) {
     const auto library = work / ("library" + std::to_string(run));
