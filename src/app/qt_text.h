@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ inline QString qt(std::string_view text) {
 inline std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 inline constexpr QChar LEFT_TO_RIGHT_ISOLATE{0x2066};
+inline constexpr QChar FIRST_STRONG_ISOLATE{0x2068};
 inline constexpr QChar POP_DIRECTIONAL_ISOLATE{0x2069};
 inline constexpr QChar WORD_JOINER{0x2060};
 
@@ -22,26 +24,37 @@ inline QString ltr_isolated(const QString& text) {
   return text.isEmpty() ? text : LEFT_TO_RIGHT_ISOLATE + text + POP_DIRECTIONAL_ISOLATE;
 }
 
-// Every link (http, https) and every absolute path in a text made one
-// left-to-right run, so that Persian around it does not reorder its slashes.
-// A path runs to the end of its line; text already isolated is left alone.
-inline QString isolate_paths(const QString& text) {
-  if (text.contains(LEFT_TO_RIGHT_ISOLATE)) return text;
+// A name that may be Persian ("باغ زمستان - تیزر.url") as one run that takes
+// its direction from its own first letter, so its extension stays at its end.
+inline QString first_strong_isolated(const QString& text) {
+  return text.isEmpty() ? text : FIRST_STRONG_ISOLATE + text + POP_DIRECTIONAL_ISOLATE;
+}
+
+// A link (http, https) or an absolute path; a path runs to the end of its line.
+inline const QRegularExpression& path_pattern() {
   static const QRegularExpression run(
       QStringLiteral(
           R"((?:https?://[^\s«»"]+)|(?:(?<![\w.:/])(?:[A-Za-z]:[\\/]|~/|/(?=[^\s/]))[^\n«»"]*[^\s«»"]))"),
       QRegularExpression::UseUnicodePropertiesOption);
-  QString out;
-  qsizetype from = 0;
-  auto matches = run.globalMatch(text);
-  while (matches.hasNext()) {
-    const auto match = matches.next();
-    out += text.mid(from, match.capturedStart() - from);
-    out += ltr_isolated(match.captured());
-    from = match.capturedEnd();
-  }
-  return out + text.mid(from);
+  return run;
 }
+
+// The links and absolute paths of a text, in order.
+inline QStringList paths_in(const QString& text) {
+  QStringList found;
+  auto matches = path_pattern().globalMatch(text);
+  while (matches.hasNext()) found << matches.next().captured();
+  return found;
+}
+
+// Paths longer than this are shown shortened in the middle, the whole path in a tooltip.
+inline constexpr qsizetype LONGEST_SHOWN_PATH = 96;
+
+// Every link and every absolute path in a text made one left-to-right run, so
+// that Persian around it does not reorder its slashes; runs longer than
+// `longest` characters (when given) shortened in the middle. Text already
+// isolated is left alone.
+inline QString isolate_paths(const QString& text, qsizetype longest = 0);
 
 // The text with the isolates and joiners of isolate_paths and the log taken out.
 inline QString without_direction_marks(QString text) {
@@ -56,6 +69,20 @@ inline QString shortened_in_middle(const QString& text, qsizetype characters) {
   const qsizetype tail = (characters - 1) / 2;
   const qsizetype head = characters - 1 - tail;
   return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+inline QString isolate_paths(const QString& text, qsizetype longest) {
+  if (text.contains(LEFT_TO_RIGHT_ISOLATE)) return text;
+  QString out;
+  qsizetype from = 0;
+  auto matches = path_pattern().globalMatch(text);
+  while (matches.hasNext()) {
+    const auto match = matches.next();
+    out += text.mid(from, match.capturedStart() - from);
+    out += ltr_isolated(longest > 0 ? shortened_in_middle(match.captured(), longest) : match.captured());
+    from = match.capturedEnd();
+  }
+  return out + text.mid(from);
 }
 
 }  // namespace vidorel::app

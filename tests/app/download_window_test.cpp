@@ -286,5 +286,53 @@ TEST_F(DownloadButtonsTest, TheBarMovesAndCancelLeavesNoFile) {
   EXPECT_TRUE(button("internal_button")->isEnabled());
 }
 
+// Closing the window while the body trickles in (its close box, or Escape)
+// is the cancel button: no box, no file, the log saying so.
+TEST_F(DownloadButtonsTest, ClosingTheWindowCancelsTheDownload) {
+  struct Case {
+    const char* what;
+    const char* fault;
+    bool under_way;  // closed once bytes came, or while the server has not answered yet
+    bool escape;
+  } cases[] = {
+      {"closed part-way", "trickle=2", true, false},
+      {"Escape part-way", "trickle=2", true, true},
+      {"closed before the answer", "delay=1500;trickle=2", false, false},
+  };
+  for (const auto& [what, fault, under_way, escape] : cases) {
+    SCOPED_TRACE(what);
+    server_->set_fault("/files/slow.mkv", *standin::parse_fault(fault));
+    window_->download_card()->set_direct_link(url("/files/slow.mkv"));
+    window_->log_card()->clear_log();
+    QStringList boxes;
+    ScopedBoxAnswers answers([&](const BoxRequest& box) {
+      boxes << box.title + QStringLiteral(": ") + box.text;
+      return false;
+    });
+    QSignalSpy finished(window_.get(), &MainWindow::download_finished);
+    QTest::mouseClick(button("internal_button"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return download_window() && download_window()->isVisible(); }, 20000));
+    auto* bar = download_window()->findChild<QProgressBar*>(QStringLiteral("download_bar"));
+    if (under_way) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 20000));
+    } else {
+      EXPECT_EQ(bar->maximum(), 0) << "no size yet: nothing came";
+    }
+
+    if (escape)
+      QTest::keyClick(download_window(), Qt::Key_Escape);
+    else
+      download_window()->close();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(folder_names(folder_.path()).empty()) << "neither the file nor its temporary";
+    EXPECT_TRUE(window_->log_card()->text().contains(QStringLiteral("⛔ دانلود لغو شد")))
+        << window_->log_card()->text().toStdString();
+    EXPECT_TRUE(button("internal_button")->isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(download_window(), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace vidorel::app

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app_test_support.h"
@@ -86,6 +88,15 @@ class HistoryWindowTest : public ::testing::Test {
   QStringList rows() {
     QStringList texts;
     auto* list = part<QListWidget>("history_list");
+    for (int i = 0; list != nullptr && i < list->count(); ++i)
+      texts << without_direction_marks(list->item(i)->text());
+    return texts;
+  }
+
+  // The rows as held, direction marks and all.
+  QStringList shown_rows() {
+    QStringList texts;
+    auto* list = part<QListWidget>("history_list");
     for (int i = 0; list != nullptr && i < list->count(); ++i) texts << list->item(i)->text();
     return texts;
   }
@@ -143,6 +154,51 @@ TEST_F(HistoryWindowTest, FileMenuOpensTheRowsNewestFirstInAModalWindow) {
   }
   click("history_close_btn");
   EXPECT_EQ(history(), nullptr);
+}
+
+QString reversed(QString text) {
+  std::reverse(text.begin(), text.end());
+  return text;
+}
+
+// Each title, year and date is a run of its own, so a row with no English
+// title still draws its date in one piece at the row's left end.
+TEST_F(HistoryWindowTest, RowsDrawTheirTitlesYearAndDateInOrder) {
+  Json entries = Json::array();
+  entries.push_back({{"title_fa", "فانوس"},
+                     {"title_en", ""},
+                     {"imdb_code", "tt9000001"},
+                     {"year", "2010"},
+                     {"date", "2026-01-05 14:30"}});
+  entries.push_back({{"title_fa", "بندر کاغذی"},
+                     {"title_en", "Paper Harbor"},
+                     {"imdb_code", "tt9000004"},
+                     {"date", "2026-01-04 09:05"}});
+  entries.push_back({{"imdb_code", "tt1375666"}, {"year", 2010}, {"date", "2026-01-03 08:00"}});
+  ASSERT_TRUE(folders::save_history(entries));
+  const QString drawn[] = {
+      QStringLiteral("2026-01-05 14:30 - ]2010[ ") + reversed(QStringLiteral("فانوس")) +
+          QStringLiteral(" .1"),
+      QStringLiteral("2026-01-04 09:05 - )Paper Harbor( ") + reversed(QStringLiteral("بندر کاغذی")) +
+          QStringLiteral(" .2"),
+      QStringLiteral("2026-01-03 08:00 - ]2010[ ") + reversed(QStringLiteral("نامشخص")) +
+          QStringLiteral(" .3"),
+  };
+  open();
+  ASSERT_NE(history(), nullptr);
+  const QStringList shown = shown_rows();
+  ASSERT_EQ(shown.size(), 3);
+  const auto stored = folders::load_history();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(without_direction_marks(shown[i]), qt(folders::format_history_row(i + 1, stored[i])))
+        << "nothing but the marks added";
+    EXPECT_TRUE(shown[i].contains(ltr_isolated(qt(stored[i]["date"].get<std::string>()))));
+    QTextLayout layout;
+    test_support::lay_out_line(layout, shown[i], Qt::RightToLeft);
+    EXPECT_EQ(test_support::drawn_order(layout, shown[i], 0, shown[i].size()).toStdString(),
+              drawn[i].toStdString());
+  }
 }
 
 TEST_F(HistoryWindowTest, AnEmptyHistoryShowsOnlyTheBox) {

@@ -211,8 +211,24 @@ TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {
   EXPECT_EQ(card->folder_path_label_text(), shown);
   EXPECT_EQ(find<QLabel>("folder_path_label")->text(), shown);
   EXPECT_EQ(find<QLineEdit>("entry_save_path")->text(), QStringLiteral("/tmp/فیلم"));
+  EXPECT_TRUE(find<QLabel>("folder_path_label")->toolTip().isEmpty()) << "a short path needs no tip";
   QTest::keyClicks(find<QLineEdit>("entry_save_path"), QStringLiteral("/elsewhere"));
   EXPECT_EQ(card->folder_path_label_text(), shown) << "typing leaves the label";
+
+  // A long path: its start and its folder shown, the middle left out, the whole in the tooltip.
+  const QString long_path =
+      QStringLiteral("/home/user/") + QString(120, QLatin1Char('x')) + QStringLiteral("/باغ زمستان (2010)");
+  card->apply_chosen_folder(long_path);
+  EXPECT_EQ(card->save_path(), long_path) << "the input keeps the whole path";
+  const QString long_label = find<QLabel>("folder_path_label")->text();
+  EXPECT_EQ(long_label, QStringLiteral("مسیر ذخیره: ") +
+                            ltr_isolated(shortened_in_middle(long_path, LONGEST_SHOWN_PATH)));
+  EXPECT_TRUE(long_label.contains(QStringLiteral("/home/user/")) &&
+              long_label.contains(QStringLiteral("/باغ زمستان (2010)")))
+      << long_label.toStdString();
+  EXPECT_LE(without_direction_marks(long_label).size(),
+            QStringLiteral("مسیر ذخیره: ").size() + LONGEST_SHOWN_PATH);
+  EXPECT_EQ(find<QLabel>("folder_path_label")->toolTip(), long_path);
 }
 
 TEST_F(MainWindowTest, DirectLinkPasteIsTrimmedAndClearEmpties) {

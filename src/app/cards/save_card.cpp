@@ -42,14 +42,14 @@ SaveCard::SaveCard(QWidget* parent) : QFrame(parent) {
                  [this] { return entry_save_path_->fontMetrics().averageCharWidth() * 18; });
   layout->addWidget(line);
 
-  folder_path_label_ = card_label(QStringLiteral("📍 مسیر ذخیره: ") + ltr_isolated(entry_save_path_->text()),
-                                  "caption", 10, false, this);
+  folder_path_label_ = card_label(QString(), "caption", 10, false, this);
   folder_path_label_->setObjectName(QStringLiteral("folder_path_label"));
   folder_path_label_->setWordWrap(true);
   // A long path wraps anywhere rather than widen the card.
   folder_path_label_->setMinimumWidth(1);
   layout->addWidget(folder_path_label_);
   layout->addStretch(1);
+  show_save_path(entry_save_path_->text(), QStringLiteral("📍 مسیر ذخیره: "));
 
   connect(browse_button_, &QPushButton::clicked, this, &SaveCard::browse_save_path);
 }
@@ -68,8 +68,12 @@ void SaveCard::apply_chosen_folder(const QString& folder) {
   show_save_path(folder);
 }
 
-void SaveCard::show_save_path(const QString& path) {
-  folder_path_label_->setText(QStringLiteral("مسیر ذخیره: ") + ltr_isolated(path));
+void SaveCard::show_save_path(const QString& path) { show_save_path(path, QStringLiteral("مسیر ذخیره: ")); }
+
+void SaveCard::show_save_path(const QString& path, const QString& heading) {
+  // A long path keeps its start and its folder in view; the whole is in the tooltip.
+  folder_path_label_->setText(heading + ltr_isolated(shortened_in_middle(path, LONGEST_SHOWN_PATH)));
+  folder_path_label_->setToolTip(path.size() > LONGEST_SHOWN_PATH ? path : QString());
 }
 
 void SaveCard::set_inputs_enabled(bool enabled) {

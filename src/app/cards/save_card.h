@@ -25,11 +25,14 @@ class SaveCard : public QFrame {
   void browse_save_path();
   // What picking a folder does; an empty choice (cancel) changes nothing.
   void apply_chosen_folder(const QString& folder);
-  // "مسیر ذخیره: " followed by the path.
+  // "مسیر ذخیره: " followed by the path (a long one shortened in the middle,
+  // whole in the label's tooltip).
   void show_save_path(const QString& path);
   void set_inputs_enabled(bool enabled);
 
  private:
+  void show_save_path(const QString& path, const QString& heading);
+
   QLineEdit* entry_save_path_ = nullptr;
   QLabel* folder_path_label_ = nullptr;
   QPushButton* browse_button_ = nullptr;

@@ -40,6 +40,35 @@ class RightToLeftRows : public QStyledItemDelegate {
   }
 };
 
+// A member's text as the row shows it: null as nothing, other values as JSON.
+QString member(const Json& entry, const char* key) {
+  if (!entry.is_object() || !entry.contains(key) || entry[key].is_null()) return {};
+  const auto& value = entry[key];
+  return qt(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+}  // namespace
+
+QString shown_history_row(std::size_t number, const Json& entry) {
+  const QString row = qt(folders::format_history_row(number, entry));
+  // Each title a run of its own, the year and the date left to right: in a
+  // Persian row with no English title the date's two parts would otherwise
+  // swap places.
+  QString title_fa = member(entry, "title_fa");
+  if (!entry.is_object() || !entry.contains("title_fa")) title_fa = QStringLiteral("نامشخص");
+  QString shown = QString::number(number) + QStringLiteral(". ") + first_strong_isolated(title_fa);
+  if (const QString title_en = member(entry, "title_en"); !title_en.isEmpty())
+    shown += QStringLiteral(" (") + first_strong_isolated(title_en) + QLatin1Char(')');
+  if (const QString year = member(entry, "year"); !year.isEmpty())
+    shown += QStringLiteral(" [") + ltr_isolated(year) + QLatin1Char(']');
+  if (const QString date = member(entry, "date"); !date.isEmpty())
+    shown += QStringLiteral(" - ") + ltr_isolated(date);
+  // A row laid out otherwise than this expects still gets its links and paths isolated.
+  return without_direction_marks(shown) == row ? shown : isolate_paths(row);
+}
+
+namespace {
+
 void relabel(QAbstractButton* button, const char* key) {
   button->setText(tr_text(key));
   button->setAccessibleName(button->text());
@@ -96,8 +125,7 @@ class HistoryWindow : public QDialog {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setFrameShape(QFrame::NoFrame);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-      list_->addItem(qt(folders::format_history_row(i + 1, entries_[i])));
+    for (std::size_t i = 0; i < entries_.size(); ++i) list_->addItem(shown_history_row(i + 1, entries_[i]));
     inside->addWidget(list_);
     column->addWidget(frame, 1);
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <cstddef>
+
+#include "json_io.h"
+
 namespace vidorel::app {
 
 class MainWindow;
@@ -10,6 +15,10 @@ class MainWindow;
 // modal over the main window, deletes itself when closed, and relabels its
 // header and buttons when the language switches.
 void show_history_window(MainWindow* window);
+
+// A history row as the list shows it: the titles, year and date each a run of
+// their own inside the right-to-left row.
+QString shown_history_row(std::size_t number, const Json& entry);
 
 // Gives File ▸ History its action.
 void install_history_window(MainWindow* window);
