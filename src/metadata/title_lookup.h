@@ -24,9 +24,9 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, cons
 // Parts of a record whose request failed after its retries.
 inline constexpr std::string_view PART_PERSIAN_DETAILS = "جزئیات فارسی";
 inline constexpr std::string_view PART_ENGLISH_DETAILS = "جزئیات انگلیسی";
-inline constexpr std::string_view PART_IMAGES = "فهرست پوسترها";
+inline constexpr std::string_view PART_IMAGES = "فهرست پوستر‌ها";
 inline constexpr std::string_view PART_CREDITS = "کارگردان و بازیگران";
-inline constexpr std::string_view PART_VIDEOS = "تیزرها";
+inline constexpr std::string_view PART_VIDEOS = "تیزر‌ها";
 
 // The record, or why there is none (lookup_failure_text words it). A record
 // built while some requests failed lists what they would have given.

@@ -315,9 +315,9 @@ TEST_F(BatchRunTest, EachFailedRequestKindIsToldAndTheRerunCompletesTheFolder) {
   } cases[] = {
       {"/3/movie/5001?language=en", ""},
       {"/3/movie/5001?language=fa", "جزئیات فارسی"},
-      {"/3/movie/5001/images?language=en", "فهرست پوسترها"},
+      {"/3/movie/5001/images?language=en", "فهرست پوستر‌ها"},
       {"/3/movie/5001/credits?language=fa", "کارگردان و بازیگران"},
-      {"/3/movie/5001/videos?language=en", "تیزرها"},
+      {"/3/movie/5001/videos?language=en", "تیزر‌ها"},
       {"/t/p/w500/lantern_en.jpg", "پوستر دوم"},
       {"/t/p/w185/lantern_cast2.jpg", "عکس بازیگر"},
   };
