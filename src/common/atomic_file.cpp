@@ -44,20 +44,6 @@ bool temporary_name(const std::string& name) {
   return std::regex_match(name, sibling) || std::regex_match(name, small_file);
 }
 
-// Whether a live writer holds the file's lock.
-bool locked_by_writer(const std::filesystem::path& file) {
-#ifndef _WIN32
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return true;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return locked;
-#else
-  (void)file;
-  return false;
-#endif
-}
-
 }  // namespace
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
@@ -137,6 +123,19 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 }
 #endif
 
+bool held_by_writer(const std::filesystem::path& file) {
+#ifndef _WIN32
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return true;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
 int clean_stale_temporaries(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   int removed = 0;
@@ -148,7 +147,7 @@ int clean_stale_temporaries(const std::filesystem::path& folder) {
       if (!temporary_name(path_utf8(it->path().filename())) || !it->is_regular_file(entry_error)) continue;
       // A writer that has just made its file may not hold the lock yet.
       const auto written = fs::last_write_time(it->path(), entry_error);
-      if (entry_error || now - written < STALE_TEMPORARY_AGE || locked_by_writer(it->path())) continue;
+      if (entry_error || now - written < STALE_TEMPORARY_AGE || held_by_writer(it->path())) continue;
       if (fs::remove(it->path(), entry_error)) ++removed;
     }
   } catch (const std::exception& e) {

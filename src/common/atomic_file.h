@@ -36,6 +36,10 @@ inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{1};
 // when any did. Never throws.
 int clean_stale_temporaries(const std::filesystem::path& folder);
 
+// Whether a live writer holds the file's lock (POSIX; false on Windows, where
+// a file still open cannot be removed anyway). An unopenable file counts as held.
+bool held_by_writer(const std::filesystem::path& file);
+
 // Reads a whole file; false, with the reason in error (when given), when it
 // cannot be read: missing, a folder, refused, or a read error. Never throws.
 bool read_file(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr);

@@ -145,21 +145,6 @@ bool own_temporary(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
-// Whether a download elsewhere still writes the file: it holds a lock on it
-// (POSIX); on Windows an open file cannot be removed anyway.
-bool in_use(const std::filesystem::path& file) {
-#ifndef _WIN32
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return locked;
-#else
-  (void)file;
-  return false;
-#endif
-}
-
 }  // namespace
 
 std::filesystem::path download_target_folder(const std::optional<std::filesystem::path>& last_movie_folder,
@@ -220,7 +205,7 @@ int remove_stale_temporaries(const std::filesystem::path& folder, std::filesyste
     if (!own_temporary(name) || !it->is_regular_file(ec)) continue;
     // A download that has just made its file may not hold the lock yet.
     const auto written = std::filesystem::last_write_time(it->path(), ec);
-    if (ec || now - written < STALE_TEMPORARY_AGE || in_use(it->path())) continue;
+    if (ec || now - written < STALE_TEMPORARY_AGE || common::held_by_writer(it->path())) continue;
     std::error_code remove_error;
     if (std::filesystem::remove(it->path(), remove_error)) ++removed;
   }
