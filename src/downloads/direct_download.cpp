@@ -18,12 +18,6 @@
 #include "proxy_settings.h"
 #include "text.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 namespace vidorel::downloads {
 namespace {
 
