@@ -1,7 +1,5 @@
 #include "lookup_failure.h"
 
-#include <cctype>
-
 #include "json_io.h"
 #include "text.h"
 
@@ -21,12 +19,17 @@ std::string status_text(const LookupFailure& failure) {
   return common::ltr_isolated("HTTP " + std::to_string(failure.http_status));
 }
 
+// ASCII only: the user's locale must not decide what a link holds.
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // Whether the text holds prefix followed by a digit, not after a letter or digit.
 bool holds_id(std::string_view text, std::string_view prefix) {
   for (auto at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
     const auto after = at + prefix.size();
-    const bool starts = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
-    if (starts && after < text.size() && std::isdigit(static_cast<unsigned char>(text[after]))) return true;
+    const bool starts = at == 0 || !is_ascii_alnum(text[at - 1]);
+    if (starts && after < text.size() && text[after] >= '0' && text[after] <= '9') return true;
   }
   return false;
 }
