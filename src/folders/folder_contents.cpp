@@ -44,29 +44,18 @@ struct Picture {
 
 Picture fetch_picture(const char* step, const std::string& url, imaging::ImageRoute& route,
                       imaging::ImagePrefetch& prefetch) {
-  Picture picture;
-  for (int attempt = 1; attempt <= imaging::POSTER_ATTEMPTS; ++attempt) {
+  auto fetched = imaging::fetch_picture_with_attempts([&](int attempt) {
     auto early = attempt == 1 ? prefetch.take(imaging::ImagePrefetch::key(step, url)) : std::nullopt;
-    auto response = early ? std::move(*early) : imaging::fetch_image(url, IMAGE_TIMEOUT, route);
-    std::string error;
-    if (response.answered() && response.status == 200) {
-      if (auto image = imaging::decode_image(response.body, &error)) {
-        picture.bytes = std::move(response.body);
-        picture.image = std::move(image);
-        picture.failure = {};
-        return picture;
-      }
-      picture.failure.cause = metadata::LookupCause::bad_answer;
-      picture.failure.detail = error;
-    } else {
-      picture.failure =
-          metadata::classify_tmdb_failure(response.answered() ? response.status : 0, "", response.error);
-    }
-    common::log_warning(std::string("تلاش ") + std::to_string(attempt) + " برای دریافت تصویر " + url +
-                        " ناموفق بود: " + metadata::failure_cause_phrase(picture.failure) +
-                        (picture.failure.detail.empty() ? "" : " (" + picture.failure.detail + ")"));
-    if (attempt < imaging::POSTER_ATTEMPTS) imaging::pause_before_next_poster_attempt(attempt);
-  }
+    return early ? std::move(*early) : imaging::fetch_image(url, IMAGE_TIMEOUT, route);
+  });
+  Picture picture{std::move(fetched.bytes), std::move(fetched.image), {}};
+  if (picture.image) return picture;
+  picture.failure = fetched.status == 200
+                        ? metadata::failure_of(metadata::LookupCause::bad_answer, fetched.reason)
+                        : metadata::classify_tmdb_failure(fetched.status, "", fetched.reason);
+  common::log_warning("تصویر " + url + " پس از " + std::to_string(imaging::POSTER_ATTEMPTS) +
+                      " تلاش دریافت نشد: " + metadata::failure_cause_phrase(picture.failure) + " (" +
+                      fetched.reason + ")");
   return picture;
 }
 

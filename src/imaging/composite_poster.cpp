@@ -179,28 +179,15 @@ common::HttpResponse fetch_strip_image(const char* step, const std::string& url,
   return fetch_url(url, timeout, proxy);
 }
 
-constexpr const char* TOO_SMALL = "the answer is too small to be a picture";
-
-// A strip picture with the posters' attempts (the prefetch's answer first),
-// decoded whole; the last attempt's reason when none gave one.
-std::optional<QImage> fetch_strip_picture(const char* step, const std::string& url,
-                                          std::chrono::seconds timeout, const common::ProxyChoice& proxy,
-                                          ImagePrefetch* prefetch, std::string& reason) {
-  for (int attempt = 1; attempt <= POSTER_ATTEMPTS; ++attempt) {
-    const auto response = attempt == 1 ? fetch_strip_image(step, url, timeout, proxy, prefetch)
-                                       : fetch_url(url, timeout, proxy);
-    if (!response.answered()) {
-      reason = response.error;
-    } else if (response.status != 200) {
-      reason = "HTTP " + std::to_string(response.status);
-    } else if (response.body.size() <= 1024) {
-      reason = TOO_SMALL;
-    } else if (auto image = decode_image(response.body, &reason)) {
-      return image;
-    }
-    if (attempt < POSTER_ATTEMPTS) pause_before_next_poster_attempt(attempt);
-  }
-  return std::nullopt;
+// A strip picture with the posters' attempts, the prefetch's answer first.
+FetchedPicture fetch_strip_picture(const char* step, const std::string& url, std::chrono::seconds timeout,
+                                   const common::ProxyChoice& proxy, ImagePrefetch* prefetch) {
+  return fetch_picture_with_attempts(
+      [&](int attempt) {
+        return attempt == 1 ? fetch_strip_image(step, url, timeout, proxy, prefetch)
+                            : fetch_url(url, timeout, proxy);
+      },
+      1024);
 }
 
 // The photo address of a cast entry; empty when it has none, throws when its
@@ -232,14 +219,13 @@ std::vector<std::optional<QImage>> fetch_thumbnails(const std::vector<std::strin
   run_parallel(n, MAX_PARALLEL_FETCHES, [&](size_t i) {
     try {
       if (!http_address(urls[i])) throw std::runtime_error("not a web address: " + urls[i]);
-      std::string error;
-      auto image = fetch_strip_picture("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch, error);
-      if (!image && error == TOO_SMALL) {
+      const auto picture = fetch_strip_picture("thumbnail", urls[i], THUMBNAIL_TIMEOUT, proxy, prefetch);
+      if (picture.too_small) {
         logs[i].add(common::LogLevel::warning, "پوستر کوچک دریافتی خیلی کوچک یا خالی است.");
         return;
       }
-      if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
-      thumbs[i] = decoded_colour(*image);
+      if (!picture.image) throw std::runtime_error(picture.reason.empty() ? "not an image" : picture.reason);
+      thumbs[i] = decoded_colour(*picture.image);
     } catch (const std::exception& e) {
       logs[i].add(common::LogLevel::error, std::string("خطا در باز کردن یا تبدیل عکس کوچک: ") + e.what());
     }
@@ -269,14 +255,13 @@ std::vector<CastPhoto> fetch_cast_photos(const Json& credits_data, const common:
     try {
       const std::string url = cast_photo_url(entry);
       if (url.empty()) return;
-      std::string error;
-      auto image = fetch_strip_picture("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch, error);
-      if (!image && error == TOO_SMALL) {
+      const auto picture = fetch_strip_picture("cast", url, CAST_PHOTO_TIMEOUT, proxy, prefetch);
+      if (picture.too_small) {
         failed[i] = 1;  // dropped without a line, but still missing
         return;
       }
-      if (!image) throw std::runtime_error(error.empty() ? "not an image" : error);
-      photos[i] = CastPhoto{decoded_colour(*image), name};
+      if (!picture.image) throw std::runtime_error(picture.reason.empty() ? "not an image" : picture.reason);
+      photos[i] = CastPhoto{decoded_colour(*picture.image), name};
     } catch (const std::exception& e) {
       failed[i] = 1;
       logs[i].add(common::LogLevel::error, "خطا در دریافت عکس بازیگر " + name + ": " + e.what());

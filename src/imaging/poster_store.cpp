@@ -238,6 +238,31 @@ void set_poster_retry_sleeper_for_testing(common::Sleeper sleep) { retry_sleep()
 
 void pause_before_next_poster_attempt(int attempt) { retry_sleep().sleep(std::chrono::seconds(2 * attempt)); }
 
+FetchedPicture fetch_picture_with_attempts(const std::function<common::HttpResponse(int attempt)>& fetch,
+                                           std::size_t min_bytes) {
+  FetchedPicture picture;
+  for (int attempt = 1; attempt <= POSTER_ATTEMPTS; ++attempt) {
+    auto response = fetch(attempt);
+    picture.status = response.answered() ? response.status : 0;
+    picture.too_small = false;
+    if (!response.answered()) {
+      picture.reason = response.error;
+    } else if (response.status != 200) {
+      picture.reason = "HTTP " + std::to_string(response.status);
+    } else if (response.body.size() <= min_bytes) {
+      picture.too_small = true;
+      picture.reason = "the answer is too small to be a picture";
+    } else if (auto image = decode_image(response.body, &picture.reason)) {
+      picture.bytes = std::move(response.body);
+      picture.image = std::move(image);
+      picture.reason.clear();
+      return picture;
+    }
+    if (attempt < POSTER_ATTEMPTS) pause_before_next_poster_attempt(attempt);
+  }
+  return picture;
+}
+
 std::string composite_file_name(const std::string& filename) { return common::composite_file_name(filename); }
 
 std::string trailer_shortcut_text(std::string_view url) {

@@ -89,6 +89,18 @@ std::string composite_file_name(const std::string& filename);
 inline constexpr int POSTER_ATTEMPTS = 3;
 void pause_before_next_poster_attempt(int attempt);
 
+// A picture fetched with the posters' attempts (fetch(n) makes attempt n)
+// and decoded whole (decode_image); otherwise what the last attempt gave.
+struct FetchedPicture {
+  std::string bytes;
+  std::optional<QImage> image;
+  long status = 0;         // the last answer's status; 0 when no answer came
+  std::string reason;      // why the last attempt gave no picture
+  bool too_small = false;  // the last answer was min_bytes long or shorter
+};
+FetchedPicture fetch_picture_with_attempts(const std::function<common::HttpResponse(int attempt)>& fetch,
+                                           std::size_t min_bytes = 0);
+
 // Replaces the 2 s and 4 s pauses between attempts (tests record them);
 // an empty function restores real sleeping.
 void set_poster_retry_sleeper_for_testing(common::Sleeper sleep);
