@@ -1,14 +1,18 @@
 #include "build_command.h"
 
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
 
 #include "arg_parser.h"
 #include "batch_plan.h"
 #include "batch_run.h"
+#include "build_terminal.h"
 #include "custom_poster_check.h"
 #include "folder_naming.h"
+#include "interrupt.h"
 #include "last_movie_store.h"
 #include "paths.h"
 #include "save_path.h"
@@ -23,66 +27,16 @@ namespace {
 constexpr const char* USAGE =
     "Usage: vidorel-cli build --save-path DIR [--dub|--sub] [--collection] [--no-trailer] [--no-icon]\n"
     "                         [--no-nfo] [--custom-poster FILE] [--custom-name TEXT] [--direct-url URL]\n"
-    "                         [--yes|--no] [--dry-run] [--one-at-a-time] [--links FILE|-] LINK...\n"
+    "                         [--yes|--no] [--dry-run] [--one-at-a-time] [--quiet] [--links FILE|-] LINK...\n"
     "  --dry-run        show the folders and files a build would make; nothing is written\n"
     "  --one-at-a-time  no look-ahead: each title is looked up and filled before the next\n"
     "                   (also the settings key \"look_ahead\": false)\n"
+    "  --quiet          print only failures, \u26a0\ufe0f lines and the summary\n"
+    "On a terminal a status line on standard error shows the link under way and the time left.\n"
+    "Ctrl-C stops the run after the link under way; a second Ctrl-C ends it at once.\n"
     "Exit code: 0 every link filed whole; 1 a link failed; 2 bad arguments; 4 every link filed,\n"
-    "but a title lacks a part (the \u26a0\ufe0f lines say which; running the same links again completes it).\n";
-
-// The terminal side of a run: log lines on stdout, a progress line when
-// stdout is a terminal, questions answered by --yes/--no or asked on stdin.
-// What it prints holds text from links and TMDB, so controls are defused.
-class TerminalInteraction : public folders::BatchInteraction {
- public:
-  TerminalInteraction(CommandIo& io, std::optional<folders::Answer> preset) : io_(io), preset_(preset) {}
-
-  void log(std::string_view line) override {
-    clear_progress();
-    io_.out << terminal_message(line, Lines::many) << "\n";
-    io_.out.flush();
-  }
-
-  void progress(int value, int maximum) override {
-    if (!io_.interactive || maximum <= 0) return;
-    const int width = 30;
-    const int filled = std::min(width, value * width / maximum);
-    io_.out << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
-            << std::min(value, maximum) << "/" << maximum << std::flush;
-    progress_shown_ = true;
-  }
-
-  folders::Answer ask(std::string_view title, std::string_view text) override {
-    clear_progress();
-    io_.out << "== " << terminal_message(title, Lines::one) << " ==\n"
-            << terminal_message(text, Lines::many) << "\n";
-    if (preset_) {
-      io_.out << (*preset_ == folders::Answer::yes ? "(--yes) بله" : "(--no) خیر") << "\n";
-      return *preset_;
-    }
-    io_.out << "[y/N] " << std::flush;
-    std::string reply;
-    if (!std::getline(io_.in, reply)) return folders::Answer::no;
-    return (reply == "y" || reply == "Y" || reply == "yes") ? folders::Answer::yes : folders::Answer::no;
-  }
-
-  void error(std::string_view title, std::string_view text) override {
-    clear_progress();
-    io_.err << "== " << terminal_message(title, Lines::one) << " ==\n"
-            << terminal_message(text, Lines::many) << "\n";
-    io_.err.flush();
-  }
-
- private:
-  void clear_progress() {
-    if (progress_shown_) io_.out << "\r" << std::string(50, ' ') << "\r";
-    progress_shown_ = false;
-  }
-
-  CommandIo& io_;
-  std::optional<folders::Answer> preset_;
-  bool progress_shown_ = false;
-};
+    "but a title lacks a part (the \u26a0\ufe0f lines say which; running the same links again completes it);\n"
+    "130 stopped by Ctrl-C before every link was begun.\n";
 
 bool read_links(std::istream& in, std::vector<std::string>& links) {
   for (std::string line; std::getline(in, line);) {
@@ -93,6 +47,53 @@ bool read_links(std::istream& in, std::vector<std::string>& links) {
   return true;
 }
 
+// "3 folder(s) made; 0 of 3 link(s) failed in 0:41."
+std::string summary_line(const folders::BatchResult& result, std::chrono::seconds took) {
+  std::string line = std::to_string(result.folders_created) + " folder(s) made; " +
+                     std::to_string(result.links_failed) + " of " + std::to_string(result.links_total) +
+                     " link(s) failed";
+  // A title filed without a part is no failure of its link, but no success
+  // either: exit code 4 says so when nothing failed outright.
+  if (result.titles_incomplete > 0)
+    line += "; " + std::to_string(result.titles_incomplete) + " title(s) incomplete";
+  return line + " in " + clock_text(took) + ".";
+}
+
+// The run itself, with a status line when standard error is the terminal
+// and Ctrl-C asking it to stop.
+int build(folders::BatchOptions& options, BuildTerminalOptions shown, CommandIo& io) {
+  // Only the program's own standard error: tests run commands into strings.
+  if (&io.err == &std::cerr && stderr_is_terminal()) {
+    shown.status_links = static_cast<int>(options.links.size());
+    shown.columns = stderr_columns;
+  }
+  const bool quiet = shown.quiet;
+  BuildTerminal terminal(io, std::move(shown));
+  const auto started = std::chrono::steady_clock::now();
+  folders::BatchState state;
+  folders::BatchResult result;
+  bool interrupted = false;
+  {
+    InterruptStop interrupt([&terminal] {
+      terminal.notice("Ctrl-C: the run stops after the link under way; Ctrl-C again ends it at once.");
+    });
+    options.stop = interrupt.token();
+    result = folders::save_movies(options, state, terminal);
+    interrupted = interrupt.interrupted();
+  }
+  terminal.finish();
+  if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
+  if (!result.started) return 1;
+  const auto took =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  io.out << (quiet ? "" : "\n") << summary_line(result, took) << "\n";
+  io.out.flush();
+  // Ctrl-C during the last link leaves a whole run, which ends as any other.
+  if (interrupted && result.stopped) return EXIT_INTERRUPTED;
+  if (result.links_failed > 0) return 1;
+  return result.titles_incomplete > 0 || result.posters_failed > 0 ? EXIT_INCOMPLETE : 0;
+}
+
 }  // namespace
 
 int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
@@ -100,6 +101,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   options.look_ahead = settings::look_ahead_enabled();
   std::optional<folders::Answer> preset;
   bool dry_run = false;
+  bool quiet = false;
   const ArgParser parser = ArgParser("build", USAGE)
                                .option("--save-path")
                                .option("--custom-poster")
@@ -116,6 +118,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
                                .flag("--no")
                                .flag("--dry-run")
                                .flag("--one-at-a-time")
+                               .flag("--quiet")
                                .optional_positionals(ArgParser::ANY);
   ParsedArgs parsed;
   if (const auto code = parser.parse_or_exit(args, io, parsed)) return *code;
@@ -161,6 +164,8 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
       dry_run = true;
     else if (arg == "--one-at-a-time")
       options.look_ahead = false;
+    else if (arg == "--quiet")
+      quiet = true;
   }
   if (options.links.empty()) {
     io.err << "vidorel-cli build: no links given\n" << USAGE;
@@ -181,7 +186,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
     }
   }
   if (dry_run) {
-    TerminalInteraction terminal(io, preset);
+    BuildTerminal terminal(io, {.preset = preset, .quiet = quiet});
     const auto plan = folders::plan_movies(options, folders::BatchState{}, terminal);
     if (plan.empty()) return 1;
     io.out << "\n" << terminal_message(folders::plan_text(plan), Lines::many);
@@ -190,21 +195,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
   options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
     services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
   };
-
-  TerminalInteraction terminal(io, preset);
-  folders::BatchState state;
-  const auto result = folders::save_movies(options, state, terminal);
-  if (state.last_movie_info) sharing::save_last_movie_info(*state.last_movie_info);
-  if (!result.started) return 1;
-  io.out << "\n"
-         << result.folders_created << " folder(s) made; " << result.links_failed << " of "
-         << result.links_total << " link(s) failed";
-  // A title filed without a part is no failure of its link, but no success
-  // either: exit code 4 says so when nothing failed outright.
-  if (result.titles_incomplete > 0) io.out << "; " << result.titles_incomplete << " title(s) incomplete";
-  io.out << ".\n";
-  if (result.links_failed > 0) return 1;
-  return result.titles_incomplete > 0 || result.posters_failed > 0 ? EXIT_INCOMPLETE : 0;
+  return build(options, {.preset = preset, .quiet = quiet}, io);
 }
 
 }  // namespace vidorel::cli

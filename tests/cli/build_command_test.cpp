@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -95,6 +96,31 @@ TEST_F(BuildCommandTest, LinksComeFromAFileOrStandardInput) {
   EXPECT_EQ((*last)["mode"], "dub");
 }
 
+// --quiet: the run's ordinary lines are gone; warnings, failures and the
+// summary, with the time taken, stay.
+TEST_F(BuildCommandTest, QuietPrintsOnlyWarningsFailuresAndTheSummary) {
+  const std::string save = library_.path().string();
+  const std::regex summary(
+      R"(\d+ folder\(s\) made; \d+ of \d+ link\(s\) failed(; \d+ title\(s\) incomplete)? in \d+:\d\d\.\n)");
+  ASSERT_EQ(build({"--save-path", save, "--quiet", "tt9000004"}), 0) << err_.str();
+  EXPECT_TRUE(std::regex_match(out_.str(), summary)) << out_.str();
+  EXPECT_EQ(err_.str(), "");
+
+  standin::Fault missing;
+  missing.statuses.assign(20, 404);
+  standin_.server().set_fault("/t/p/w500/orchard_en.jpg", missing);
+  EXPECT_EQ(build({"--save-path", save, "--quiet", "tt9000003", "not a link"}), 1);
+  std::istringstream lines(out_.str());
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  ASSERT_GE(shown.size(), 2u) << out_.str();
+  EXPECT_TRUE(std::regex_match(shown.back() + "\n", summary)) << out_.str();
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+    EXPECT_TRUE(shown[i].starts_with("⚠️") || shown[i].starts_with("❌")) << shown[i];
+  EXPECT_NE(out_.str().find("⚠️"), std::string::npos) << "the missing poster is told";
+  EXPECT_NE(err_.str().find("خطا در پردازش فیلم not a link:"), std::string::npos) << err_.str();
+}
+
 TEST_F(BuildCommandTest, YesAndNoAnswerTheDuplicateQuestion) {
   const std::string save = library_.path().string();
   ASSERT_EQ(build({"--save-path", save, "tt9000004"}), 0);
@@ -157,7 +183,7 @@ TEST_F(BuildCommandTest, FailedPostersShowInTheSummaryAndTheExitCode) {
   missing.statuses.assign(20, 404);
   standin_.server().set_fault("/t/p/w500/orchard_en.jpg", missing);
   EXPECT_EQ(build({"--save-path", library_.path().string(), "tt9000003"}), EXIT_INCOMPLETE);
-  EXPECT_NE(out_.str().find("1 folder(s) made; 0 of 1 link(s) failed; 1 title(s) incomplete."),
+  EXPECT_NE(out_.str().find("1 folder(s) made; 0 of 1 link(s) failed; 1 title(s) incomplete in 0:"),
             std::string::npos)
       << out_.str();
   EXPECT_NE(out_.str().find("⚠️ Quiet Orchard (tt9000003) ناقص ذخیره شد"), std::string::npos)
