@@ -187,14 +187,29 @@ TEST_F(AdvertisementPanelTest, FollowsTheThemeInForce) {
 
 TEST_F(AdvertisementPanelTest, TheMainWindowPutsItUnderTheLogCard) {
   MainWindow window;
-  EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("advertisement_placeholder")), nullptr);
+  window.resize(1020, 750);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* log_card = window.findChild<QWidget*>(QStringLiteral("log_card"));
+  ASSERT_NE(log_card, nullptr);
+  const auto panels = window.findChildren<AdvertisementPanel*>();
+  ASSERT_EQ(panels.size(), 1);
+  AdvertisementPanel* panel = panels.front();
+  EXPECT_EQ(panel->parentWidget()->objectName(), QStringLiteral("side_panel"));
+  // Nothing shows before its content comes, yet the log card already has its final height.
+  EXPECT_FALSE(panel->isVisible());
+  const QRect log_before = log_card->geometry();
+  const QRect panel_place = panel->geometry();
+  EXPECT_EQ(panel_place.top(), log_before.bottom() + 1 + 4);
+
   window.set_advertisement_html(QStringLiteral("<p>one</p>"));
   window.set_advertisement_html(QStringLiteral("<p>two</p>"));
-  const auto panels = window.findChildren<AdvertisementPanel*>();
-  ASSERT_EQ(panels.size(), 1) << "made once";
-  EXPECT_EQ(panels.front()->label()->text(), QStringLiteral("<p>two</p>"));
-  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("advertisement_placeholder")), nullptr);
-  EXPECT_EQ(panels.front()->parentWidget()->objectName(), QStringLiteral("side_panel"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.findChildren<AdvertisementPanel*>().size(), 1) << "made once";
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->label()->text(), QStringLiteral("<p>two</p>"));
+  EXPECT_EQ(log_card->geometry(), log_before);
+  EXPECT_EQ(panel->geometry(), panel_place);
 }
 
 }  // namespace

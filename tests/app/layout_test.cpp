@@ -235,8 +235,7 @@ TEST_F(LayoutTest, MarginsAndGapsAsDrawn) {
     EXPECT_TRUE(
         window_.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_window_1020x950.png")));
   }
-  EXPECT_EQ(rect_in(find<QWidget>("advertisement_placeholder"), side_panel).top() -
-                rect_in(log_card, side_panel).bottom() - 1,
+  EXPECT_EQ(rect_in(find<QWidget>("ad_frame"), side_panel).top() - rect_in(log_card, side_panel).bottom() - 1,
             4);
 }
 

@@ -312,6 +312,8 @@ TEST_F(MenuBarTest, EntriesOfLaterWindowsWaitForTheirActions) {
       {MenuCommand::proxy_settings, {6, QStringLiteral("تنظیمات پروکسی")}},
       {MenuCommand::edit_telegram_link, {7, QStringLiteral("ویرایش لینک کانال تلگرام…")}},
       {MenuCommand::edit_whatsapp_link, {7, QStringLiteral("ویرایش لینک گروه واتساپ…")}},
+      {MenuCommand::about, {3, QStringLiteral("درباره برنامه")}},
+      {MenuCommand::help, {3, QStringLiteral("راهنما")}},
   };
   for (const auto& [command, place] : commands) {
     const auto& [position, label] = place;

@@ -302,31 +302,30 @@ TEST_F(ThemeTest, PlainButtonsOfDialogsTakeTheWordColoursInTheLightLook) {
 TEST_F(ThemeTest, ColoursThatCallersStillPassBecomeRoles) {
   QWidget parent;
   struct Case {
-    int points;
-    bool bold;
     const char* colour;
     const char* role;
   };
   const Case cases[] = {
-      {16, true, "#2c3e50", "title"},         {12, true, "#2c3e50", "heading"},
-      {10, true, "#2c3e50", "small_heading"}, {10, false, "#2c3e50", "label"},
-      {9, false, MUTED_COLOUR, "version"},    {12, false, MUTED_COLOUR, "status_icon"},
-      {10, false, MUTED_COLOUR, "muted"},     {9, false, "#95a5a6", "hint"},
-      {10, false, "#34495e", "caption"},      {10, false, CHOSEN_COLOUR, "chosen"},
+      {"#2c3e50", "label"},   {MUTED_COLOUR, "muted"}, {CHOSEN_COLOUR, "chosen"},
+      {"#34495e", "caption"}, {"#95a5a6", "hint"},     {"#3498DB", "link"},
   };
   for (const auto& c : cases) {
-    auto* label = make_label(QStringLiteral("x"), c.points, c.bold, c.colour, &parent);
-    EXPECT_EQ(label->property("role").toString(), QString::fromLatin1(c.role)) << c.colour << " " << c.points;
-    EXPECT_TRUE(label->styleSheet().isEmpty());
+    // A label that carried a colour of its own gives it up for the role's.
+    auto* label = new QLabel(QStringLiteral("x"), &parent);
+    set_label_colour(label, "#123456");
+    set_label_colour(label, c.colour);
+    EXPECT_EQ(label->property("role").toString(), QString::fromLatin1(c.role)) << c.colour;
+    EXPECT_TRUE(label->styleSheet().isEmpty()) << c.colour;
   }
   // The status icon turns green and back, keeping its own role at rest.
-  auto* icon = make_label(QStringLiteral("📄"), 12, false, MUTED_COLOUR, &parent);
+  auto* icon = make_role_label(QStringLiteral("📄"), "status_icon", &parent);
   set_label_colour(icon, CHOSEN_COLOUR);
   EXPECT_EQ(icon->property("role").toString(), QStringLiteral("chosen"));
   set_label_colour(icon, MUTED_COLOUR);
   EXPECT_EQ(icon->property("role").toString(), QStringLiteral("status_icon"));
   // A colour of no role stays on the label.
-  auto* odd = make_label(QStringLiteral("x"), 10, false, "#123456", &parent);
+  auto* odd = new QLabel(QStringLiteral("x"), &parent);
+  set_label_colour(odd, "#123456");
   EXPECT_TRUE(odd->property("role").isNull());
   EXPECT_TRUE(odd->styleSheet().contains(QStringLiteral("#123456")));
   // Unknown button styles are "primary".
@@ -336,7 +335,7 @@ TEST_F(ThemeTest, ColoursThatCallersStillPassBecomeRoles) {
 
 TEST_F(ThemeTest, TheTickKeepsTheStatusIconsSize) {
   SampleWindow sample;
-  auto* icon = make_label(QStringLiteral("📄"), 12, false, MUTED_COLOUR, sample.card);
+  auto* icon = make_role_label(QStringLiteral("📄"), "status_icon", sample.card);
   auto* muted = make_role_label(QStringLiteral("x"), "muted", sample.card);
   set_label_colour(icon, CHOSEN_COLOUR);
   icon->ensurePolished();

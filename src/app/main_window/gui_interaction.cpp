@@ -1,8 +1,9 @@
 #include "main_window/gui_interaction.h"
 
-#include <QThread>
+#include <utility>
 
 #include "qt_text.h"
+#include "qt_thread.h"
 
 namespace vidorel::app {
 
@@ -10,14 +11,7 @@ GuiInteraction::GuiInteraction(QObject* interface_object, InterfaceHandlers hand
     : target_(interface_object), handlers_(std::move(handlers)) {}
 
 void GuiInteraction::post(std::function<void()> call, bool wait) {
-  QObject* target = target_.data();
-  if (!target) return;
-  if (QThread::currentThread() == target->thread()) {
-    call();
-    return;
-  }
-  QMetaObject::invokeMethod(target, std::move(call),
-                            wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+  run_on_thread_of(target_.data(), std::move(call), wait);
 }
 
 void GuiInteraction::log(std::string_view line) {

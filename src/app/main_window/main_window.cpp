@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "cards/advertisement_panel.h"
 #include "cards/card_band.h"
 #include "cards/card_parts.h"
 #include "cards/custom_poster_card.h"
@@ -29,9 +28,12 @@
 #include "translations.h"
 #include "update_notice.h"
 #include "version.h"
+#include "windows/about_window.h"
+#include "windows/help_window.h"
 #include "windows/history_window.h"
 #include "windows/inbox_window.h"
 #include "windows/link_dialog.h"
+#include "windows/message_box.h"
 #include "windows/proxy_window.h"
 #include "windows/update_window.h"
 
@@ -48,7 +50,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // The least size gives way on a small screen, where the cards scroll.
   setMinimumSize(fitted_size(this, QSize(900, 650)));
   place_centred(this, QSize(1020, 750));
-  install_menu_bar(this);
+  auto* menu = install_menu_bar(this);
+  menu->set_command(MenuCommand::about, [this] { show_about(this); });
+  menu->set_command(MenuCommand::help, [this] { show_help(this); });
   install_history_window(this);
   install_updates(this);
   install_link_dialogs(this);
@@ -134,6 +138,38 @@ class OptionColumn : public QWidget {
   }
 };
 
+// The title with the version beside it, on its base line, rather than under
+// it: the line it saves keeps the last band in view at the opening size.
+QHBoxLayout* make_header(QWidget* content) {
+  auto* title = card_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"),
+                           "title", 16, true, content);
+  title->setAlignment(Qt::AlignCenter);
+  auto* version = card_label(QStringLiteral("نسخه ") + qt(VERSION), "version", 9, false, content);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(10);
+  header->addStretch(1);
+  header->addWidget(title, 0, Qt::AlignBottom);
+  header->addWidget(version, 0, Qt::AlignBottom);
+  header->addStretch(1);
+  return header;
+}
+
+QScrollArea* wrap_in_scroll_area(QWidget* content, QWidget* card) {
+  auto* scroll = new FittingScrollArea(card);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  scroll->setObjectName(QStringLiteral("main_scroll"));
+  scroll->setWidget(content);
+  // The card shows through: setWidget gives the content a background of its own.
+  content->setAutoFillBackground(false);
+  set_role(content, "inner");
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
 }  // namespace
 
 QWidget* MainWindow::build_main_card() {
@@ -142,34 +178,39 @@ QWidget* MainWindow::build_main_card() {
   auto* card_layout = new QVBoxLayout(card);
   card_layout->setContentsMargins(0, 0, 0, 0);
   card_layout->setSpacing(0);
-
   // The header and the bands scroll on a short window; the actions and the
   // bar below them stay in view whatever the window's height and the fonts.
+  card_layout->addWidget(wrap_in_scroll_area(build_card_content(), card));
+  add_gap(card_layout, 15);
+  card_layout->addWidget(build_actions(card));
+  add_gap(card_layout, BAND_GAP);
+  card_layout->addWidget(build_progress(card));
+  card_layout->addStretch(1);
+  connect_main_card();
+  return card;
+}
+
+QWidget* MainWindow::build_card_content() {
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("main_content"));
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(BAND_GAP);
-
-  auto* title = card_label(QStringLiteral("🎬 لینک IMDb فیلم‌ها را وارد کنید:"),
-                           "title", 16, true, content);
-  title->setWordWrap(true);
-  title->setAlignment(Qt::AlignCenter);
-  auto* version = card_label(QStringLiteral("نسخه ") + qt(VERSION), "version", 9, false, content);
-  // The version stands beside the title, on its base line, rather than under it:
-  // the line it saves keeps the last band in view at the opening size.
-  title->setWordWrap(false);
-  auto* header = new QHBoxLayout();
-  header->setSpacing(10);
-  header->addStretch(1);
-  header->addWidget(title, 0, Qt::AlignBottom);
-  header->addWidget(version, 0, Qt::AlignBottom);
-  header->addStretch(1);
-  layout->addLayout(header);
+  layout->addLayout(make_header(content));
 
   links_card_ = new LinksCard(content);
   layout->addWidget(links_card_);
+  layout->addWidget(build_poster_band(content));
+  save_card_ = new SaveCard(content);
+  download_card_ = new DirectDownloadCard(content);
+  layout->addWidget(new CardBand(download_card_, save_card_, content));
+  icon_card_ = new IconCard(content);
+  layout->addWidget(icon_card_);
+  layout->addStretch(1);
+  return content;
+}
 
+QWidget* MainWindow::build_poster_band(QWidget* content) {
   // The short trailer and mode cards share the column beside the tall custom
   // poster card, and the icon card takes a band of its own with its two
   // options side by side, so that at the opening size every card is in view.
@@ -183,32 +224,10 @@ QWidget* MainWindow::build_main_card() {
   mode_card_ = new ModeCard(option_column);
   options->addWidget(trailer_card_);
   options->addWidget(mode_card_, 1);
-  layout->addWidget(new CardBand(poster_card_, option_column, content));
+  return new CardBand(poster_card_, option_column, content);
+}
 
-  save_card_ = new SaveCard(content);
-  download_card_ = new DirectDownloadCard(content);
-  layout->addWidget(new CardBand(download_card_, save_card_, content));
-
-  icon_card_ = new IconCard(content);
-  layout->addWidget(icon_card_);
-  layout->addStretch(1);
-
-  auto* scroll = new FittingScrollArea(card);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  scroll->setObjectName(QStringLiteral("main_scroll"));
-  main_scroll_ = scroll;
-  scroll->setWidget(content);
-  // The card shows through: setWidget gives the content a background of its own.
-  content->setAutoFillBackground(false);
-  set_role(content, "inner");
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  card_layout->addWidget(scroll);
-
-  add_gap(card_layout, 15);
+QWidget* MainWindow::build_actions(QWidget* card) {
   auto* action_frame = new QWidget(card);
   action_frame->setObjectName(QStringLiteral("action_frame"));
   auto* actions = new QVBoxLayout(action_frame);
@@ -231,18 +250,20 @@ QWidget* MainWindow::build_main_card() {
   build_row->addWidget(show_info_btn_);
   build_row->addStretch(1);
   actions->addLayout(build_row);
-  card_layout->addWidget(action_frame);
-  add_gap(card_layout, BAND_GAP);
+  return action_frame;
+}
 
+QWidget* MainWindow::build_progress(QWidget* card) {
   auto* progress_frame = new QWidget(card);
   progress_frame->setObjectName(QStringLiteral("progress_frame"));
   auto* progress = new QVBoxLayout(progress_frame);
   progress->setContentsMargins(0, 0, 0, 0);
   progress_bar_ = new ProgressBar(progress_frame);
   progress->addWidget(progress_bar_);
-  card_layout->addWidget(progress_frame);
-  card_layout->addStretch(1);
+  return progress_frame;
+}
 
+void MainWindow::connect_main_card() {
   connect(save_movies_btn_, &QPushButton::clicked, this, &MainWindow::save_movies);
   connect(preview_btn_, &QPushButton::clicked, this, &MainWindow::preview_movies);
   connect(show_info_btn_, &QPushButton::clicked, this, &MainWindow::show_movie_info_window);
@@ -264,7 +285,6 @@ QWidget* MainWindow::build_main_card() {
   connect(download_card_, &DirectDownloadCard::download_internal_requested, this,
           &MainWindow::on_download_internal);
   connect(download_card_, &DirectDownloadCard::download_idm_requested, this, &MainWindow::on_download_idm);
-  return card;
 }
 
 QWidget* MainWindow::build_side_panel() {
@@ -276,11 +296,20 @@ QWidget* MainWindow::build_side_panel() {
   layout->setSpacing(4);
   log_card_ = new LogCard(side_panel);
   layout->addWidget(log_card_, 1);
-  // The advertisement panel goes here.
-  auto* placeholder = new QWidget(side_panel);
-  placeholder->setObjectName(QStringLiteral("advertisement_placeholder"));
-  layout->addWidget(placeholder, 1);
+  // Off the screen until its content comes, its share of the column kept
+  // so that the log card does not change height when it shows.
+  ad_panel_ = new AdvertisementPanel(side_panel);
+  QSizePolicy held = ad_panel_->sizePolicy();
+  held.setRetainSizeWhenHidden(true);
+  ad_panel_->setSizePolicy(held);
+  ad_panel_->hide();
+  layout->addWidget(ad_panel_, 1);
   return side_panel;
+}
+
+void MainWindow::set_advertisement_html(const QString& html) {
+  ad_panel_->set_html(html);
+  ad_panel_->show();
 }
 
 void MainWindow::connect_logs() {
@@ -289,6 +318,16 @@ void MainWindow::connect_logs() {
   connect(poster_card_, &CustomPosterCard::poster_refused, this,
           [this](const QString& text) { show_message(QMessageBox::Critical, QStringLiteral("خطا"), text); });
   connect(download_card_, &DirectDownloadCard::log_requested, this, &MainWindow::log_message);
+}
+
+folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {
+  if (closing_) return folders::Answer::no;
+  return app::ask_yes_no(this, title, text) ? folders::Answer::yes : folders::Answer::no;
+}
+
+void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  if (closing_) return;
+  app::show_message(this, icon, title, text);
 }
 
 void MainWindow::update_title() { setWindowTitle(qt(services::update_title())); }

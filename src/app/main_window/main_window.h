@@ -12,10 +12,10 @@
 #include "batch_options.h"
 
 class QPushButton;
-class QScrollArea;
 
 namespace vidorel::app {
 
+class AdvertisementPanel;
 class CustomPosterCard;
 class DirectDownloadCard;
 class GuiInteraction;
@@ -88,6 +88,12 @@ class MainWindow : public QMainWindow {
 
  private:
   QWidget* build_main_card();
+  // The header and the bands, which scroll on a short window.
+  QWidget* build_card_content();
+  QWidget* build_poster_band(QWidget* content);
+  QWidget* build_actions(QWidget* card);
+  QWidget* build_progress(QWidget* card);
+  void connect_main_card();
   QWidget* build_side_panel();
   void connect_logs();
   void _set_busy(bool busy);
@@ -107,12 +113,12 @@ class MainWindow : public QMainWindow {
   IconCard* icon_card_ = nullptr;
   ModeCard* mode_card_ = nullptr;
   LogCard* log_card_ = nullptr;
+  AdvertisementPanel* ad_panel_ = nullptr;
   ProgressBar* progress_bar_ = nullptr;
   QPushButton* save_movies_btn_ = nullptr;
   QPushButton* show_info_btn_ = nullptr;
   QPushButton* preview_btn_ = nullptr;
   QPointer<QDialog> preview_window_;
-  QScrollArea* main_scroll_ = nullptr;
 
   folders::BatchState state_;  // for the life of the program
   std::unique_ptr<GuiInteraction> interaction_;

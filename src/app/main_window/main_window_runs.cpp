@@ -1,19 +1,13 @@
-// The long work of the main window: the batch run, direct downloads, the
-// share view and the message boxes they show.
-#include <QApplication>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
+// The batch run and its dry run on the window's run worker: the inputs they
+// read, the cards held still meanwhile, the progress, and the share view of
+// the last title a run made.
 #include <QDialog>
-#include <QLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <utility>
 
 #include "batch_plan.h"
 #include "batch_run.h"
-#include "cards/advertisement_panel.h"
 #include "cards/custom_poster_card.h"
 #include "cards/direct_download_card.h"
 #include "cards/links_card.h"
@@ -23,25 +17,20 @@
 #include "cards/progress_bar.h"
 #include "cards/save_card.h"
 #include "custom_poster_check.h"
-#include "direct_download.h"
-#include "folder_naming.h"
-#include "idm.h"
 #include "main_window/gui_interaction.h"
 #include "main_window/main_window.h"
 #include "main_window/worker_thread.h"
+#include "paths.h"
 #include "qt_text.h"
 #include "save_path.h"
 #include "settings_store.h"
 #include "usage_log.h"
-#include "windows/download_window.h"
-#include "windows/message_box.h"
 #include "windows/preview_window.h"
 #include "windows/share_window.h"
 
 namespace vidorel::app {
 
 bool MainWindow::run_in_progress() const { return run_thread_->running(); }
-bool MainWindow::download_in_progress() const { return download_thread_->running(); }
 
 void MainWindow::_set_busy(bool busy) {
   if (busy)
@@ -162,82 +151,6 @@ void MainWindow::on_run_finished() {
   if (close_requested_) close();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-  // A run in progress stops after the link under way; the window then
-  // closes as asked.
-  if (run_in_progress()) {
-    close_requested_ = true;
-    run_stop_.request_stop();
-    event->ignore();
-    return;
-  }
-  if (close_report_ && close_report_state_ == CloseReport::none) {
-    close_report_state_ = CloseReport::running;
-    // Gone from the screen at once; the report goes out behind it.
-    hide_every_window();
-    close_report_([window = QPointer<MainWindow>(this)] {
-      if (!window) return;
-      window->close_report_state_ = CloseReport::done;
-      window->close();
-    });
-  }
-  // Hidden while the report is under way; the loop ends when it is done.
-  if (close_report_state_ == CloseReport::running) {
-    event->ignore();
-    return;
-  }
-  QMainWindow::closeEvent(event);
-}
-
-void MainWindow::set_close_report(std::function<void(std::function<void()>)> report) {
-  close_report_ = std::move(report);
-}
-
-void MainWindow::on_download_internal() { start_download(false); }
-void MainWindow::on_download_idm() { start_download(true); }
-
-void MainWindow::start_download(bool with_idm) {
-  if (run_in_progress() || download_in_progress()) return;
-  const std::string link = utf8(download_card_->direct_link().trimmed());
-  const auto folder =
-      downloads::download_target_folder(state_.last_movie_folder, utf8(save_card_->save_path()));
-  download_card_->set_downloads_enabled(false);
-  auto reporter = interaction_->download_reporter();
-  if (!with_idm) {
-    // Shown once the input checks pass, gone when the download ends; it
-    // outlives the worker, so the worker may post to it.
-    auto* window = new DownloadWindow(this);
-    connect(download_thread_, &WorkerThread::finished, window, &QObject::deleteLater,
-            Qt::SingleShotConnection);
-    reporter.cancel = window->stop_token();
-    reporter.started = [window](const std::string& file_name) {
-      QMetaObject::invokeMethod(
-          window,
-          [window, name = qt(file_name)] {
-            window->set_file_name(name);
-            window->show();
-          },
-          Qt::QueuedConnection);
-    };
-    reporter.transfer = [window](const downloads::DownloadProgress& progress) { window->report(progress); };
-    // The final box comes after the window has gone.
-    const auto hide_first = [window](auto show_box) {
-      return [window, show_box](const std::string& title, const std::string& text) {
-        QMetaObject::invokeMethod(window, &QWidget::hide, Qt::QueuedConnection);
-        show_box(title, text);
-      };
-    };
-    reporter.info = hide_first(reporter.info);
-    reporter.error = hide_first(reporter.error);
-  }
-  download_thread_->start([link, folder, with_idm, reporter = std::move(reporter)] {
-    if (with_idm)
-      downloads::download_with_idm(link, folder, reporter);
-    else
-      downloads::download_file_internal(link, folder, reporter);
-  });
-}
-
 void MainWindow::show_movie_info_window() {
   if (!state_.last_movie_info || state_.last_movie_info->empty()) {
     show_message(QMessageBox::Information, QStringLiteral("اطلاعات"),
@@ -249,41 +162,6 @@ void MainWindow::show_movie_info_window() {
   window->show();
   window->raise();
   window->activateWindow();
-}
-
-folders::Answer MainWindow::ask_question(const QString& title, const QString& text) {
-  if (closing_) return folders::Answer::no;
-  return app::ask_yes_no(this, title, text) ? folders::Answer::yes : folders::Answer::no;
-}
-
-void MainWindow::show_message(QMessageBox::Icon icon, const QString& title, const QString& text) {
-  if (closing_) return;
-  app::show_message(this, icon, title, text);
-}
-
-void MainWindow::exit_without_report() {
-  // A close event that comes after this (the loop ending, the session) sends no report.
-  close_report_state_ = CloseReport::skipped;
-  hide_every_window();
-  QCoreApplication::exit(0);
-}
-
-void MainWindow::hide_every_window() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->isVisible() && widget != this) widget->hide();
-  hide();
-}
-
-void MainWindow::set_advertisement_html(const QString& html) {
-  auto* panel = findChild<AdvertisementPanel*>(QStringLiteral("ad_frame"));
-  if (!panel) {
-    auto* placeholder = findChild<QWidget*>(QStringLiteral("advertisement_placeholder"));
-    if (!placeholder) return;
-    panel = new AdvertisementPanel(placeholder->parentWidget());
-    delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, panel);
-    delete placeholder;
-  }
-  panel->set_html(html);
 }
 
 }  // namespace vidorel::app

@@ -19,8 +19,6 @@
 #include "translations.h"
 #include "update_check.h"
 #include "usage_log.h"
-#include "windows/about_window.h"
-#include "windows/help_window.h"
 #include "windows/message_box.h"
 #include "windows/web_links.h"
 
@@ -169,10 +167,8 @@ void MainMenu::add_update_menu(QMenuBar* bar) {
 
 void MainMenu::add_help_menu(QMenuBar* bar) {
   auto* help = bar->addMenu(QStringLiteral("راهنما"));
-  connect(help->addAction(QStringLiteral("درباره برنامه")), &QAction::triggered, window_,
-          [this] { show_about(window_); });
-  connect(help->addAction(QStringLiteral("راهنما")), &QAction::triggered, window_,
-          [this] { show_help(window_); });
+  add_command(help, QStringLiteral("درباره برنامه"), MenuCommand::about, false);
+  add_command(help, QStringLiteral("راهنما"), MenuCommand::help, false);
 }
 
 void MainMenu::add_theme_menu(QMenuBar* bar) {

@@ -23,6 +23,8 @@ enum class MenuCommand {
   proxy_settings,
   edit_telegram_link,
   edit_whatsapp_link,
+  about,
+  help,
 };
 
 // The main window's menu bar. Every build makes a fresh bar that replaces the

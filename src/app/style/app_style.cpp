@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 #include "paths.h"
@@ -43,42 +42,27 @@ class CheckTextClick : public QObject {
   QCheckBox* box_;
 };
 
-// The colours that callers still pass, and the role each stands for. The
-// first entry of a colour is the role for a text of any size.
+// The colours that callers still pass, and the role each stands for; the
+// first entry of a colour is the role a label of that colour takes.
 struct RoleLook {
   const char* role;
   const char* colour;
-  int points;
-  bool bold;
 };
 constexpr RoleLook ROLE_LOOKS[] = {
-    {"label", "#2c3e50", 10, false},  {"muted", "#7f8c8d", 10, false},
-    {"chosen", "#27ae60", 10, false}, {"caption", "#34495e", 10, false},
-    {"hint", "#95a5a6", 9, false},    {"title", "#2c3e50", 16, true},
-    {"heading", "#2c3e50", 12, true}, {"small_heading", "#2c3e50", 10, true},
-    {"version", "#7f8c8d", 9, false}, {"status_icon", "#7f8c8d", 12, false},
-    {"link", "#3498db", 10, false},
-};
-
-struct SizeAndWeight {
-  int points;
-  bool bold;
+    {"label", "#2c3e50"},   {"muted", "#7f8c8d"},       {"chosen", "#27ae60"},  {"caption", "#34495e"},
+    {"hint", "#95a5a6"},    {"title", "#2c3e50"},       {"heading", "#2c3e50"}, {"small_heading", "#2c3e50"},
+    {"version", "#7f8c8d"}, {"status_icon", "#7f8c8d"}, {"link", "#3498db"},
 };
 
 bool same_colour(const char* colour, const QString& wanted) {
   return wanted.compare(QLatin1String(colour), Qt::CaseInsensitive) == 0;
 }
 
-// The role of a text in `colour`, of that size when one is given; nullptr
-// when no role has the colour.
-const char* role_for(const QString& colour, std::optional<SizeAndWeight> size) {
-  const char* any_size = nullptr;
-  for (const auto& look : ROLE_LOOKS) {
-    if (!same_colour(look.colour, colour)) continue;
-    if (any_size == nullptr) any_size = look.role;
-    if (size && size->points == look.points && size->bold == look.bold) return look.role;
-  }
-  return any_size;
+// The role of a text in `colour`; nullptr when no role has the colour.
+const char* role_for(const QString& colour) {
+  for (const auto& look : ROLE_LOOKS)
+    if (same_colour(look.colour, colour)) return look.role;
+  return nullptr;
 }
 
 // A label that carried its own colour gives it up for the role's.
@@ -156,34 +140,11 @@ void set_label_colour(QLabel* label, const char* colour) {
     take_role(label, resting->role);
     return;
   }
-  if (const char* role = role_for(wanted, {})) {
+  if (const char* role = role_for(wanted)) {
     take_role(label, role);
     return;
   }
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(wanted));
-}
-
-QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  if (const char* role = role_for(QString::fromUtf8(colour), SizeAndWeight{points, bold})) {
-    set_role(label, role);
-    return label;
-  }
-  label->setFont(app_font(points, bold));
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QString::fromUtf8(colour)));
-  return label;
-}
-
-QLabel* make_label(const QString& text, LabelLook look, QWidget* parent) {
-  switch (look) {
-    case LabelLook::heading:
-      return make_role_label(text, "heading", parent);
-    case LabelLook::caption:
-      return make_role_label(text, "caption", parent);
-    case LabelLook::muted:
-      break;
-  }
-  return make_role_label(text, "muted", parent);
 }
 
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {

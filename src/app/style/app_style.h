@@ -32,12 +32,7 @@ QFont app_font(int points, bool bold = false);
 QStringList log_font_families();
 QFont log_font();
 
-// Labels take their look from a role (style/style_roles.h).
-enum class LabelLook { heading, caption, muted };
-QLabel* make_label(const QString& text, LabelLook look, QWidget* parent);
-// Older callers name a colour and size: a colour of a role gives that role
-// (the size picks among the role's sizes); any other colour stays on the label.
-QLabel* make_label(const QString& text, int points, bool bold, const char* colour, QWidget* parent);
+// A colour of a role gives the label that role; any other colour stays on the label.
 void set_label_colour(QLabel* label, const char* colour);
 
 // A check box whose text wraps: the box and a label beside it in one row.
