@@ -1,7 +1,6 @@
 #include "batch_run.h"
 
 #include <algorithm>
-#include <future>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -25,6 +24,7 @@
 #include "title_lookup.h"
 #include "title_record.h"
 #include "tmdb_client.h"
+#include "worker_pool.h"
 
 namespace vidorel::folders {
 namespace {
@@ -167,7 +167,7 @@ class Run {
   OrderedOutput output_;
   OrderedOutput::Channel& ui_;
   LookAhead lookups_;
-  std::vector<std::future<void>> fills_;
+  std::vector<common::PoolTask<void>> fills_;
   std::size_t link_index_ = 0;  // the link under way, by row
   std::set<std::size_t> failed_links_;
   BatchResult result_;
@@ -501,7 +501,7 @@ std::optional<fs::path> Run::make_title_folder(const Title& title, const std::st
   }
 }
 
-// With look-ahead the folder is filled on a thread of its own while the run
+// With look-ahead the folder is filled on the worker pool while the run
 // goes on; its reports and its share of the run's state come in turn.
 void Run::start_fill(const Title& title, const std::string& link, const fs::path& folder,
                      const std::string& mode) {
@@ -512,12 +512,10 @@ void Run::start_fill(const Title& title, const std::string& link, const fs::path
     return;
   }
   output_.wait_for_open_branches(FILLS_AT_ONCE - 1);
-  std::erase_if(fills_, [](auto& filling) {
-    return filling.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  std::erase_if(fills_, [](auto& filling) { return filling.ready(); });
   auto section = output_.branch();
   fills_.push_back(
-      std::async(std::launch::async, [this, title, link, index = link_index_, folder, mode, section] {
+      common::shared_pool().submit([this, title, link, index = link_index_, folder, mode, section] {
         fill(title, link, index, folder, mode, *section);
         section->close();
       }));

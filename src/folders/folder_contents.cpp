@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <future>
 #include <system_error>
 
 #include "atomic_file.h"
@@ -23,6 +22,7 @@
 #include "raster.h"
 #include "resources.h"
 #include "text.h"
+#include "worker_pool.h"
 
 namespace vidorel::folders {
 namespace {
@@ -390,7 +390,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
 
   const bool main_title = !job_.collection_title;
   using PosterOutcome = std::pair<bool, imaging::PosterWriteReport>;
-  std::vector<std::future<PosterOutcome>> results;
+  std::vector<common::PoolTask<PosterOutcome>> results;
   std::vector<std::string> filenames;
   std::vector<imaging::PosterExtras> job_extras;
   bool write_refused = false;
@@ -424,8 +424,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     filenames.push_back(filename);
     job_extras.push_back(extras);
     ui_.log("در حال دانلود پوستر شماره " + std::to_string(number) + " ...");
-    // The pool has min(poster jobs, 3) threads: one, with one job per title.
-    results.push_back(std::async(std::launch::async, [url = jobs[i], folder = job_.folder, filename, extras] {
+    results.push_back(common::shared_pool().submit([url = jobs[i], folder = job_.folder, filename, extras] {
       PosterOutcome outcome;
       outcome.first = imaging::download_poster(url, folder, filename, common::ProxyChoice::direct(), extras,
                                                &outcome.second);

@@ -8,20 +8,30 @@
 namespace vidorel::folders {
 
 LookAhead::LookAhead(common::ProxyChoice proxy, std::stop_token stop, bool enabled)
-    : proxy_(std::move(proxy)), stop_(std::move(stop)), enabled_(enabled) {}
+    : proxy_(std::move(proxy)), stop_(std::move(stop)), enabled_(enabled) {
+  if (enabled_) on_stop_.emplace(stop_, [this] { drop_queued(); });
+}
 
 LookAhead::~LookAhead() {
-  for (auto& [id, lookup] : begun_) lookup.wait();
-  for (auto& lookup : dropped_) lookup.wait();
+  on_stop_.reset();
+  drop_queued();
+  // What is left is under way; the handles wait for it as they go.
+}
+
+void LookAhead::drop_queued() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, lookup] : begun_) lookup.drop();
+  for (auto& lookup : dropped_) lookup.drop();
 }
 
 void LookAhead::want(const std::vector<std::string>& ids) {
   if (!enabled_) return;
+  std::lock_guard lock(mutex_);
   for (const auto& id : ids) {
     if (under_way() >= DEPTH || stop_.stop_requested()) return;
     if (begun_.count(id) || taken_.count(id)) continue;
-    begun_.emplace(id, std::async(std::launch::async,
-                                  [id, proxy = proxy_] { return metadata::lookup_title(id, proxy); }));
+    begun_.emplace(
+        id, common::shared_pool().submit([id, proxy = proxy_] { return metadata::lookup_title(id, proxy); }));
   }
 }
 
@@ -35,30 +45,35 @@ void LookAhead::want_links(const std::vector<std::string>& links, std::size_t ne
 }
 
 std::size_t LookAhead::under_way() const {
-  return static_cast<std::size_t>(std::count_if(begun_.begin(), begun_.end(), [](const auto& entry) {
-    return entry.second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(begun_.begin(), begun_.end(), [](const auto& entry) { return !entry.second.ready(); }));
 }
 
 metadata::LookupOutcome LookAhead::take(const std::string& id) {
-  taken_.insert(id);
-  const auto found = begun_.find(id);
-  if (found == begun_.end()) return metadata::lookup_title(id, proxy_);
-  auto lookup = std::move(found->second);
-  begun_.erase(found);
+  Lookup lookup;
+  {
+    std::lock_guard lock(mutex_);
+    taken_.insert(id);
+    const auto found = begun_.find(id);
+    if (found != begun_.end()) {
+      lookup = std::move(found->second);
+      begun_.erase(found);
+    }
+  }
+  lookup.wait();
+  if (!lookup.valid() || lookup.dropped()) return metadata::lookup_title(id, proxy_);
   return lookup.get();
 }
 
 void LookAhead::drop(const std::string& id) {
+  std::lock_guard lock(mutex_);
   taken_.insert(id);
   const auto found = begun_.find(id);
   if (found == begun_.end()) return;
-  dropped_.push_back(std::move(found->second));
+  if (!found->second.drop()) dropped_.push_back(std::move(found->second));
   begun_.erase(found);
   // Lookups already over need no keeping.
-  std::erase_if(dropped_, [](auto& lookup) {
-    return lookup.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  std::erase_if(dropped_, [](auto& lookup) { return lookup.ready(); });
 }
 
 }  // namespace vidorel::folders

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "proxy_settings.h"
+#include "worker_pool.h"
 
 namespace vidorel::imaging {
 
@@ -18,11 +18,12 @@ void run_parallel(std::size_t n, std::size_t max_threads, const std::function<vo
   auto worker = [&] {
     for (std::size_t i = next++; i < n; i = next++) job(i);
   };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  // Helpers no worker has begun by the time the caller runs out of jobs find
+  // none left when it waits for them: a busy pool only means fewer at once.
+  std::vector<common::PoolTask<void>> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.push_back(common::shared_pool().submit(worker));
   worker();
-  for (auto& thread : pool) thread.join();
+  for (auto& helper : helpers) helper.get();
 }
 
 common::HttpResponse fetch_url(const std::string& url, std::chrono::seconds timeout,

@@ -25,8 +25,9 @@ struct DeferredLog {
   }
 };
 
-// Runs job(0) … job(n - 1) on at most max_threads threads and returns when all
-// are done; with one job or one thread it runs on the caller's thread.
+// Runs job(0) … job(n - 1) on at most max_threads threads of the worker pool
+// and the caller's, and returns when all are done (then rethrows the first
+// exception a job threw); with one job or one thread it runs on the caller's.
 void run_parallel(std::size_t n, std::size_t max_threads, const std::function<void(std::size_t)>& job);
 
 // A plain GET with the same limit for connecting, for each wait on data and

@@ -12,37 +12,44 @@ ImagePrefetch::~ImagePrefetch() {
     closing_ = true;
     queue_.clear();
   }
-  changed_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  // A runner no worker has begun runs here, finds the queue closed and ends.
+  runners_.clear();
 }
 
 void ImagePrefetch::add(const std::string& key, Fetch fetch) {
   auto job = std::make_shared<Job>();
   job->fetch = std::move(fetch);
-  {
-    std::lock_guard lock(mutex_);
-    jobs_[key].push_back(job);
-    queue_.push_back(job);
-    if (workers_.size() < at_once_) workers_.emplace_back([this] { work(); });
-  }
-  changed_.notify_all();
+  std::lock_guard lock(mutex_);
+  jobs_[key].push_back(job);
+  queue_.push_back(job);
+  if (running_ >= at_once_) return;
+  ++running_;
+  std::erase_if(runners_, [](auto& runner) { return runner.ready(); });
+  runners_.push_back(common::shared_pool().submit([this] { work(); }));
 }
 
 void ImagePrefetch::work() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-    if (closing_) return;
+  while (!closing_ && !queue_.empty()) {
     auto job = queue_.front();
     queue_.pop_front();
     if (job->begun) continue;
     job->begun = true;
     lock.unlock();
-    auto answer = job->fetch();
+    std::optional<common::HttpResponse> answer;
+    std::exception_ptr failure;
+    try {
+      answer = job->fetch();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
     job->answer = std::move(answer);
+    job->failure = failure;
     changed_.notify_all();
   }
+  // No worker stays with an empty queue: the next add starts a runner.
+  --running_;
 }
 
 std::optional<common::HttpResponse> ImagePrefetch::take(const std::string& key) {
@@ -58,7 +65,8 @@ std::optional<common::HttpResponse> ImagePrefetch::take(const std::string& key) 
     lock.unlock();
     return job->fetch();
   }
-  changed_.wait(lock, [&] { return job->answer.has_value(); });
+  changed_.wait(lock, [&] { return job->answer || job->failure; });
+  if (job->failure) std::rethrow_exception(job->failure);
   return std::move(*job->answer);
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <future>
+#include <latch>
 #include <map>
 #include <stop_token>
 
@@ -19,6 +20,7 @@
 #include "standin_fixture.h"
 #include "temp_dir.h"
 #include "title_lookup.h"
+#include "worker_pool.h"
 
 namespace vidorel::folders {
 namespace {
@@ -200,6 +202,45 @@ TEST_F(LookAheadRun, AStopEndsTheRunAndItsLookAhead) {
       return request.find("/3/find/" + id) != std::string::npos;
     })) << id;
   }
+}
+
+// Lookups queued behind busy workers are dropped by the stop itself, not
+// made once a worker comes free.
+TEST_F(LookAheadRun, AStopDropsTheLookupsNoWorkerHasBegun) {
+  test_support::ScopedAppData app;
+  metadata::clear_title_memo();
+  auto& pool = common::shared_pool();
+  const auto workers = static_cast<std::ptrdiff_t>(pool.max_threads());
+  std::latch busy(workers);
+  std::promise<void> free;
+  const auto freed = free.get_future().share();
+  std::vector<common::PoolTask<void>> blockers;
+  for (std::ptrdiff_t i = 0; i < workers; ++i)
+    blockers.push_back(pool.submit([&busy, freed] {
+      busy.count_down();
+      freed.wait();
+    }));
+  busy.wait();
+
+  std::stop_source stop;
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < LookAhead::DEPTH; ++i) ids.push_back(standin_.generated_titles()[i].imdb_id);
+  {
+    LookAhead ahead(common::ProxyChoice::direct(), stop.get_token(), true);
+    ahead.want(ids);
+    stop.request_stop();
+    free.set_value();
+    for (auto& blocker : blockers) blocker.get();
+    // Once a worker has run a task queued after the lookups, it has passed them.
+    const auto test_thread = std::this_thread::get_id();
+    for (bool by_worker = false; !by_worker;)
+      by_worker = pool.submit([&] { return std::this_thread::get_id() != test_thread; }).get();
+  }
+  const auto asked = standin_.server().request_log();
+  for (const auto& id : ids)
+    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [&](const auto& request) {
+      return request.find("/3/find/" + id) != std::string::npos;
+    })) << id;
 }
 
 // A branch's reports wait for their turn, and a question waits for every
