@@ -4,17 +4,22 @@
 // wall time into waiting on the network and everything else (imaging, disk).
 // Generated batches of 20 to 200 titles show how the time per title holds and,
 // cold at 100 ms with the look-ahead on and off, how much of the waiting a run
-// overlaps, against the floor that TMDB's request limit sets.
+// overlaps, against the floor that TMDB's request limit sets. Batches of films
+// only and of series only give the API requests per title of each kind, the
+// busiest second and the run's peak threads and resident size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app_data.h"
@@ -198,9 +203,10 @@ constexpr std::size_t TIMED_ALONE = 10;
 // the programs' app data in a fresh folder.
 class GeneratedBench {
  public:
-  explicit GeneratedBench(std::size_t count) {
+  explicit GeneratedBench(std::size_t count, std::optional<standin::GeneratedKind> only = std::nullopt) {
     standin::StandinOptions options;
     options.generated_titles = count;
+    options.generated_kind = only;
     options.api_key = "0123456789abcdef0123456789abcdef";
     server_ = std::make_unique<standin::StandinServer>(options);
     started_ = server_->start();
@@ -328,6 +334,96 @@ BENCHMARK(BM_ColdBatch)
     ->Args({20, 0})
     ->Args({20, 1})
     ->Args({200, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A number from /proc/self/status ("Threads:", "VmHWM:" in kB); 0 when absent.
+long status_number(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  return 0;
+}
+
+// The most threads and the peak resident size of this process while it
+// lives. The peak is reset at the start where the kernel lets it be, so
+// earlier runs of the program do not count (the stand-in's own do).
+class ProcessPeaks {
+ public:
+  ProcessPeaks() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    threads_before_ = status_number("Threads:");
+    sampler_ = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        peak_threads_ = std::max(peak_threads_.load(), status_number("Threads:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  void stop() {
+    sampler_.request_stop();
+    if (sampler_.joinable()) sampler_.join();
+  }
+  long threads_before() const { return threads_before_; }
+  long peak_threads() const { return peak_threads_; }
+  double peak_rss_mb() const { return static_cast<double>(status_number("VmHWM:")) / 1024.0; }
+
+ private:
+  long threads_before_ = 0;
+  std::atomic<long> peak_threads_{0};
+  std::jthread sampler_;
+};
+
+// Cold batches of films only or of series only, 100 ms before every answer,
+// with the look-ahead: the wall time, the API requests per title, the busiest
+// second of API requests (never past TMDB's 40), the same batch's local work
+// (a cold run without latency) and the process's peak threads
+// (the sampler's and the stand-in's included, its count before the run beside)
+// and peak resident size (the stand-in's pictures included).
+// Arguments: the number of titles, series (1) or films (0).
+void BM_ColdKindBatch(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const auto kind = state.range(1) != 0 ? standin::GeneratedKind::series : standin::GeneratedKind::film;
+  GeneratedBench bench(count, kind);
+  if (!bench.started()) {
+    state.SkipWithError("the stand-in did not start");
+    return;
+  }
+  // The same batch without latency: the local work that bounds the run once
+  // the requests overlap.
+  const RunFigures local = bench.cold_run(bench.links(), true, std::chrono::milliseconds(0));
+  RunFigures figures;
+  long threads_before = 0, peak_threads = 0;
+  double peak_rss_mb = 0;
+  for (auto _ : state) {
+    ProcessPeaks peaks;
+    figures = bench.cold_run(bench.links(), true, COLD_LATENCY);
+    peaks.stop();
+    threads_before = peaks.threads_before();
+    peak_threads = peaks.peak_threads();
+    peak_rss_mb = peaks.peak_rss_mb();
+    state.SetIterationTime(figures.wall_s);
+  }
+  state.counters["titles"] = static_cast<double>(count);
+  state.counters["wall_s"] = figures.wall_s;
+  state.counters["api_requests"] = static_cast<double>(figures.api_requests);
+  state.counters["api_per_title"] = static_cast<double>(figures.api_requests) / static_cast<double>(count);
+  state.counters["max_api_per_s"] = static_cast<double>(figures.max_api_per_second);
+  state.counters["max_per_s"] = static_cast<double>(figures.max_per_second);
+  state.counters["rate_floor_s"] = static_cast<double>(figures.api_requests) / TMDB_REQUESTS_PER_SECOND;
+  state.counters["local_work_s"] = local.wall_s;
+  state.counters["threads_before"] = static_cast<double>(threads_before);
+  state.counters["peak_threads"] = static_cast<double>(peak_threads);
+  state.counters["peak_rss_mb"] = peak_rss_mb;
+}
+
+BENCHMARK(BM_ColdKindBatch)
+    ->ArgNames({"titles", "series"})
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({20, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

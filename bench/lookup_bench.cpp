@@ -80,8 +80,8 @@ void report(benchmark::State& state, std::uint64_t server_connections, std::uint
 }
 
 // count cold lookups one after the other per iteration, as a batch run makes
-// them. One cold lookup: find, four in parallel, videos, Persian images =
-// 4 x 30 ms on the critical path.
+// them. One cold lookup: find, then the two details requests in parallel =
+// 2 x 30 ms on the critical path.
 void run_cold_lookups(benchmark::State& state, int count) {
   LookupStandin standin(state.range(1) != 0);
   common::set_http_connection_reuse(state.range(0) != 0);

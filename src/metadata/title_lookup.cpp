@@ -4,7 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <functional>
-#include <mutex>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -44,10 +44,6 @@ void run_on_pool(std::vector<std::function<void()>>& tasks, unsigned workers) {
   for (auto& thread : pool) thread.join();
 }
 
-Json object_or_empty(const std::optional<Json>& answer) {
-  return answer && answer->is_object() ? *answer : Json::object();
-}
-
 // A member of a TMDB document as text; "" when absent or null.
 std::string text_member(const Json& doc, const char* key) {
   auto it = doc.find(key);
@@ -81,31 +77,122 @@ std::string join(const std::vector<std::string>& parts, const char* separator = 
 }
 
 struct Documents {
-  Json details_fa, details_en, images_en, credits_fa, videos, images_fa;
-
+  Json details_fa = Json::object(), details_en = Json::object(), images_en = Json::object(),
+       credits_fa = Json::object(), videos = Json::object(), images_fa = Json::object();
   // The requests that got no answer; a record built without them is
-  // incomplete and must not be kept. The four first run in parallel.
-  std::mutex mutex;
+  // incomplete and must not be kept.
   std::vector<std::string> failed;
   std::vector<MissingPart> missing;  // what each failed request would have given
   LookupFailure first_failure;
   LookupFailure english_failure;
+};
 
-  Json fetch(const std::string& url, const common::ProxyChoice& proxy, std::chrono::seconds timeout,
-             const std::string& context, std::string_view part) {
-    auto answer = fetch_tmdb(url, proxy, timeout, TMDB_REQUEST_RETRIES, context);
-    if (!answer.json) {
-      std::lock_guard lock(mutex);
-      failed.push_back(context);
-      if (!first_failure.failed()) first_failure = answer.failure;
-      if (part == PART_ENGLISH_DETAILS)
-        english_failure = answer.failure;
-      else if (std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.part == part; }))
-        missing.push_back({std::string(part), answer.failure});
-    }
-    return object_or_empty(answer.json);
+// The details in one language with other documents of the title appended
+// (TMDB's append_to_response): one API request where each would take one.
+// Each appended document answers to the request's language, and the images
+// also to its image languages, as their own requests would.
+struct DetailsRequest {
+  const char* language;
+  const char* image_languages;
+  std::chrono::seconds timeout;  // the longest of the requests it stands for
+  std::vector<std::pair<const char*, std::string_view>> appended;  // member, part of the record
+};
+
+const DetailsRequest& persian_request() {
+  static const DetailsRequest request{
+      "fa", "fa,null", 20s, {{"credits", PART_CREDITS}, {"images", PART_IMAGES}}};
+  return request;
+}
+
+const DetailsRequest& english_request() {
+  static const DetailsRequest request{
+      "en", "en,null", 15s, {{"videos", PART_VIDEOS}, {"images", PART_IMAGES}}};
+  return request;
+}
+
+struct DetailsAnswer {
+  Json details = Json::object();
+  std::map<std::string, std::optional<Json>, std::less<>> appended;  // nothing for each that did not come
+  std::vector<std::string> failed;
+  std::vector<MissingPart> missing;  // the appended parts that did not come
+  LookupFailure failure;             // the request's, when it got no answer
+
+  Json take(const char* member) {
+    auto& document = appended[member];
+    return document ? std::move(*document) : Json::object();
   }
 };
+
+// A request that fails leaves out all it stands for; an answer that lacks an
+// appended document leaves out that one.
+DetailsAnswer fetch_details(const std::string& base, const DetailsRequest& request, const std::string& label,
+                            const common::ProxyChoice& proxy) {
+  std::string names;
+  for (const auto& [member, part] : request.appended)
+    names += (names.empty() ? "" : ",") + std::string(member);
+  auto answer = fetch_tmdb(tmdb_url(base, {{"language", request.language},
+                                           {"append_to_response", names},
+                                           {"include_image_language", request.image_languages}}),
+                           proxy, request.timeout, TMDB_REQUEST_RETRIES, label);
+  DetailsAnswer out;
+  if (!answer.json) {
+    out.failed.push_back(label);
+    out.failure = answer.failure;
+    for (const auto& [member, part] : request.appended)
+      out.missing.push_back({std::string(part), answer.failure});
+    return out;
+  }
+  if (answer.json->is_object()) out.details = std::move(*answer.json);
+  for (const auto& [member, part] : request.appended) {
+    if (const auto it = out.details.find(member); it != out.details.end() && it->is_object()) {
+      out.appended[member] = std::move(*it);
+    } else {
+      out.failed.push_back(label + " (" + member + ")");
+      out.missing.push_back({std::string(part),
+                             failure_of(LookupCause::bad_answer, std::string("the answer lacks ") + member)});
+    }
+    out.details.erase(member);
+  }
+  return out;
+}
+
+// TMDB's own credits answer carries the title's id, first for a film and
+// last for a series; the appended one does not.
+Json with_title_id(const Json& credits, const std::string& media_type, const Json& id) {
+  if (credits.contains("id")) return credits;
+  Json out = Json::object();
+  if (media_type != "tv") out["id"] = id;
+  for (const auto& [key, value] : credits.items()) out[key] = value;
+  if (media_type == "tv") out["id"] = id;
+  return out;
+}
+
+void add_missing(std::vector<MissingPart>& missing, const std::vector<MissingPart>& more) {
+  for (const auto& part : more)
+    if (std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.part == part.part; }))
+      missing.push_back(part);
+}
+
+// The record's documents from the Persian and the English answers.
+Documents documents_of(DetailsAnswer persian, DetailsAnswer english, const std::string& media_type,
+                       const Json& id) {
+  Documents docs;
+  docs.details_fa = std::move(persian.details);
+  if (const auto& credits = persian.appended["credits"])
+    docs.credits_fa = with_title_id(*credits, media_type, id);
+  docs.images_fa = persian.take("images");
+  docs.details_en = std::move(english.details);
+  docs.videos = english.take("videos");
+  docs.images_en = english.take("images");
+  docs.failed = std::move(persian.failed);
+  docs.failed.insert(docs.failed.end(), english.failed.begin(), english.failed.end());
+  if (persian.failure.failed()) docs.missing.push_back({std::string(PART_PERSIAN_DETAILS), persian.failure});
+  add_missing(docs.missing, persian.missing);
+  add_missing(docs.missing, english.missing);
+  docs.first_failure = persian.failure.failed() ? persian.failure : english.failure;
+  docs.english_failure = english.failure;
+  return docs;
+}
 
 void fill_overview(TitleRecordParts& parts, const Json& fa, const Json& en, const std::string& imdb_id) {
   const std::string overview_fa = text_member(fa, "overview");
@@ -131,11 +218,7 @@ std::string image_language(const Json& image) {
 // Persian-tagged posters first, then English ones, then untagged ones (each
 // image list asks for its language and untagged images), without repeats;
 // else the first backdrops; else the details' own poster, then backdrop.
-void fetch_posters(TitleRecordParts& parts, const std::string& imdb_id, const std::string& media_type,
-                   const std::string& id_text, Documents& docs, const common::ProxyChoice& proxy) {
-  docs.images_fa = docs.fetch(tmdb_url("/3/" + media_type + "/" + id_text + "/images",
-                                       {{"language", "fa"}, {"include_image_language", "fa,null"}}),
-                              proxy, 20s, "TMDB images fa " + id_text, PART_IMAGES);
+void fill_posters(TitleRecordParts& parts, const std::string& imdb_id, const Documents& docs) {
   Json persian_posters = Json::array();
   try {
     persian_posters = list_member(docs.images_fa, "posters");
@@ -312,15 +395,14 @@ void fill_remaining(TitleRecordParts& parts, const Documents& docs, const std::s
   parts.credits_data = kept_credits(docs.credits_fa);
 }
 
-// Asks TMDB for the Persian images and may ask the translator for the
-// overview and the title, then builds the record from the documents.
-TitleRecord fetch_title_record(const std::string& imdb_id, const std::string& media_type,
-                               const std::string& id_text, Documents& docs,
-                               const common::ProxyChoice& proxy) {
+// Builds the record from the documents; may ask the translator for the
+// overview and the title.
+TitleRecord make_record(const std::string& imdb_id, const std::string& media_type, const std::string& id_text,
+                        const Documents& docs) {
   TitleRecordParts parts;
   parts.media_type = media_type;
   fill_overview(parts, docs.details_fa, docs.details_en, imdb_id);
-  fetch_posters(parts, imdb_id, media_type, id_text, docs, proxy);
+  fill_posters(parts, imdb_id, docs);
   fill_english_facts(parts, docs.details_en);
   fill_director_and_actors(parts, docs.credits_fa, docs);
   fill_titles(parts, docs.details_fa, docs.details_en, imdb_id, media_type);
@@ -330,6 +412,7 @@ TitleRecord fetch_title_record(const std::string& imdb_id, const std::string& me
 
 struct FoundTitle {
   std::string media_type;  // "movie" or "tv"
+  Json id;
   std::string id_text;
   LookupFailure failure;
 };
@@ -363,7 +446,8 @@ LookupFailure episode_failure(const Json& episode, const common::ProxyChoice& pr
 // The film or series the find answer names (a film first), or why there is none.
 FoundTitle identify_title(const Json& found, const std::string& imdb_id, const common::ProxyChoice& proxy) {
   for (const auto& [list, kind] : {std::pair{"movie_results", "movie"}, std::pair{"tv_results", "tv"}})
-    if (const Json* title = first_result(found, list)) return {kind, id_as_text(title->at("id")), {}};
+    if (const Json* title = first_result(found, list))
+      return {kind, title->at("id"), id_as_text(title->at("id")), {}};
   FoundTitle none;
   if (const Json* episode = first_result(found, "tv_episode_results")) {
     none.failure = episode_failure(*episode, proxy);
@@ -378,6 +462,62 @@ FoundTitle identify_title(const Json& found, const std::string& imdb_id, const c
   }
   none.failure.http_status = 200;
   return none;
+}
+
+std::string title_cache_key(const std::string& imdb_id) { return "movie_info_" + imdb_id; }
+
+// Find, then the Persian and the English details with the documents they
+// append, in parallel: the record, or why there is none.
+LookupOutcome fetch_title(const std::string& imdb_id, const common::ProxyChoice& proxy) {
+  auto found = fetch_tmdb(tmdb_url("/3/find/" + common::url_encode(imdb_id),
+                                   {{"language", "fa"}, {"external_source", "imdb_id"}}),
+                          proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
+  if (!found.json || !found.json->is_object() || found.json->empty()) {
+    common::log_error("دریافت اطلاعات اولیه TMDB برای " + imdb_id + " ناموفق بود");
+    if (!found.failure.failed()) found.failure.cause = LookupCause::bad_answer;
+    return {std::nullopt, found.failure, {}};
+  }
+  const auto title = identify_title(*found.json, imdb_id, proxy);
+  if (title.failure.failed()) {
+    common::log_warning("فیلم یا سریالی با کد " + imdb_id + " پیدا نشد");
+    return {std::nullopt, title.failure, {}};
+  }
+  const std::string base = "/3/" + title.media_type + "/" + title.id_text;
+  const std::string label = "TMDB " + title.media_type + " ";
+  DetailsAnswer persian, english;
+  std::vector<std::function<void()>> tasks = {
+      [&] { persian = fetch_details(base, persian_request(), label + "fa " + title.id_text, proxy); },
+      [&] { english = fetch_details(base, english_request(), label + "en " + title.id_text, proxy); },
+  };
+  run_on_pool(tasks, lookup_worker_count());
+  Documents docs = documents_of(std::move(persian), std::move(english), title.media_type, title.id);
+
+  if (docs.details_fa.empty() && docs.details_en.empty()) {
+    common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
+    if (!docs.first_failure.failed()) docs.first_failure.cause = LookupCause::bad_answer;
+    return {std::nullopt, docs.first_failure, {}};
+  }
+  // Without the English details there is no English title, year, rating
+  // or genres to file the folder under: the link fails with the reason.
+  if (docs.details_en.empty()) {
+    common::log_error("جزئیات انگلیسی TMDB برای " + imdb_id +
+                      " دریافت نشد؛ پوشه‌ای ساخته نمی‌شود");
+    if (!docs.english_failure.failed()) docs.english_failure.cause = LookupCause::bad_answer;
+    return {std::nullopt, docs.english_failure, {}};
+  }
+  auto record = make_record(imdb_id, title.media_type, title.id_text, docs);
+  if (!docs.failed.empty()) {
+    // Kept, it would serve the gaps for a day; the next run asks again.
+    common::log_warning(
+        "اطلاعات فیلم " + imdb_id +
+        " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
+        join(docs.failed));
+    return {std::move(record), {}, std::move(docs.missing)};
+  }
+  save_to_cache(title_cache_key(imdb_id), record.doc);
+  common::log_info("اطلاعات فیلم " + imdb_id + " در کش ذخیره شد");
+  memo().put(imdb_id, record);
+  return {std::move(record), {}, {}};
 }
 
 }  // namespace
@@ -405,96 +545,18 @@ std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id,
 
 LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy) {
   if (auto known = memo().find(imdb_id)) return {std::move(known), {}, {}};
-  const auto unexpected = [&imdb_id](const std::exception& error) {
-    common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
-    LookupFailure failure;
-    failure.cause = LookupCause::bad_answer;
-    failure.detail = error.what();
-    return LookupOutcome{std::nullopt, failure, {}};
-  };
   try {
-    const std::string cache_key = "movie_info_" + imdb_id;
-    if (auto cached = get_from_cache(cache_key); cached && !cached->is_null() && !cached->empty()) {
+    if (auto cached = get_from_cache(title_cache_key(imdb_id));
+        cached && !cached->is_null() && !cached->empty()) {
       common::log_info("اطلاعات فیلم " + imdb_id + " از کش بازیابی شد");
       TitleRecord record(*cached);
       memo().put(imdb_id, record);
       return {record, {}, {}};
     }
-
-    try {
-      auto found = fetch_tmdb(tmdb_url("/3/find/" + common::url_encode(imdb_id),
-                                       {{"language", "fa"}, {"external_source", "imdb_id"}}),
-                              proxy, 20s, TMDB_REQUEST_RETRIES, "TMDB find " + imdb_id);
-      if (!found.json || !found.json->is_object() || found.json->empty()) {
-        common::log_error("دریافت اطلاعات اولیه TMDB برای " + imdb_id + " ناموفق بود");
-        if (!found.failure.failed()) found.failure.cause = LookupCause::bad_answer;
-        return {std::nullopt, found.failure, {}};
-      }
-      const auto kind = identify_title(*found.json, imdb_id, proxy);
-      if (kind.failure.failed()) {
-        common::log_warning("فیلم یا سریالی با کد " + imdb_id + " پیدا نشد");
-        return {std::nullopt, kind.failure, {}};
-      }
-      const std::string& media_type = kind.media_type;
-      const std::string& id_text = kind.id_text;
-      const std::string base = "/3/" + media_type + "/" + id_text;
-
-      Documents docs;
-      std::vector<std::function<void()>> tasks = {
-          [&] {
-            docs.details_fa = docs.fetch(tmdb_url(base, {{"language", "fa"}}), proxy, 15s,
-                                         "TMDB " + media_type + " fa " + id_text, PART_PERSIAN_DETAILS);
-          },
-          [&] {
-            docs.details_en = docs.fetch(tmdb_url(base, {{"language", "en"}}), proxy, 15s,
-                                         "TMDB " + media_type + " en " + id_text, PART_ENGLISH_DETAILS);
-          },
-          [&] {
-            docs.images_en = docs.fetch(
-                tmdb_url(base + "/images", {{"language", "en"}, {"include_image_language", "en,null"}}),
-                proxy, 15s, "TMDB images en " + id_text, PART_IMAGES);
-          },
-          [&] {
-            docs.credits_fa = docs.fetch(tmdb_url(base + "/credits", {{"language", "fa"}}), proxy, 15s,
-                                         "TMDB credits fa " + id_text, PART_CREDITS);
-          },
-      };
-      run_on_pool(tasks, lookup_worker_count());
-
-      if (docs.details_fa.empty() && docs.details_en.empty()) {
-        common::log_error("دریافت جزئیات TMDB برای " + imdb_id + " ناموفق بود");
-        if (!docs.first_failure.failed()) docs.first_failure.cause = LookupCause::bad_answer;
-        return {std::nullopt, docs.first_failure, {}};
-      }
-      // Without the English details there is no English title, year, rating
-      // or genres to file the folder under: the link fails with the reason.
-      if (docs.details_en.empty()) {
-        common::log_error("جزئیات انگلیسی TMDB برای " + imdb_id +
-                          " دریافت نشد؛ پوشه‌ای ساخته نمی‌شود");
-        if (!docs.english_failure.failed()) docs.english_failure.cause = LookupCause::bad_answer;
-        return {std::nullopt, docs.english_failure, {}};
-      }
-      docs.videos = docs.fetch(tmdb_url(base + "/videos", {{"language", "en"}}), proxy, 12s,
-                               "TMDB videos " + id_text, PART_VIDEOS);
-
-      auto record = fetch_title_record(imdb_id, media_type, id_text, docs, proxy);
-      if (!docs.failed.empty()) {
-        // Kept, it would serve the gaps for a day; the next run asks again.
-        common::log_warning(
-            "اطلاعات فیلم " + imdb_id +
-            " ناقص است و در کش ذخیره نشد؛ درخواست‌های ناموفق: " +
-            join(docs.failed));
-        return {std::move(record), {}, std::move(docs.missing)};
-      }
-      save_to_cache(cache_key, record.doc);
-      common::log_info("اطلاعات فیلم " + imdb_id + " در کش ذخیره شد");
-      memo().put(imdb_id, record);
-      return {std::move(record), {}, {}};
-    } catch (const std::exception& error) {
-      return unexpected(error);
-    }
+    return fetch_title(imdb_id, proxy);
   } catch (const std::exception& error) {
-    return unexpected(error);
+    common::log_error("خطای غیرمنتظره در دریافت اطلاعات فیلم " + imdb_id + ": " + error.what());
+    return {std::nullopt, failure_of(LookupCause::bad_answer, error.what()), {}};
   }
 }
 

@@ -11,7 +11,8 @@
 #include "title_record.h"
 
 // The title lookup: one IMDb id to one title record, through the memo, the
-// response cache and TMDB.
+// response cache and TMDB (find, then the Persian and the English details,
+// each with the title's other documents appended, in parallel).
 namespace vidorel::metadata {
 
 inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
@@ -21,7 +22,8 @@ inline constexpr std::size_t TITLE_MEMO_SIZE = 100;
 // program. Never throws.
 std::optional<TitleRecord> get_movie_or_tv_info(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
-// Parts of a record whose request failed after its retries.
+// Parts of a record whose request failed after its retries, or whose
+// document the answer lacked.
 inline constexpr std::string_view PART_PERSIAN_DETAILS = "جزئیات فارسی";
 inline constexpr std::string_view PART_ENGLISH_DETAILS = "جزئیات انگلیسی";
 inline constexpr std::string_view PART_IMAGES = "فهرست پوستر‌ها";
@@ -37,7 +39,7 @@ struct LookupOutcome {
 };
 LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
-// Workers for the four parallel requests: min(4, processors), 2 when the
+// Workers for the parallel requests: min(4, processors), 2 when the
 // number of processors is unknown.
 unsigned lookup_worker_count();
 void set_lookup_worker_count_for_testing(std::optional<unsigned> count);

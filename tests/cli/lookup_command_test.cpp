@@ -32,7 +32,7 @@ TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
   EXPECT_NE(lines.out.find("genres: اکشن, علمی‌تخیلی, Kids\n"), std::string::npos)
       << lines.out;
   EXPECT_EQ(lines.out.find("credits_data"), std::string::npos);
-  EXPECT_EQ(standin.server().requests_total(), 7u);
+  EXPECT_EQ(standin.server().requests_total(), 3u);
 
   // Digits typed in Persian or full width name the same title, from the memo.
   for (const char* typed : {"tt۱۰۰۰۰۰۱", "https://www.imdb.com/title/tt１０００００１/"}) {
@@ -40,7 +40,7 @@ TEST(LookupCommand, PrintsTheRecordAsJsonOrAsLines) {
     ASSERT_EQ(again.code, 0) << typed << ": " << again.err;
     EXPECT_EQ(common::parse_json(again.out)->at("title_fa"), "فیلم آزمایشی") << typed;
   }
-  EXPECT_EQ(standin.server().requests_total(), 7u);
+  EXPECT_EQ(standin.server().requests_total(), 3u);
 }
 
 TEST(LookupCommand, FailuresAndBadArguments) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "atomic_file.h"
@@ -35,7 +36,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
+TEST_F(TitleLookup, BuildsTheWholeRecordFromThreeRequests) {
   const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
   ASSERT_TRUE(record);
   const std::string expected_text = R"({
@@ -64,22 +65,48 @@ TEST_F(TitleLookup, BuildsTheWholeRecordFromSevenRequests) {
   EXPECT_EQ(common::dump_json(record->doc, common::COMPACT_LAYOUT),
             common::dump_json(expected, common::COMPACT_LAYOUT));
 
-  // find, four parallel, videos, Persian images; with the query keys in order.
+  // find, then the Persian and the English details with what they append,
+  // in parallel; with the query keys in order.
   const auto log = standin_.server().request_log();
-  ASSERT_EQ(log.size(), 7u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "GET /3/find/tt1000001?api_key=****&language=fa&external_source=imdb_id");
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-            (std::vector<std::string>{
-                "GET /3/movie/101/videos?api_key=****&language=en",
-                "GET /3/movie/101/images?api_key=****&language=fa&include_image_language=fa%2Cnull"}));
-  std::vector<std::string> parallel(log.begin() + 1, log.begin() + 5);
+  std::vector<std::string> parallel(log.begin() + 1, log.end());
   std::sort(parallel.begin(), parallel.end());
-  EXPECT_EQ(parallel, (std::vector<std::string>{"GET /3/movie/101/credits?api_key=****&language=fa",
-                                                "GET /3/movie/101/images?api_key=****&language=en&"
-                                                "include_image_language=en%2Cnull",
-                                                "GET /3/movie/101?api_key=****&language=en",
-                                                "GET /3/movie/101?api_key=****&language=fa"}));
+  EXPECT_EQ(parallel,
+            (std::vector<std::string>{"GET /3/movie/101?api_key=****&language=en&append_to_response="
+                                      "videos%2Cimages&include_image_language=en%2Cnull",
+                                      "GET /3/movie/101?api_key=****&language=fa&append_to_response="
+                                      "credits%2Cimages&include_image_language=fa%2Cnull"}));
   EXPECT_EQ(log_lines(app_), (std::vector<std::string>{"INFO - اطلاعات فیلم tt1000001 در کش ذخیره شد"}));
+}
+
+// Records as the lookup gave them when it asked for each document on its
+// own: a film, series, collection films, a title without any poster and
+// titles without a Persian name, from the catalogue and generated.
+TEST(TitleLookupRecords, EqualTheRecordsOfSeparateRequests) {
+  ScopedAppData app;
+  StandinFixture standin({.generated_titles = 10});
+  setup_cache();
+  const auto& generated = standin.generated_titles();
+  const std::vector<std::string> ids = {
+      "tt1000001", "tt2100001", "tt2100002",          "tt2100003",          "tt2100006",
+      "tt2100007", "tt2100008", generated[0].imdb_id, generated[1].imdb_id, generated[3].imdb_id};
+  const auto folder = std::filesystem::path(VIDOREL_TEST_DATA_DIR) / "title" / "lookup_records";
+  const bool regenerate = std::getenv("VIDOREL_REGENERATE_GOLDENS") != nullptr;
+  for (const auto& id : ids) {
+    SCOPED_TRACE(id);
+    const auto outcome = lookup_title(id, common::ProxyChoice::direct());
+    ASSERT_TRUE(outcome.record);
+    EXPECT_TRUE(outcome.missing.empty());
+    EXPECT_TRUE(std::filesystem::exists(get_cache_path("movie_info_" + id)));
+    // The port changes from run to run.
+    const std::string text = replace_all(common::dump_json(outcome.record->doc, common::INDENTED_LAYOUT),
+                                         standin.base_url(), "{base}") +
+                             "\n";
+    const auto golden = folder / (id + ".json");
+    if (regenerate) test_support::write_text(golden, text);
+    EXPECT_EQ(text, test_support::read_text(golden));
+  }
 }
 
 TEST_F(TitleLookup, MemoThenCacheSpareTheNetwork) {
@@ -271,17 +298,45 @@ TEST_F(TitleLookup, OneDetailsDocumentIsEnough) {
 }
 
 // A record built while a request went unanswered would keep its gaps for a
-// day; it serves this run only and the next lookup asks TMDB again.
+// day; it serves this run only and the next lookup asks TMDB again. A failed
+// Persian request takes with it what each of its documents would have given;
+// an answer without one of them lacks only that one.
 TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
+  const std::string details(PART_PERSIAN_DETAILS), credits(PART_CREDITS), images(PART_IMAGES),
+      videos(PART_VIDEOS);
+  // A request gets three attempts; a document left out of an answer is not asked for again.
   const struct {
     const char* path;
-    const char* context;
+    const char* fault;
+    std::vector<std::string> missing;
+    LookupCause cause;
+    const char* failed;  // as the log names it
   } cases[] = {
-      {"/3/movie/101?language=fa", "TMDB movie fa 101"},
-      {"/3/movie/101/images?language=en", "TMDB images en 101"},
-      {"/3/movie/101/images?language=fa", "TMDB images fa 101"},
-      {"/3/movie/101/credits?language=fa", "TMDB credits fa 101"},
-      {"/3/movie/101/videos?language=en", "TMDB videos 101"},
+      {"/3/movie/101?language=fa",
+       "status=503,503,503",
+       {details, credits, images},
+       LookupCause::server_error,
+       "TMDB movie fa 101"},
+      {"/3/movie/101/credits?language=fa",
+       "status=503",
+       {credits},
+       LookupCause::bad_answer,
+       "TMDB movie fa 101 (credits)"},
+      {"/3/movie/101/images?language=fa",
+       "status=503",
+       {images},
+       LookupCause::bad_answer,
+       "TMDB movie fa 101 (images)"},
+      {"/3/movie/101/images?language=en",
+       "status=503",
+       {images},
+       LookupCause::bad_answer,
+       "TMDB movie en 101 (images)"},
+      {"/3/movie/101/videos?language=en",
+       "status=503",
+       {videos},
+       LookupCause::bad_answer,
+       "TMDB movie en 101 (videos)"},
   };
   const auto cache_file = get_cache_path("movie_info_tt1000001");
   for (const auto& c : cases) {
@@ -289,23 +344,30 @@ TEST_F(TitleLookup, RecordWithAFailedRequestIsNeitherCachedNorRemembered) {
     clear_title_memo();
     std::filesystem::remove(cache_file);
     standin_.server().clear_faults();
-    standin_.server().set_fault(c.path, *standin::parse_fault("status=503,503,503"));
+    standin_.server().set_fault(c.path, *standin::parse_fault(c.fault));
 
     const auto partial = lookup_title("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(partial.record) << "the run still gets what was found";
-    ASSERT_EQ(partial.missing.size(), 1u) << "and knows what it lacks";
-    EXPECT_EQ(partial.missing[0].failure.cause, LookupCause::server_error);
+    std::vector<std::string> missing;
+    for (const auto& part : partial.missing) {
+      missing.push_back(part.part);
+      EXPECT_EQ(part.failure.cause, c.cause) << part.part;
+    }
+    EXPECT_EQ(missing, c.missing) << "and knows what it lacks";
     EXPECT_FALSE(std::filesystem::exists(cache_file));
     EXPECT_TRUE(
         has_line(log_lines(app_), std::string("WARNING - اطلاعات فیلم tt1000001 ناقص است و در کش ذخیره نشد؛ "
                                               "درخواست‌های ناموفق: ") +
-                                      c.context));
+                                      c.failed));
+    EXPECT_EQ(partial.record->trailer_urls().empty(), c.missing == std::vector<std::string>{videos});
+    EXPECT_EQ(partial.record->text_or("director", "") == "-",
+              c.missing.size() == 3 || c.missing[0] == credits);
 
     // The fault is used up: the next lookup reaches TMDB and keeps the whole record.
     const auto before = standin_.server().requests_total();
     const auto whole = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
     ASSERT_TRUE(whole);
-    EXPECT_EQ(standin_.server().requests_total(), before + 7) << "the whole lookup again";
+    EXPECT_EQ(standin_.server().requests_total(), before + 3) << "the whole lookup again";
     EXPECT_TRUE(std::filesystem::exists(cache_file));
     EXPECT_EQ(whole->title_en(), "Test Film");
     EXPECT_EQ(whole->poster_urls().size(), 3u);
@@ -320,7 +382,8 @@ TEST_F(TitleLookup, BackdropsStandInForMissingPosters) {
   EXPECT_EQ(record->poster_urls(),
             (std::vector<std::string>{base + "bd1.jpg", base + "bd2.jpg", base + "bd3.jpg"}));
 
-  standin_.server().set_fault("/3/movie/104/images", *standin::parse_fault("status=404"));
+  // Both image lists fail, the Persian and the English one.
+  standin_.server().set_fault("/3/movie/104/images", *standin::parse_fault("status=404,404"));
   clear_title_memo();
   std::filesystem::remove(get_cache_path("movie_info_tt1000004"));
   const auto bare = get_movie_or_tv_info("tt1000004", common::ProxyChoice::direct());
@@ -416,7 +479,7 @@ TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {
   set_lookup_worker_count_for_testing(std::nullopt);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->poster_urls().size(), 3u);
-  EXPECT_EQ(standin_.server().requests_total(), 7u);
+  EXPECT_EQ(standin_.server().requests_total(), 3u);
 }
 
 TEST(TitleLookupWorkers, AtMostFour) {

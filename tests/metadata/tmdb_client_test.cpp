@@ -222,7 +222,7 @@ TEST(FetchTmdbJson, RetryAfterLengthensTheWaitOn429And503) {
 // the stand-in never sees more than 40 TMDB requests within one second.
 // Takes a few seconds of real time by design.
 TEST(TmdbRateLimit, ParallelLookupsNeverPassFortyRequestsInAnySecond) {
-  constexpr std::size_t TITLES = 32;
+  constexpr std::size_t TITLES = 48;
   ScopedAppData app;
   StandinFixture standin({.catalogue = {}, .generated_titles = TITLES});
   clear_title_memo();
@@ -241,7 +241,7 @@ TEST(TmdbRateLimit, ParallelLookupsNeverPassFortyRequestsInAnySecond) {
   for (const auto& arrival : standin.server().arrivals())
     if (arrival.path.rfind("/3/", 0) == 0) times.push_back(arrival.at);
   std::sort(times.begin(), times.end());
-  ASSERT_GE(times.size(), 200u);
+  ASSERT_GE(times.size(), 3 * TITLES) << "find and the two details requests of every title";
   std::size_t most = 0;
   for (std::size_t a = 0, b = 0; a < times.size(); ++a) {
     while (b < times.size() && times[b] - times[a] < 1s) ++b;

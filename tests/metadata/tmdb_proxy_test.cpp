@@ -49,7 +49,7 @@ TEST_P(ThroughProxy, LookupReachesTheStandin) {
   const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::user(config));
   ASSERT_TRUE(record) << test_support::read_text(app / "orvanta.log");
   EXPECT_EQ(record->title_fa(), "فیلم آزمایشی");
-  EXPECT_EQ(standin.server().requests_total(), 7u);
+  EXPECT_EQ(standin.server().requests_total(), 3u);
   const std::string log = test_support::read_text(app / "orvanta.log");
   if (c.with_credentials) {
     EXPECT_EQ(log.find(c.password), std::string::npos);

@@ -73,6 +73,31 @@ TEST(GeneratedCatalogue, SameCountSameTitlesAndIdsNeverShared) {
     EXPECT_EQ(GeneratedCatalogue(count).titles().size(), count);
 }
 
+// A catalogue of one kind keeps the mix's names and ids, every title of that kind.
+TEST(GeneratedCatalogue, OneKindKeepsTheNamesAndIds) {
+  const GeneratedCatalogue mix(COUNT);
+  for (const auto kind : {GeneratedKind::film, GeneratedKind::series}) {
+    const GeneratedCatalogue only(COUNT, kind);
+    ASSERT_EQ(only.titles().size(), COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) {
+      const auto& title = only.titles()[i];
+      EXPECT_EQ(title.kind, kind) << i;
+      EXPECT_EQ(title.imdb_id, mix.titles()[i].imdb_id);
+      EXPECT_EQ(title.collection_id, 0);
+      if (kind == GeneratedKind::series) {
+        EXPECT_GE(title.seasons, 1);
+        EXPECT_LE(title.seasons, 3);
+      }
+      const auto details =
+          only.tmdb_answer("/3/" + std::string(kind == GeneratedKind::series ? "tv" : "movie") + "/" +
+                               std::to_string(title.tmdb_id),
+                           "en");
+      ASSERT_TRUE(details) << title.imdb_id;
+      EXPECT_FALSE(details->contains("belongs_to_collection"));
+    }
+  }
+}
+
 // Posters weigh what TMDB's w500 posters do, so that a batch's imaging and
 // memory figures are those of real titles; pictures made up front are the
 // ones made on request, byte for byte.

@@ -254,6 +254,59 @@ TEST_F(StandinAnswers, DetailsCarryPicturePathsAndFallBackLikeTmdb) {
   }
 }
 
+// Details with append_to_response carry each document as its own request
+// answers it for the same query, without the title's id; names TMDB does not
+// know are left out, and so is a document whose own path has a fault.
+TEST_F(StandinAnswers, AppendedDocumentsAreTheirOwnAnswers) {
+  const struct {
+    std::string details;   // with its query
+    std::string appended;  // append_to_response
+    std::string own_query;
+  } cases[] = {
+      {"/3/movie/306?language=fa&include_image_language=fa,null", "credits,images",
+       "?language=fa&include_image_language=fa,null"},
+      {"/3/movie/306?language=en&include_image_language=en,null", "videos,images",
+       "?language=en&include_image_language=en,null"},
+      {"/3/tv/301?language=en&include_image_language=en,null", "videos,images,credits",
+       "?language=en&include_image_language=en,null"},
+      {"/3/movie/101?language=fa", "credits,images", "?language=fa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.details);
+    const auto [status, combined] = tmdb(c.details + "&append_to_response=" + c.appended + ",keywords_x");
+    ASSERT_EQ(status, 200);
+    const std::string path = c.details.substr(0, c.details.find('?'));
+    const auto details = tmdb(c.details).second;
+    Json rest = combined;
+    std::size_t start = 0;
+    while (start <= c.appended.size()) {
+      const auto end = std::min(c.appended.find(',', start), c.appended.size());
+      const std::string name = c.appended.substr(start, end - start);
+      start = end + 1;
+      SCOPED_TRACE(name);
+      auto own = tmdb(path + "/" + name + c.own_query).second;
+      ASSERT_TRUE(own.contains("id"));
+      own.erase("id");
+      ASSERT_TRUE(combined.contains(name));
+      EXPECT_EQ(combined.at(name), own);
+      rest.erase(name);
+    }
+    EXPECT_FALSE(combined.contains("keywords_x"));
+    EXPECT_EQ(rest, details) << "the details themselves as without appending";
+  }
+
+  standin_.server().set_fault("/3/movie/306/credits?language=fa", *parse_fault("status=503"));
+  const std::string target = "/3/movie/306?language=fa&append_to_response=credits,images";
+  const auto failed = tmdb(target).second;
+  EXPECT_FALSE(failed.contains("credits"));
+  EXPECT_TRUE(failed.contains("images"));
+  EXPECT_TRUE(tmdb(target).second.contains("credits")) << "the fault is used up";
+
+  std::string many;
+  for (int i = 0; i < 21; ++i) many += (many.empty() ? "" : ",") + std::string(i % 2 ? "videos" : "images");
+  EXPECT_EQ(tmdb("/3/movie/306?language=en&append_to_response=" + many).first, 400) << "at most 20 names";
+}
+
 // TMDB's own error bodies: 7 for a refused key, 34 for what it does not have.
 TEST_F(StandinAnswers, ErrorsCarryTmdbStatusCodes) {
   const struct {

@@ -211,15 +211,16 @@ std::string generated_imdb_id(std::size_t count, std::size_t index) {
   return "tt8" + padded(count, 4) + padded(index, 4);
 }
 
-GeneratedCatalogue::GeneratedCatalogue(std::size_t count) {
+GeneratedCatalogue::GeneratedCatalogue(std::size_t count, std::optional<GeneratedKind> only) {
   // A cycle of ten: film, series, film, a collection of three, film, series,
   // a collection of two. A collection cut short by the count ends with the
   // titles left (one left is a plain film).
+  if (only == GeneratedKind::collection_film) only = GeneratedKind::film;
   titles_.resize(count);
   std::size_t index = 0;
   while (index < count) {
     const std::size_t position = index % 10;
-    const std::size_t wanted = position == 3 ? 3 : position == 8 ? 2 : 1;
+    const std::size_t wanted = only ? 1 : position == 3 ? 3 : position == 8 ? 2 : 1;
     const std::size_t size = std::min(wanted, count - index);
     std::string base_en, base_fa;
     title_words(index, base_en, base_fa);
@@ -238,7 +239,9 @@ GeneratedCatalogue::GeneratedCatalogue(std::size_t count) {
       }
     } else {
       GeneratedTitle& title = titles_[index];
-      title.kind = position == 1 || position == 7 ? GeneratedKind::series : GeneratedKind::film;
+      title.kind = only                             ? *only
+                   : position == 1 || position == 7 ? GeneratedKind::series
+                                                    : GeneratedKind::film;
       title.title_en = base_en;
       title.title_fa = base_fa;
       if (title.kind == GeneratedKind::series)
@@ -385,6 +388,8 @@ Json GeneratedCatalogue::credits(const GeneratedTitle& title) const {
                                                    FAMILY_NAMES[(i + 6) % FAMILY_NAMES.size()]},
                                       {"job", "Screenplay"},
                                       {"department", "Writing"}}});
+  // TMDB puts a series' id after its lists, a film's before them.
+  if (title.kind == GeneratedKind::series) return Json{{"cast", cast}, {"crew", crew}, {"id", title.tmdb_id}};
   return Json{{"id", title.tmdb_id}, {"cast", cast}, {"crew", crew}};
 }
 

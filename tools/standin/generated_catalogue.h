@@ -38,10 +38,12 @@ std::string generated_imdb_id(std::size_t count, std::size_t index);
 // A catalogue of count made-up titles, served without files: films, series
 // with 1 to 3 seasons and films in collections of 2 or 3, each with English
 // and Persian details, credits, images, videos and external ids. The same
-// count always gives the same titles, texts and pictures.
+// count always gives the same titles, texts and pictures. With only set,
+// every title is a film (also for collection_film), or a series, of the
+// same names and ids as the mix.
 class GeneratedCatalogue {
  public:
-  explicit GeneratedCatalogue(std::size_t count);
+  explicit GeneratedCatalogue(std::size_t count, std::optional<GeneratedKind> only = std::nullopt);
 
   const std::vector<GeneratedTitle>& titles() const { return titles_; }
   // "https://www.imdb.com/title/<id>/" a line, in title order.

@@ -18,10 +18,12 @@ namespace {
 
 int usage() {
   std::cerr
-      << "usage: vidorel-standin [--catalogue DIR] [--generate N [--write-links FILE] [--make-images]]\n"
+      << "usage: vidorel-standin [--catalogue DIR] [--generate N [--only films|series] [--write-links FILE]\n"
+         "                       [--make-images]]\n"
          "                       [--port N] [--host ADDRESS] [--api-key KEY] [--tls-cert FILE --tls-key FILE]\n"
          "                       [--fault PATH=SPEC]...\n"
          "  a catalogue folder, N generated titles, or both (the links also at /generated/links.txt)\n"
+         "  --only: every generated title a film, or a series, instead of the mix\n"
          "  --make-images: draw every generated picture before listening, not on first request\n"
          "  SPEC: status=503,503,200;delay=30;truncate;nonjson;drop;trickle=MS;peer=ADDRESS\n"
          "        (PATH \"*\" = every path; peer: answer only connections from ADDRESS)\n";
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
         return usage();
       }
       options.generated_titles = count;
+    } else if (arg == "--only") {
+      const std::string kind = value();
+      if (kind != "films" && kind != "series") {
+        std::cerr << "bad --only \"" << kind << "\": films or series\n";
+        return usage();
+      }
+      options.generated_kind = kind == "films" ? GeneratedKind::film : GeneratedKind::series;
     } else if (arg == "--write-links")
       links_file = value();
     else if (arg == "--make-images")
@@ -88,6 +97,10 @@ int main(int argc, char** argv) {
   if (options.catalogue.empty() && options.generated_titles == 0) return usage();
   if (!links_file.empty() && options.generated_titles == 0) {
     std::cerr << "--write-links needs --generate\n";
+    return usage();
+  }
+  if (options.generated_kind && options.generated_titles == 0) {
+    std::cerr << "--only needs --generate\n";
     return usage();
   }
   if (make_images && options.generated_titles == 0) {

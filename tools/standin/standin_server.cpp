@@ -34,6 +34,8 @@ class CountingQueue : public httplib::TaskQueue {
 };
 
 constexpr const char* JSON_TYPE = "application/json;charset=utf-8";
+// The documents one details request may append.
+constexpr std::size_t MAX_APPENDED = 20;
 
 std::string tmdb_error(int status_code, const std::string& message) {
   Json body;
@@ -64,6 +66,19 @@ std::optional<std::filesystem::path> catalogue_path(const std::filesystem::path&
     start = end + 1;
   }
   return result;
+}
+
+// The names of append_to_response, in order, empty ones dropped.
+std::vector<std::string> appended_names(std::string_view list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    auto end = list.find(',', start);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > start) names.emplace_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
 }
 
 std::string content_type_of(const std::filesystem::path& file) {
@@ -181,7 +196,7 @@ StandinServer::StandinServer(StandinOptions options)
     : options_(std::move(options)), connections_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   api_key_ = options_.api_key;
   if (options_.generated_titles > 0)
-    generated_ = std::make_unique<GeneratedCatalogue>(options_.generated_titles);
+    generated_ = std::make_unique<GeneratedCatalogue>(options_.generated_titles, options_.generated_kind);
   if (options_.catalogue.empty()) return;
   std::string text;
   if (api_key_.empty() && common::read_file(options_.catalogue / "standin.json", text)) {
@@ -371,36 +386,81 @@ std::optional<Json> StandinServer::catalogue_answer(std::string_view path, std::
   return json && json->is_object() ? *json : Json();
 }
 
+std::optional<Json> StandinServer::tmdb_document(const std::string& path, const httplib::Request& request,
+                                                 std::string& raw) const {
+  const std::string language = request.get_param_value("language");
+  const TmdbAnswerKind kind = tmdb_answer_kind(path);
+  std::optional<Json> answer;
+  if (generated_) answer = generated_->tmdb_answer(path, language);
+  if (!answer) answer = catalogue_answer(path, language, kind, raw);
+  // TMDB answers an IMDb id it does not know with empty lists, not 404.
+  if (!answer && kind == TmdbAnswerKind::find) answer = Json::object();
+  if (!answer || answer->is_null()) return answer;
+  if (kind == TmdbAnswerKind::images)
+    return filter_images(*answer, language, request.get_param_value("include_image_language"));
+  if (kind == TmdbAnswerKind::find) return complete_find(std::move(*answer));
+  if (kind == TmdbAnswerKind::details) return complete_details(std::move(*answer));
+  return answer;
+}
+
+bool StandinServer::appended_fault(const std::string& path, const std::string& language) {
+  std::lock_guard lock(mutex_);
+  bool fails = false;
+  for (const std::string& key : {path, path + "?language=" + language}) {
+    const auto it = faults_.find(key);
+    if (it == faults_.end()) continue;
+    auto& position = fault_positions_[key];
+    if (position < it->second.statuses.size() && it->second.statuses[position++] != 200) fails = true;
+  }
+  return fails;
+}
+
+bool StandinServer::append_documents(Json& details, const httplib::Request& request) {
+  const auto names = appended_names(request.get_param_value("append_to_response"));
+  if (names.size() > MAX_APPENDED) return false;
+  const std::string language = request.get_param_value("language");
+  for (const auto& name : names) {
+    if (details.contains(name) || !safe_segment(name)) continue;
+    const std::string path = request.path + "/" + name;
+    std::string raw;
+    auto document = tmdb_document(path, request, raw);
+    if (document && document->is_null()) document = common::parse_json(raw);
+    // What TMDB cannot give, or does not know, is left out without a word.
+    if (appended_fault(path, language) || !document || !document->is_object()) continue;
+    // The title's id is the details' own; an appended document does not repeat it.
+    document->erase("id");
+    details[name] = std::move(*document);
+  }
+  return true;
+}
+
 void StandinServer::serve_tmdb(const httplib::Request& request, httplib::Response& response) {
   if (!api_key_.empty() && request.get_param_value("api_key") != api_key_) {
     response.status = 401;
     response.set_content(tmdb_error(7, "Invalid API key: You must be granted a valid key."), JSON_TYPE);
     return;
   }
-  const std::string language = request.get_param_value("language");
-  const TmdbAnswerKind kind = tmdb_answer_kind(request.path);
-  std::optional<Json> answer;
   std::string raw;
-  if (generated_) answer = generated_->tmdb_answer(request.path, language);
-  if (!answer) answer = catalogue_answer(request.path, language, kind, raw);
-  // TMDB answers an IMDb id it does not know with empty lists, not 404.
-  if (!answer && kind == TmdbAnswerKind::find) answer = Json::object();
+  auto answer = tmdb_document(request.path, request, raw);
   if (!answer) {
     response.status = 404;
     response.set_content(tmdb_error(34, "The resource you requested could not be found."), JSON_TYPE);
     return;
   }
-  response.status = 200;
   if (answer->is_null()) {
+    response.status = 200;
     response.set_content(raw, JSON_TYPE);
     return;
   }
-  if (kind == TmdbAnswerKind::images)
-    answer = filter_images(*answer, language, request.get_param_value("include_image_language"));
-  else if (kind == TmdbAnswerKind::find)
-    answer = complete_find(std::move(*answer));
-  else if (kind == TmdbAnswerKind::details)
-    answer = complete_details(std::move(*answer));
+  if (tmdb_answer_kind(request.path) == TmdbAnswerKind::details && request.has_param("append_to_response") &&
+      answer->is_object() && !append_documents(*answer, request)) {
+    response.status = 400;
+    response.set_content(tmdb_error(47, "Too many append to response objects: the maximum is " +
+                                            std::to_string(MAX_APPENDED) + "."),
+                         JSON_TYPE);
+    return;
+  }
+  response.status = 200;
   response.set_content(common::dump_json(*answer, common::COMPACT_LAYOUT), JSON_TYPE);
 }
 

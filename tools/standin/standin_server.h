@@ -62,6 +62,8 @@ struct StandinOptions {
   std::filesystem::path catalogue;
   // Titles made up on the fly beside the catalogue's (GeneratedCatalogue).
   std::size_t generated_titles = 0;
+  // Every generated title of this kind (films or series) instead of the mix.
+  std::optional<GeneratedKind> generated_kind;
   std::string api_key;  // empty: the catalogue's, else any key is accepted
   std::string host = "127.0.0.1";
   int port = 0;  // 0: a free port
@@ -70,7 +72,10 @@ struct StandinOptions {
 
 // The in-process server. Built-in routes: GET /3/... (TMDB v3, api_key
 // checked: 401 on a wrong or missing key; answers shaped as TMDB's, see
-// tmdb_shapes.h, and an unknown IMDb id found with empty lists),
+// tmdb_shapes.h, and an unknown IMDb id found with empty lists; details
+// with append_to_response carry each appended document as a member of that
+// name, answered for the request's own query as its own request would be,
+// without its id; at most 20 names, as TMDB takes, more give 400),
 // GET /t/p/<size>/<file> (images), GET /translate_a/single (machine
 // translation), GET /generated/links.txt (the links of the generated titles,
 // one a line; 404 without any).
@@ -78,7 +83,9 @@ struct StandinOptions {
 // Other routes (the publisher service) are added with get()/post() before
 // start(); they get the same fault injection and request counting as the
 // built-in ones. Faults are matched by exact path, by path + "?language=xx"
-// (only requests with that language), and "*" matches every path.
+// (only requests with that language), and "*" matches every path. A fault
+// status on an appended document's own path leaves that member out of the
+// details answer instead, as TMDB leaves out what it cannot append.
 class StandinServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -151,6 +158,14 @@ class StandinServer {
   // are not a JSON object; nothing without a file.
   std::optional<Json> catalogue_answer(std::string_view path, std::string_view language, TmdbAnswerKind kind,
                                        std::string& raw) const;
+  // The answer to a TMDB path and query, shaped as TMDB's; as catalogue_answer.
+  std::optional<Json> tmdb_document(const std::string& path, const httplib::Request& request,
+                                    std::string& raw) const;
+  // Adds the documents of append_to_response to a details answer; false when
+  // the list is longer than TMDB takes.
+  bool append_documents(Json& details, const httplib::Request& request);
+  // Whether a fault on an appended document's path fails it this time.
+  bool appended_fault(const std::string& path, const std::string& language);
   void serve_tmdb(const httplib::Request& request, httplib::Response& response);
   void serve_image(const httplib::Request& request, httplib::Response& response);
   void serve_translate(const httplib::Request& request, httplib::Response& response);
