@@ -1,12 +1,10 @@
 #include "title_lookup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <functional>
 #include <map>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "http_client.h"
@@ -16,6 +14,7 @@
 #include "text.h"
 #include "tmdb_client.h"
 #include "translate.h"
+#include "worker_pool.h"
 
 namespace vidorel::metadata {
 namespace {
@@ -27,22 +26,9 @@ common::TextMemo<TitleRecord>& memo() {
   return instance;
 }
 
-std::optional<unsigned> worker_override;
-
 // The post names fifteen actors and says when there are more; Kodi lists twenty.
 constexpr std::size_t KEPT_CAST = 21;
 constexpr std::size_t KEPT_CREW = 100;
-
-// Runs the tasks on a pool of the given size and waits for all of them.
-void run_on_pool(std::vector<std::function<void()>>& tasks, unsigned workers) {
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < tasks.size(); i = next++) tasks[i]();
-  };
-  std::vector<std::thread> pool;
-  for (unsigned w = 0; w < std::max(1u, workers); ++w) pool.emplace_back(work);
-  for (auto& thread : pool) thread.join();
-}
 
 // A member of a TMDB document as text; "" when absent or null.
 std::string text_member(const Json& doc, const char* key) {
@@ -489,7 +475,7 @@ LookupOutcome fetch_title(const std::string& imdb_id, const common::ProxyChoice&
       [&] { persian = fetch_details(base, persian_request(), label + "fa " + title.id_text, proxy); },
       [&] { english = fetch_details(base, english_request(), label + "en " + title.id_text, proxy); },
   };
-  run_on_pool(tasks, lookup_worker_count());
+  common::shared_pool().run_all(tasks);
   Documents docs = documents_of(std::move(persian), std::move(english), title.media_type, title.id);
 
   if (docs.details_fa.empty() && docs.details_en.empty()) {
@@ -527,14 +513,6 @@ std::string tmdb_poster_url(const std::string& file_path) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base + "/t/p/w500" + file_path;
 }
-
-unsigned lookup_worker_count() {
-  if (worker_override) return std::max(1u, *worker_override);
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 2 : std::min(4u, processors);
-}
-
-void set_lookup_worker_count_for_testing(std::optional<unsigned> count) { worker_override = count; }
 
 void clear_title_memo() { memo().clear(); }
 

@@ -39,11 +39,6 @@ struct LookupOutcome {
 };
 LookupOutcome lookup_title(const std::string& imdb_id, const common::ProxyChoice& proxy);
 
-// Workers for the parallel requests: min(4, processors), 2 when the
-// number of processors is unknown.
-unsigned lookup_worker_count();
-void set_lookup_worker_count_for_testing(std::optional<unsigned> count);
-
 // Empties the in-process memo (tests, and the reset of the program).
 void clear_title_memo();
 

@@ -473,19 +473,5 @@ TEST(TitleLookupHostile, AHugeCastIsCutToWhatIsRead) {
   EXPECT_EQ(record->text_or("actors", ""), "Actor 0, Actor 1, Actor 2, Actor 3, Actor 4");
 }
 
-TEST_F(TitleLookup, OneWorkerDoesTheSameWork) {
-  set_lookup_worker_count_for_testing(1u);
-  const auto record = get_movie_or_tv_info("tt1000001", common::ProxyChoice::direct());
-  set_lookup_worker_count_for_testing(std::nullopt);
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->poster_urls().size(), 3u);
-  EXPECT_EQ(standin_.server().requests_total(), 3u);
-}
-
-TEST(TitleLookupWorkers, AtMostFour) {
-  EXPECT_GE(lookup_worker_count(), 1u);
-  EXPECT_LE(lookup_worker_count(), 4u);
-}
-
 }  // namespace
 }  // namespace vidorel::metadata
