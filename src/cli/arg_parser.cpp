@@ -57,6 +57,11 @@ ArgParser& ArgParser::optional_positionals(std::size_t count) {
   return *this;
 }
 
+ArgParser& ArgParser::command_follows() {
+  command_follows_ = true;
+  return *this;
+}
+
 const ArgParser::Option* ArgParser::find(const std::string& name) const {
   for (const auto& option : options_)
     if (option.name == name) return &option;
@@ -74,6 +79,10 @@ ArgParser::Result ArgParser::parse(const std::vector<std::string>& args) const {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      if (command_follows_) {
+        result.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+        break;
+      }
       result.args.items.push_back({"", arg});
       continue;
     }
@@ -132,7 +141,7 @@ int ArgParser::print_help(CommandIo& io) const {
 }
 
 int ArgParser::usage_error(CommandIo& io, const std::string& what) const {
-  io.err << "vidorel-cli " << command_ << ": " << what << "\n" << usage_;
+  io.err << "vidorel-cli" << (command_.empty() ? "" : " ") << command_ << ": " << what << "\n" << usage_;
   return 2;
 }
 

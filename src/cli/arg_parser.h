@@ -34,7 +34,8 @@ class ParsedArgs {
 // the options.
 class ArgParser {
  public:
-  // command is what errors start with ("index list"); usage is printed whole.
+  // command is what errors start with ("index list"; empty for the program's
+  // own options); usage is printed whole.
   ArgParser(std::string command, std::string usage);
 
   ArgParser& flag(std::string name);
@@ -44,12 +45,16 @@ class ArgParser {
   ArgParser& positional(std::string name);
   ArgParser& optional_positionals(std::size_t count);
   static constexpr std::size_t ANY = std::numeric_limits<std::size_t>::max();
+  // The first positional names a command with options of its own: parsing
+  // stops there and leaves it and everything after it, unread, in rest.
+  ArgParser& command_follows();
 
   struct Result {
     enum class Outcome { ok, help, usage_error };
     Outcome outcome = Outcome::ok;
     std::string error;  // set for usage_error
     ParsedArgs args;
+    std::vector<std::string> rest;  // with command_follows()
   };
   Result parse(const std::vector<std::string>& args) const;
 
@@ -76,6 +81,7 @@ class ArgParser {
   std::vector<Option> options_;
   std::vector<std::string> required_positionals_;
   std::size_t optional_positionals_ = 0;
+  bool command_follows_ = false;
 };
 
 bool is_help(const std::string& arg);

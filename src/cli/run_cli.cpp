@@ -2,8 +2,10 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "app_data.h"
+#include "arg_parser.h"
 #include "atomic_file.h"
 #include "command.h"
 #include "community_links.h"
@@ -24,49 +26,35 @@ void print_waiting_notices(std::ostream& err) {
     if (notice) err << common::strip_isolates(*notice) << "\n";
 }
 
-void print_usage(std::ostream& out) {
-  out << "Usage: vidorel-cli [--version] [--config FILE] COMMAND [ARGS...]\n\nCommands:\n";
+std::string usage_text() {
+  std::string usage = "Usage: vidorel-cli [--version] [--config FILE] COMMAND [ARGS...]\n\nCommands:\n";
   for (const auto& command : all_commands()) {
     std::string name = command->name();
     name.resize(std::max<size_t>(name.size(), 18), ' ');
-    out << "  " << name << command->summary() << "\n";
+    usage += "  " + name + command->summary() + "\n";
   }
+  return usage;
 }
 
 }  // namespace
 
 int run_cli(const std::vector<std::string>& all_args, CommandIo& io) {
-  std::vector<std::string> args = all_args;
-  std::optional<std::filesystem::path> config_file;
-  while (!args.empty() && args.front().rfind("--", 0) == 0) {
-    const std::string option = args.front();
-    args.erase(args.begin());
-    if (option == "--version") {
-      io.out << "vidorel-cli " << VERSION << "\n";
-      return 0;
-    }
-    if (option == "--help") {
-      print_usage(io.out);
-      return 0;
-    }
-    if (option == "--config") {
-      if (args.empty()) {
-        io.err << "vidorel-cli: --config needs a value\n";
-        print_usage(io.err);
-        return 2;
-      }
-      config_file = args.front();
-      args.erase(args.begin());
-      continue;
-    }
-    io.err << "vidorel-cli: unknown option " << option << "\n";
-    print_usage(io.err);
-    return 2;
+  // The program's own options come before the command; the rest is the command's.
+  const ArgParser parser = ArgParser("", usage_text()).flag("--version").option("--config").command_follows();
+  auto parsed = parser.parse(all_args);
+  if (parsed.outcome == ArgParser::Result::Outcome::help) return parser.print_help(io);
+  if (parsed.outcome == ArgParser::Result::Outcome::usage_error) return parser.usage_error(io, parsed.error);
+  if (parsed.args.has("--version")) {
+    io.out << "vidorel-cli " << VERSION << "\n";
+    return 0;
   }
+  std::vector<std::string> args = std::move(parsed.rest);
   if (args.empty()) {
-    print_usage(io.err);
+    io.err << usage_text();
     return 2;
   }
+  std::optional<std::filesystem::path> config_file;
+  if (const auto file = parsed.args.value("--config")) config_file = *file;
 
   auto loaded = common::load_install_config(config_file);
   if (!loaded.config) {
@@ -92,9 +80,7 @@ int run_cli(const std::vector<std::string>& all_args, CommandIo& io) {
     print_waiting_notices(io.err);
     return code;
   }
-  io.err << "vidorel-cli: unknown command \"" << name << "\"\n";
-  print_usage(io.err);
-  return 2;
+  return parser.usage_error(io, "unknown command \"" + name + "\"");
 }
 
 }  // namespace vidorel::cli

@@ -577,7 +577,7 @@ std::string url_encode(std::string_view text) {
   return out;
 }
 
-std::string url_decode(std::string_view text) {
+std::string percent_decode(std::string_view text, PlusSign plus) {
   auto value = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -590,7 +590,7 @@ std::string url_decode(std::string_view text) {
     if (text[i] == '%' && i + 2 < text.size() && value(text[i + 1]) >= 0 && value(text[i + 2]) >= 0) {
       out += static_cast<char>(value(text[i + 1]) * 16 + value(text[i + 2]));
       i += 2;
-    } else if (text[i] == '+') {
+    } else if (text[i] == '+' && plus == PlusSign::space) {
       out += ' ';
     } else {
       out += text[i];

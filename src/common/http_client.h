@@ -86,7 +86,12 @@ std::optional<std::chrono::milliseconds> parse_retry_after(std::string_view valu
 std::string url_encode(std::string_view text);
 // Appends "%XX" for one byte (upper-case hex).
 void append_percent_escape(std::string& out, unsigned char byte);
-std::string url_decode(std::string_view text);
+// How a "+" reads: a space in form data and query strings, itself in a path
+// or in a header's extended value.
+enum class PlusSign { literal, space };
+// Each "%XX" to its byte; a "%" without two hex digits after it and every
+// other byte stay as they are. The bytes are not checked as UTF-8.
+std::string percent_decode(std::string_view text, PlusSign plus);
 
 // All requests share one pool of connections, DNS answers and TLS sessions,
 // and may run on any thread. The TLS peer is always verified; the CA bundle of

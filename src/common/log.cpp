@@ -76,11 +76,6 @@ void register_log_secret(std::string_view secret) {
   secrets.emplace_back(secret);
 }
 
-std::string mask_secrets(std::string_view text) {
-  std::lock_guard lock(log_mutex);
-  return mask_locked(text);
-}
-
 std::string format_log_record(LogLevel level, std::string_view message) {
   std::string record = timestamp_now();
   record += " - ";

@@ -26,7 +26,4 @@ inline void log_error(std::string_view m) { log(LogLevel::error, m); }
 // The record text as it would be written (without the line break); for tests.
 std::string format_log_record(LogLevel level, std::string_view message);
 
-// Replaces every registered secret in text by "****".
-std::string mask_secrets(std::string_view text);
-
 }  // namespace vidorel::common

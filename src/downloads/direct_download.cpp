@@ -25,25 +25,9 @@ namespace {
 // valid text on every file system.
 std::string valid_utf8(std::string_view bytes) { return common::u32_to_utf8(common::utf8_to_u32(bytes)); }
 
-// Percent-decoding as for a path: "%XX" to its byte, nothing else changed
-// ("+" stays "+"), the result read as UTF-8.
+// Percent-decoding as for a path ("+" stays "+"), the result read as UTF-8.
 std::string percent_decode(const std::string& text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return valid_utf8(out);
+  return valid_utf8(common::percent_decode(text, common::PlusSign::literal));
 }
 
 // A name made safe (common::safe_file_name) within the length limit, or

@@ -8,6 +8,7 @@
 
 #include "app_data.h"
 #include "atomic_file.h"
+#include "damaged_file.h"
 #include "file_lock.h"
 #include "local_time.h"
 #include "log.h"
@@ -56,30 +57,11 @@ std::optional<Json> read_history_file(const std::filesystem::path& file, std::st
   return parsed;
 }
 
-// A damaged history is kept aside before it is replaced, so nothing the user
-// had is destroyed without a copy. False, with the reason, when the file is
-// there but is no file at all (then nothing may replace it) or cannot be moved.
-bool keep_damaged_file(const std::filesystem::path& file, std::string& reason,
-                       std::optional<std::filesystem::path>* kept_as = nullptr) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto status = fs::symlink_status(file, ec);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (fs::is_directory(status)) {
-    reason = common::path_utf8(file) + " is a folder, not a file";
-    return false;
-  }
-  std::string error;
-  if (read_history_file(file, error)) return true;
-  const auto kept = common::keep_aside(file, &reason);
-  if (!kept) return false;
-  if (kept_as) {
-    *kept_as = kept;
-  } else {
-    common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept->filename()) +
-                        " نگه داشته شد");
-  }
-  return true;
+// Whether the bytes are a history, so a damaged one is kept aside before a
+// new one replaces it.
+bool holds_history(std::string_view bytes) {
+  const auto parsed = common::parse_json(bytes);
+  return parsed && is_history(*parsed);
 }
 
 std::mutex notice_mutex;
@@ -100,7 +82,7 @@ void set_damaged_file_aside(const std::filesystem::path& file) {
   std::string reason;
   const auto file_lock = lock_history(reason);
   std::optional<std::filesystem::path> kept_as;
-  if (!file_lock || !keep_damaged_file(file, reason, &kept_as)) {
+  if (!file_lock || !common::keep_damaged_file(file, holds_history, reason, kept_as)) {
     tell_once(
         "⚠️ فایل تاریخچه خراب بود و کنار گذاشتن آن ممکن نشد (" +
         reason + ")؛ تاریخچهٔ فیلم‌ها خالی نشان داده می‌شود: " +
@@ -157,9 +139,14 @@ bool save_history(const Json& entries, std::string* error) {
     const auto file_lock = lock_history(reason);
     const auto file = HISTORY_FILE();
     const Json list = entries.is_array() ? entries : Json::array();
-    if (file_lock && keep_damaged_file(file, reason) &&
-        common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &reason))
-      return true;
+    std::optional<std::filesystem::path> kept_as;
+    if (file_lock && common::keep_damaged_file(file, holds_history, reason, kept_as)) {
+      if (kept_as)
+        common::log_warning("فایل تاریخچه خراب بود و با نام " + common::path_utf8(kept_as->filename()) +
+                            " نگه داشته شد");
+      if (common::write_file_atomically(file, common::dump_json(list, common::INDENTED_LAYOUT), &reason))
+        return true;
+    }
   } catch (const std::exception& e) {
     reason = e.what();
   }

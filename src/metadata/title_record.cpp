@@ -1,6 +1,7 @@
 #include "title_record.h"
 
 #include <algorithm>
+#include <array>
 
 #include "info_labels.h"
 #include "number_text.h"
@@ -226,15 +227,6 @@ std::vector<std::string> TitleRecord::studios() const {
 std::vector<std::string> TitleRecord::countries() const {
   if (has("countries") && doc.at("countries").is_array()) return text_list(doc, "countries");
   return split_joined_names(country());
-}
-
-const std::array<std::string_view, 16>& info_dict_keys() {
-  static const std::array<std::string_view, 16> keys = [] {
-    std::array<std::string_view, 16> labels;
-    for (std::size_t i = 0; i < INFO_ROWS.size(); ++i) labels[i] = INFO_ROWS[i].label;
-    return labels;
-  }();
-  return keys;
 }
 
 Json info_dict(const TitleRecord& record) {

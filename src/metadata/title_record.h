@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -154,9 +153,6 @@ struct TitleRecord {
 // The names of a field joined with ", " (director, actors, country,
 // production_company); "-", the fields' default, and "-" entries name nothing.
 std::vector<std::string> split_joined_names(const std::string& joined);
-
-// The fact sheet's 16 Persian labels, in order.
-const std::array<std::string_view, 16>& info_dict_keys();
 
 // The fact sheet of a record: each label mapped to the record's value
 // unchanged (numbers stay numbers), "-" where the record lacks it; "ژانر" is

@@ -24,8 +24,6 @@
 #include "launch_rules.h"
 #include "platform.h"
 #include "wmic_answers.h"
-// Header-only, so no link on the common library that sits above this one.
-#include "../common/text.h"
 
 namespace vidorel::platform {
 namespace {
@@ -395,8 +393,10 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   if (code == ELEVATION_REQUIRED) {
     // Its manifest asks for an administrator: only the shell can ask the user.
     std::string parameters;
-    for (const auto& argument : arguments)
-      parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(argument);
+    for (const auto& argument : arguments) {
+      if (!parameters.empty()) parameters += ' ';
+      parameters += quote_windows_argument(argument);
+    }
     return shell_start(application, widen(parameters), error);
   }
   if (error) *error = system_error_text(code);

@@ -92,5 +92,40 @@ TEST(ArgParser, HelpWinsOverMissingArgumentsAndPrintsOnStandardOutput) {
   EXPECT_EQ(parsed.value("--tag"), "t");
 }
 
+TEST(ArgParser, BeforeACommandOnlyTheLeadingOptionsAreRead) {
+  const auto program = ArgParser("", "Usage: vidorel-cli [--config FILE] COMMAND [ARGS...]\n")
+                           .option("--config")
+                           .flag("--version")
+                           .command_follows();
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> config;
+    std::vector<std::string> rest;
+  } cases[] = {
+      {{"--config=a.json", "build", "--config", "b", "-h"}, "a.json", {"build", "--config", "b", "-h"}},
+      {{"--config", "a.json", "--", "--odd-name", "x"}, "a.json", {"--odd-name", "x"}},
+      {{"build", "--version"}, std::nullopt, {"build", "--version"}},
+      {{"--version"}, std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    const auto result = program.parse(c.args);
+    ASSERT_EQ(result.outcome, Outcome::ok) << result.error;
+    EXPECT_EQ(result.args.value("--config"), c.config) << c.rest.size();
+    EXPECT_EQ(result.rest, c.rest);
+    EXPECT_TRUE(result.args.positionals().empty());
+  }
+  EXPECT_EQ(program.parse({"-h", "build"}).outcome, Outcome::help);
+  EXPECT_EQ(program.parse({"--frobnicate", "build"}).error, "unknown option --frobnicate");
+
+  // The program's own errors name no command.
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err};
+  EXPECT_EQ(program.usage_error(io, "unknown command \"x\""), 2);
+  EXPECT_EQ(err.str(),
+            "vidorel-cli: unknown command \"x\"\n"
+            "Usage: vidorel-cli [--config FILE] COMMAND [ARGS...]\n");
+}
+
 }  // namespace
 }  // namespace vidorel::cli

@@ -3,6 +3,9 @@
 #include <sstream>
 
 #include "command.h"
+#include "install_config.h"
+#include "paths.h"
+#include "temp_dir.h"
 
 namespace vidorel::cli {
 namespace {
@@ -86,11 +89,14 @@ TEST(CommandHelp, TheProgramListsItsCommandsAndRejectsAnUnknownOption) {
   std::istringstream in;
   std::ostringstream out, err;
   CommandIo io{in, out, err};
-  EXPECT_EQ(run_cli({"--help"}, io), 0);
-  EXPECT_EQ(out.str().rfind("Usage: vidorel-cli", 0), 0u);
-  for (const auto& command : all_commands())
-    EXPECT_NE(out.str().find("  " + command->name() + " "), std::string::npos);
-  EXPECT_EQ(err.str(), "");
+  for (const std::string help : {"--help", "-h"}) {
+    out.str("");
+    EXPECT_EQ(run_cli({help}, io), 0) << help;
+    EXPECT_EQ(out.str().rfind("Usage: vidorel-cli [--version]", 0), 0u) << help << "\n" << out.str();
+    for (const auto& command : all_commands())
+      EXPECT_NE(out.str().find("  " + command->name() + " "), std::string::npos) << help;
+    EXPECT_EQ(err.str(), "") << help;
+  }
 
   out.str("");
   EXPECT_EQ(run_cli({"--frobnicate"}, io), 2);
@@ -101,6 +107,56 @@ TEST(CommandHelp, TheProgramListsItsCommandsAndRejectsAnUnknownOption) {
   err.str("");
   EXPECT_EQ(run_cli({"--config"}, io), 2);
   EXPECT_EQ(err.str().rfind("vidorel-cli: --config needs a value\nUsage: vidorel-cli", 0), 0u) << err.str();
+
+  err.str("");
+  EXPECT_EQ(run_cli({"--version=1", "config"}, io), 2);
+  EXPECT_EQ(err.str().rfind("vidorel-cli: --version takes no value\nUsage: vidorel-cli", 0), 0u) << err.str();
+}
+
+TEST(CommandHelp, TheConfigFileMayBeGivenInEitherFormAndTheCommandKeepsItsOwnArguments) {
+  const test_support::ScopedAppData app;
+  const auto file = app / "site.json";
+  test_support::write_text(file, R"({"update_signer": "Signer Of Tests"})");
+  const std::string path = common::path_utf8(file);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out_has;
+  } cases[] = {
+      {{"--config", path, "config"}, 0, "Signer Of Tests"},
+      {{"--config=" + path, "config"}, 0, "Signer Of Tests"},
+      {{"--config=" + path, "--", "config"}, 0, "Signer Of Tests"},
+      // After the command's name every argument is the command's, help included.
+      {{"--config=" + path, "config", "--help"}, 0, "Usage: vidorel-cli config\n"},
+      {{"--config=" + path, "config", "--config=x"}, 2, ""},
+      {{"--config=" + path, "nosuch"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    CommandIo io{in, out, err};
+    const std::string name = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run_cli(c.args, io), c.code) << name << "\n" << err.str();
+    EXPECT_NE(out.str().find(c.out_has), std::string::npos) << name << "\n" << out.str();
+    if (c.code == 0) {
+      EXPECT_EQ(err.str(), "") << name;
+    }
+  }
+  // The file was read, not only accepted.
+  EXPECT_EQ(common::install_config().source, file);
+  common::set_install_config(common::InstallConfig{});
+}
+
+TEST(CommandHelp, AnUnknownCommandIsAUsageError) {
+  const test_support::ScopedAppData app;
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err};
+  EXPECT_EQ(run_cli({"frobnicate", "--help"}, io), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().rfind("vidorel-cli: unknown command \"frobnicate\"\nUsage: vidorel-cli", 0), 0u)
+      << err.str();
+  common::set_install_config(common::InstallConfig{});
 }
 
 }  // namespace

@@ -246,10 +246,29 @@ TEST(HttpClient, UnknownProxyTypeIsRefused) {
 }
 
 TEST(HttpClient, UrlEncodingRoundTrips) {
-  const std::string text = "a b&c=d/é؟‌";
+  const std::string text = "a b&c=d/é؟‌+";
   EXPECT_EQ(url_encode("a b&c"), "a%20b%26c");
-  EXPECT_EQ(url_decode(url_encode(text)), text);
-  EXPECT_EQ(url_decode("%zz+"), "%zz ");
+  for (const auto plus : {PlusSign::literal, PlusSign::space})
+    EXPECT_EQ(percent_decode(url_encode(text), plus), text);
+}
+
+TEST(HttpClient, PercentDecodingReadsPlusAsAskedAndLeavesBrokenEscapes) {
+  const struct {
+    const char* text;
+    PlusSign plus;
+    const char* decoded;
+  } cases[] = {
+      {"a+b%20c", PlusSign::space, "a b c"},
+      {"a+b%20c", PlusSign::literal, "a+b c"},
+      {"%2B+", PlusSign::space, "+ "},
+      {"%zz%4%", PlusSign::literal, "%zz%4%"},
+      {"%e2%80%8C%41", PlusSign::literal,
+       "\xE2\x80\x8C"
+       "A"},
+      // Bytes come back as sent, whether or not they are UTF-8.
+      {"%FF", PlusSign::space, "\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.text, c.plus), c.decoded) << c.text;
 }
 
 TEST(RetryAfter, SecondsAndTheThreeDateFormsCountedFromNow) {
