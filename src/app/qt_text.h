@@ -56,6 +56,35 @@ inline constexpr qsizetype LONGEST_SHOWN_PATH = 96;
 // isolated is left alone.
 inline QString isolate_paths(const QString& text, qsizetype longest = 0);
 
+// A link or path that lines never break inside but at a space: a word joiner
+// between its characters (none inside a surrogate pair or before a combining mark).
+inline QString unbroken(const QString& text) {
+  QString out;
+  out.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (i + 1 == text.size() || text[i].isHighSurrogate() || text[i + 1].isMark()) continue;
+    out += WORD_JOINER;
+  }
+  return out;
+}
+
+// Each left-to-right isolate of at most `longest` characters made unbroken;
+// a longer one may still break, rather than run past the edge.
+inline QString unbroken_isolates(const QString& text, qsizetype longest) {
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype start = text.indexOf(LEFT_TO_RIGHT_ISOLATE); start >= 0;
+       start = text.indexOf(LEFT_TO_RIGHT_ISOLATE, from)) {
+    const qsizetype end = text.indexOf(POP_DIRECTIONAL_ISOLATE, start);
+    if (end < 0) break;
+    const QString run = text.mid(start + 1, end - start - 1);
+    out += text.mid(from, start + 1 - from) + (run.size() <= longest ? unbroken(run) : run);
+    from = end;
+  }
+  return out + text.mid(from);
+}
+
 // The text with the isolates and joiners of isolate_paths and the log taken out.
 inline QString without_direction_marks(QString text) {
   for (const QChar mark : {LEFT_TO_RIGHT_ISOLATE, POP_DIRECTIONAL_ISOLATE, WORD_JOINER, QChar(0x2068)})

@@ -60,6 +60,9 @@ const TranslationTable FA = {
      "نیست.\n\nلطفاً آن را نصب کنید و برنامه را دوباره اجرا کنید.\n\nدستور نصب: sudo apt-get install "
      "libcurl4"},
     {"confirm", "تأیید"},
+    {"idm_not_found", "IDM پیدا نشد. لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید."},
+    {"idm_windows_only",
+     "IDM (Internet Download Manager) فقط روی ویندوز اجرا می‌شود و روی این سیستم پیدا نشد."},
 };
 
 const TranslationTable EN = {
@@ -119,6 +122,9 @@ const TranslationTable EN = {
      "system.\n\nPlease install it and start the program again.\n\nInstall command: sudo apt-get install "
      "libcurl4"},
     {"confirm", "Confirm"},
+    {"idm_not_found", "IDM was not found. Please install IDM or add the folder of IDMan.exe to PATH."},
+    {"idm_windows_only",
+     "IDM (Internet Download Manager) runs on Windows only and was not found on this system."},
 };
 
 std::string current_language = "fa";

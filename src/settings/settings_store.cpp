@@ -8,6 +8,7 @@
 
 #include "app_data.h"
 #include "atomic_file.h"
+#include "damaged_file.h"
 #include "log.h"
 #include "paths.h"
 #include "platform.h"
@@ -83,27 +84,11 @@ SettingsRead read_settings_file() {
   return read;
 }
 
-// Keeps a file that does not hold a settings object, so a save never
-// silently destroys what the user had. False, with the reason, when the file
-// is there but is no file at all (then nothing may replace it) or cannot be
-// moved; kept_as gets the new name when it was moved.
-bool keep_damaged_file(const std::filesystem::path& file, std::string& reason,
-                       std::optional<std::filesystem::path>& kept_as) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto status = fs::symlink_status(file, ec);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (fs::is_directory(status)) {
-    reason = common::path_utf8(file) + " is a folder, not a file";
-    return false;
-  }
-  std::string text;
-  if (common::read_file(file, text)) {
-    auto parsed = common::parse_json(text);
-    if (parsed && parsed->is_object()) return true;
-  }
-  kept_as = common::keep_aside(file, &reason);
-  return kept_as.has_value();
+// Whether the bytes are a settings object; anything else is kept aside
+// before a save replaces it.
+bool holds_settings(std::string_view bytes) {
+  const auto parsed = common::parse_json(bytes);
+  return parsed && parsed->is_object();
 }
 
 // Writes the map as the file, the password protected. Called with
@@ -127,7 +112,7 @@ bool write_settings_file(const Json& settings, std::string& reason) {
     }
   }
   std::optional<std::filesystem::path> kept_as;
-  if (!keep_damaged_file(file, reason, kept_as)) return false;
+  if (!common::keep_damaged_file(file, holds_settings, reason, kept_as)) return false;
   if (kept_as)
     common::log_warning("فایل تنظیمات خراب بود و با نام " + common::path_utf8(kept_as->filename()) +
                         " نگه داشته شد");
@@ -145,7 +130,7 @@ void set_damaged_file_aside() {
   const auto file = USER_SETTINGS_FILE();
   std::string reason;
   std::optional<std::filesystem::path> kept_as;
-  if (!keep_damaged_file(file, reason, kept_as)) {
+  if (!common::keep_damaged_file(file, holds_settings, reason, kept_as)) {
     tell_once(
         "⚠️ فایل تنظیمات خراب بود و کنار گذاشتن آن ممکن نشد (" +
         reason + ")؛ تنظیمات (از جمله پراکسی) به پیش‌فرض برگشت: " +
@@ -173,6 +158,23 @@ void protect_plain_password(const SettingsRead& read) {
     common::log_warning(
         "رمز پروکسی فایل تنظیمات محافظت‌شده بازنویسی نشد: " +
         reason);
+}
+
+// Writes the map and makes it the in-memory copy. Called with settings_mutex held.
+bool save_settings_locked(const Json& settings, std::string* error) {
+  std::string reason;
+  try {
+    if (write_settings_file(settings, reason)) {
+      settings_copy = settings;
+      copy_taken = now();
+      return true;
+    }
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  common::log_debug("خطا در ذخیره تنظیمات کاربر: " + reason);
+  if (error) *error = reason;
+  return false;
 }
 
 }  // namespace
@@ -245,24 +247,23 @@ std::optional<std::string> take_reset_notice() {
 bool save_user_settings(const Json& settings, std::string* error) {
   if (!settings.is_object()) return true;
   std::lock_guard lock(settings_mutex);
-  std::string reason;
-  try {
-    if (write_settings_file(settings, reason)) {
-      settings_copy = settings;
-      copy_taken = now();
-      return true;
-    }
-  } catch (const std::exception& e) {
-    reason = e.what();
-  }
-  common::log_debug("خطا در ذخیره تنظیمات کاربر: " + reason);
-  if (error) *error = reason;
-  return false;
+  return save_settings_locked(settings, error);
 }
 
 bool stored_password_unreadable() {
   std::lock_guard lock(settings_mutex);
   return kept_password.has_value();
+}
+
+bool remove_proxy_password(std::string* error) {
+  Json settings = load_user_settings();
+  settings[PASSWORD_KEY] = "";
+  std::lock_guard lock(settings_mutex);
+  // Otherwise the save would write the unreadable one back; kept if nothing was written.
+  auto unreadable = std::exchange(kept_password, std::nullopt);
+  if (save_settings_locked(settings, error)) return true;
+  kept_password = std::move(unreadable);
+  return false;
 }
 
 void set_settings_clock_for_testing(std::function<Clock::time_point()> clock) {

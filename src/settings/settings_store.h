@@ -43,6 +43,10 @@ bool save_user_settings(const Json& settings, std::string* error = nullptr);
 // unprotected here (the map then has "" for it and a save keeps it).
 bool stored_password_unreadable();
 
+// Removes the stored proxy password, also one that cannot be unprotected here
+// (which a save of "" would keep). False, with the reason, when nothing was written.
+bool remove_proxy_password(std::string* error = nullptr);
+
 // JSON truth value: false, null, 0, "" and empty containers are false.
 bool truthy(const Json& value);
 

@@ -9,11 +9,14 @@
 #include <QTest>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "app_test_support.h"
 #include "cards/direct_download_card.h"
 #include "cards/log_card.h"
 #include "cards/save_card.h"
+#include "idm.h"
+#include "language/language_switch.h"
 #include "main_window/main_window.h"
 #include "paths.h"
 #include "qt_text.h"
@@ -134,6 +137,8 @@ class DownloadButtonsTest : public ::testing::Test {
 #else
     (void)with_idm;
 #endif
+    // As when the user comes back to the window.
+    window_->download_card()->refresh_idm_button();
   }
 
   // Clicks and serves the interface until the download has ended.
@@ -144,7 +149,7 @@ class DownloadButtonsTest : public ::testing::Test {
     EXPECT_FALSE(button("idm_button")->isEnabled());
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(button("internal_button")->isEnabled());
-    EXPECT_TRUE(button("idm_button")->isEnabled());
+    EXPECT_EQ(button("idm_button")->isEnabled(), downloads::find_idm().has_value());
   }
 
   QApplication& application_ = test_support::test_application();
@@ -190,13 +195,6 @@ TEST_F(DownloadButtonsTest, EveryOutcomeEndsInThePartsBox) {
       {"IDM, no folder", "idm_button", url("/files/a.bin"), QStringLiteral("/no/such/folder"), true,
        QStringLiteral("خطا: مسیر ذخیره معتبر نیست."), false},
 #ifndef _WIN32
-      {"IDM missing",
-       "idm_button",
-       url("/files/a.bin"),
-       {},
-       false,
-       QStringLiteral("IDM پیدا نشد: لطفاً IDM را نصب کنید یا مسیر IDMan.exe را به PATH اضافه کنید."),
-       false},
       {"IDM hand-off",
        "idm_button",
        url("/files/a.bin"),
@@ -224,6 +222,10 @@ TEST_F(DownloadButtonsTest, EveryOutcomeEndsInThePartsBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     use_search_path(c.idm_installed);
+#ifdef _WIN32
+    // No stand-in there: the IDM cases need the real program.
+    if (std::string_view(c.button) == "idm_button" && !downloads::find_idm()) continue;
+#endif
     window_->download_card()->set_direct_link(c.link);
     window_->save_card()->set_save_path(c.save_path.isEmpty() ? qt(common::path_utf8(folder_.path()))
                                                               : c.save_path);
@@ -245,6 +247,60 @@ TEST_F(DownloadButtonsTest, EveryOutcomeEndsInThePartsBox) {
   }
   EXPECT_EQ(folder_names(folder_.path()), std::vector<std::string>{"done.bin"});
 }
+
+#ifndef _WIN32
+// Where IDM cannot be found the button is disabled and its tooltip says why,
+// in the language in force; it comes back once the program is there.
+TEST_F(DownloadButtonsTest, TheIdmButtonFollowsWhetherIdmCanBeFound) {
+  window_->download_card()->set_direct_link(url("/files/a.bin"));
+  struct Case {
+    const char* what;
+    bool idm_installed;
+    const char* language;
+    QString tooltip;
+  } cases[] = {
+      {"missing", false, "fa",
+       QStringLiteral(
+           "IDM (Internet Download Manager) فقط روی ویندوز اجرا می‌شود و روی این سیستم پیدا نشد.")},
+      {"missing, English", false, "en",
+       QStringLiteral(
+           "IDM (Internet Download Manager) runs on Windows only and was not found on this system.")},
+      {"on the search path", true, "fa", QString()},
+      {"removed again", false, "fa",
+       QStringLiteral(
+           "IDM (Internet Download Manager) فقط روی ویندوز اجرا می‌شود و روی این سیستم پیدا نشد.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_language(c.language);
+    use_search_path(c.idm_installed);
+    auto* idm = button("idm_button");
+    EXPECT_EQ(idm->isEnabled(), c.idm_installed);
+    EXPECT_EQ(idm->toolTip(), c.tooltip);
+    EXPECT_EQ(idm->accessibleDescription(), c.tooltip);
+    EXPECT_TRUE(button("internal_button")->isEnabled()) << "the internal download needs no program";
+    if (c.idm_installed) continue;
+    QStringList boxes;
+    ScopedBoxAnswers answers([&](const BoxRequest& box) {
+      boxes << box.title;
+      return false;
+    });
+    QSignalSpy finished(window_.get(), &MainWindow::download_finished);
+    QTest::mouseClick(idm, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.isEmpty()) << "a disabled button starts nothing";
+    EXPECT_EQ(finished.count(), 0);
+  }
+  set_language("fa");
+
+  // A download ends with IDM gone: the button is not handed back.
+  use_search_path(false);
+  window_->download_card()->set_direct_link(url("/files/b.bin"));
+  ScopedBoxAnswers answers([](const BoxRequest&) { return false; });
+  click_and_wait("internal_button");
+  EXPECT_FALSE(button("idm_button")->isEnabled());
+}
+#endif
 
 // The bar moves while the body trickles in, and "لغو" stops the download
 // with no file left, no box, and the log saying so.

@@ -255,8 +255,10 @@ TEST_F(InboxTest, TheWheelOverAMessageScrollsTheListOneUnitPerNotch) {
 // A point inside the given occurrence of a piece of the text, on the box's viewport.
 QPoint point_of(QTextBrowser* box, const QString& piece, int occurrence = 0) {
   const QString text = box->toPlainText();
+  // An address is shown with joiners that keep it on one line.
+  const QString shown = text.contains(unbroken(piece)) ? unbroken(piece) : piece;
   int at = -1;
-  for (int i = 0; i <= occurrence; ++i) at = text.indexOf(piece, at + 1);
+  for (int i = 0; i <= occurrence; ++i) at = text.indexOf(shown, at + 1);
   QTextCursor cursor(box->document());
   cursor.setPosition(at + 2);
   return box->cursorRect(cursor).center();

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "app_test_support.h"
 #include "cards/custom_poster_card.h"
@@ -195,6 +197,39 @@ TEST_F(MainWindowTest, ClearLogLeavesOneLine) {
                     Qt::LeftButton);
   ASSERT_EQ(log_lines().size(), 1);
   EXPECT_TRUE(log_lines().front().endsWith(QStringLiteral("] لاگ پاک شد")));
+}
+
+// A link in the log stays on one line however narrow the log, and a copy of
+// it is the bare link, without the joiners that hold it together.
+TEST_F(MainWindowTest, LogKeepsALinkOnOneLineAndCopiesItBare) {
+  const QString link = QStringLiteral("https://www.imdb.com/title/tt9000001/reference/");
+  window_.log_message(QStringLiteral("لینک فیلم ") + link +
+                      QStringLiteral(" با موفقیت ذخیره شد و پوشه آن ساخته شد"));
+  auto* log = window_.log_card()->findChild<QPlainTextEdit*>(QStringLiteral("text_log"));
+  ASSERT_NE(log, nullptr);
+  log->resize(460, 300);
+  window_.show();
+  log->resize(460, 300);
+  QApplication::processEvents();
+
+  const QTextBlock block = log->document()->lastBlock();
+  const QString text = block.text();
+  const qsizetype start = text.indexOf(u'h');
+  const qsizetype end = text.lastIndexOf(u'/') + 1;
+  ASSERT_GE(start, 0);
+  QTextLayout* layout = block.layout();
+  ASSERT_GT(layout->lineCount(), 1) << "the line should wrap at this width";
+  for (int i = 1; i < layout->lineCount(); ++i) {
+    const int break_at = layout->lineAt(i).textStart();
+    EXPECT_FALSE(break_at > start && break_at < end)
+        << "the link breaks at " << break_at << " in " << text.mid(start, end - start).toStdString();
+  }
+
+  log->selectAll();
+  log->copy();
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.contains(link)) << copied.toStdString();
+  EXPECT_FALSE(copied.contains(QChar(0x2060)));
 }
 
 TEST_F(MainWindowTest, SavePathChooserCancelAndPick) {

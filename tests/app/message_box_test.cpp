@@ -102,11 +102,14 @@ bool reads_left_to_right(QString text, const QString& run, const QFont& font, Qt
   layout.beginLayout();
   for (auto line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(1e6);
   layout.endLayout();
-  const auto start = text.indexOf(run);
+  // The box may show the run with joiners that keep it on one line.
+  const QString shown = text.contains(run) ? run : unbroken(run);
+  const auto start = text.indexOf(shown);
   if (start < 0) return false;
   const auto line = layout.lineForTextPosition(int(start));
   qreal previous = -std::numeric_limits<qreal>::infinity();
-  for (auto i = start; i < start + run.size(); ++i) {
+  for (auto i = start; i < start + shown.size(); ++i) {
+    if (text[i] == WORD_JOINER) continue;
     const auto runs = line.glyphRuns(int(i), 1);
     if (runs.isEmpty() || runs.front().positions().isEmpty()) return false;
     const qreal x = runs.front().positions().front().x();
@@ -114,6 +117,26 @@ bool reads_left_to_right(QString text, const QString& run, const QFont& font, Qt
     previous = x;
   }
   return true;
+}
+
+// Whether the label, wrapped at its width as it draws itself, keeps the run on one line.
+bool on_one_line(const ShownLabel& label, const QString& run) {
+  QString text = label.text;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  const QString shown = text.contains(run) ? run : unbroken(run);
+  const auto start = text.indexOf(shown);
+  if (start < 0) return false;
+  QTextLayout layout(text, label.font);
+  QTextOption option;
+  option.setTextDirection(label.direction);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (auto line = layout.createLine(); line.isValid(); line = layout.createLine())
+    line.setLineWidth(label.contents.width());
+  layout.endLayout();
+  return layout.lineForTextPosition(int(start)).lineNumber() ==
+         layout.lineForTextPosition(int(start + shown.size() - 1)).lineNumber();
 }
 
 QString isolated(const QString& text) { return ltr_isolated(text); }
@@ -146,6 +169,11 @@ std::vector<BoxCase> box_cases() {
                       "بزند، هر چقدر هم که طولانی باشد و هر چقدر هم که واژه داشته باشد، تا پایان.") +
            isolated(episode),
        episode, true},
+      {"link_that_would_wrap",
+       QStringLiteral(
+           "فایل آپدیت در این سیستم اجرا نمی‌شود. نسخه مناسب را از صفحه دانلود بگیرید: ") +
+           QStringLiteral("https://www.example.org/vidorel/downloads/windows/latest/setup"),
+       QStringLiteral("https://www.example.org/vidorel/downloads/windows/latest/setup"), true},
       {"short_persian", QStringLiteral("ذخیره شد ✅"), QString(), true},
       {"english",
        QStringLiteral("Could not save the settings file: the disk is full. Free some space, then try again."),
@@ -187,6 +215,10 @@ TEST_P(MessageBoxTest, EveryLineLiesInsideTheLabelOnItsReadingSide) {
 
   if (!box.link.isEmpty()) {
     EXPECT_TRUE(reads_left_to_right(label.text, box.link, label.font, label.direction));
+    // Only at a space may a path still wrap.
+    if (!box.link.contains(u' ')) {
+      EXPECT_TRUE(on_one_line(label, box.link)) << "a link that fits a line is never broken inside";
+    }
   }
 }
 

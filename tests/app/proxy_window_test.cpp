@@ -158,6 +158,8 @@ TEST_F(ProxyWindowTest, ShowsEveryFieldInTheLanguageInForce) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(window->parentWidget(), &window_);
+    // Persian labels stand at the right, English ones at the left.
+    EXPECT_EQ(window->layoutDirection(), std::string(c.language) == "en" ? Qt::LeftToRight : Qt::RightToLeft);
 
     QStringList labels;
     for (auto* label : window->findChildren<QLabel*>()) labels << label->text();
@@ -202,7 +204,7 @@ TEST_F(ProxyWindowTest, ShowsEveryFieldInTheLanguageInForce) {
     // The save button is the rightmost, the close button 5 pixels to its left.
     auto* save = part<QPushButton>(window, "save_proxy_button");
     auto* close = part<QPushButton>(window, "close_button");
-    EXPECT_EQ(save->geometry().right(), 450 - 18 - 1);
+    EXPECT_EQ(save->mapTo(window.data(), QPoint(save->width() - 1, 0)).x(), 450 - 18 - 1);
     EXPECT_EQ(close->geometry().right() + 1 + 5, save->geometry().left());
 
     // Closing saves nothing and the window goes.
@@ -418,33 +420,45 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("TMDB از راه آن در دسترس نیست"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Also a password this machine cannot unprotect (the settings copied without
+// their key), which a plain save keeps as it was stored.
 TEST_F(ProxyWindowTest, TheRemoveControlDropsTheStoredPasswordAndKeepsTheRest) {
-  ASSERT_TRUE(settings::save_user_settings(Json{{"enable_proxy", true},
-                                                {"proxy_host", "10.0.0.2"},
-                                                {"proxy_port", "1080"},
-                                                {"proxy_username", "me"},
-                                                {"proxy_password", "s3cret-Pw"}}));
-  QPointer<ProxyWindow> window = open();
-  auto* forget = part<QPushButton>(window, "forget_password_button");
-  ASSERT_TRUE(forget->isEnabled());
-  std::vector<BoxRequest> boxes;
-  {
-    ScopedBoxAnswers answers([&boxes](const BoxRequest& box) { return boxes.push_back(box), true; });
-    QTest::mouseClick(forget, Qt::LeftButton);
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable" : "cannot be unprotected here");
+    ASSERT_TRUE(settings::save_user_settings(Json{{"enable_proxy", true},
+                                                  {"proxy_host", "10.0.0.2"},
+                                                  {"proxy_port", "1080"},
+                                                  {"proxy_username", "me"},
+                                                  {"proxy_password", "s3cret-Pw"}}));
+    if (!readable) {
+      std::filesystem::remove(app_data_ / ".secret_key");
+      EXPECT_EQ(stored().value("proxy_password", "x"), "");
+      ASSERT_TRUE(settings::stored_password_unreadable());
+    }
+    QPointer<ProxyWindow> window = open();
+    auto* forget = part<QPushButton>(window, "forget_password_button");
+    ASSERT_TRUE(forget->isEnabled());
+    std::vector<BoxRequest> boxes;
+    {
+      ScopedBoxAnswers answers([&boxes](const BoxRequest& box) { return boxes.push_back(box), true; });
+      QTest::mouseClick(forget, Qt::LeftButton);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(Json::parse(file_text()).value("proxy_password", "x"), "") << "gone from the file itself";
+    const Json now = stored();
+    EXPECT_FALSE(settings::stored_password_unreadable());
+    EXPECT_EQ(now.value("proxy_password", "x"), "");
+    EXPECT_EQ(now.value("proxy_username", ""), "me");
+    EXPECT_EQ(now.value("proxy_host", ""), "10.0.0.2");
+    EXPECT_FALSE(forget->isEnabled());
+    EXPECT_TRUE(part<QLineEdit>(window, "proxy_password_entry")->placeholderText().isEmpty());
+    window->close();
+    // With nothing stored the control has nothing to do.
+    window = open();
+    EXPECT_FALSE(part<QPushButton>(window, "forget_password_button")->isEnabled());
+    window->close();
   }
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
-  const Json now = stored();
-  EXPECT_EQ(now.value("proxy_password", "x"), "");
-  EXPECT_EQ(now.value("proxy_username", ""), "me");
-  EXPECT_EQ(now.value("proxy_host", ""), "10.0.0.2");
-  EXPECT_FALSE(forget->isEnabled());
-  EXPECT_TRUE(part<QLineEdit>(window, "proxy_password_entry")->placeholderText().isEmpty());
-  window->close();
-  // With nothing stored the control has nothing to do.
-  window = open();
-  EXPECT_FALSE(part<QPushButton>(window, "forget_password_button")->isEnabled());
-  window->close();
 }
 
 TEST_F(ProxyWindowTest, ATypeOfSomeOtherWritingIsShownAndKept) {

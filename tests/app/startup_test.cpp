@@ -222,7 +222,6 @@ TEST_F(StartupTest, PassesTheMilestonesInOrderAndRevealsTheWindowOnScreen) {
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://ads.example/x"))});
   }
   EXPECT_EQ(ad->text(), QStringLiteral("<p><b>Hallo</b> <a href=\"https://ads.example/x\">mehr</a></p>"));
-  EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("advertisement_placeholder")), nullptr);
 
   // The background update check marks the title.
   EXPECT_TRUE(

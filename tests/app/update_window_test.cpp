@@ -60,6 +60,8 @@ class UpdateWindowTest : public ::testing::Test {
         }),
         browser_([this](const QUrl& url) { opened_.push_back(url.toString()); }) {
     window_ = std::make_unique<MainWindow>();
+    // The download itself is the same on every system; only its last step differs.
+    runner()->set_runs_installers(true);
   }
 
   void publish(const std::string& version) { site_file("version.txt", version); }
@@ -352,6 +354,67 @@ TEST_F(UpdateWindowTest, StatusShowsTheNoticeOrUpToDateAndTheTitleFollows) {
     EXPECT_EQ(window_->windowTitle(), c.notice ? QStringLiteral("Vidorel 🎬 🔄") : QStringLiteral("Vidorel 🎬"))
         << c.name;
   }
+}
+
+// A system that cannot run the installer gets the download page offered, by
+// the check and by the status alike, and nothing is downloaded.
+TEST_F(UpdateWindowTest, WhereTheInstallerCannotRunTheQuestionOffersTheDownloadPage) {
+#ifndef _WIN32
+  EXPECT_FALSE(std::make_unique<MainWindow>()->findChild<UpdateRunner*>()->runs_installers());
+#endif
+  runner()->set_runs_installers(false);
+  publish("7.2.0");
+  site_file("dl/Vidorel.7.2.0.exe", installer_bytes(4000));
+  const QString offer = QStringLiteral(
+      "\n\nفایل نصب آپدیت برای ویندوز است. آیا می‌خواهید صفحه دانلود را باز کنید؟");
+  const QString page = qt(standin_.base_url()) + QStringLiteral("/vidorel");
+  struct Case {
+    const char* name;
+    QString entry;
+    bool notice;
+    bool answer;
+    QString box;
+  } cases[] = {
+      {"check, declined", CHECK_ENTRY, false, false,
+       QStringLiteral("آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0") +
+           offer},
+      {"check, accepted", CHECK_ENTRY, false, true,
+       QStringLiteral("آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0") +
+           offer},
+      {"status, accepted", STATUS_ENTRY, true, true,
+       QStringLiteral("آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است!\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0") +
+           offer},
+      {"status, no notice", STATUS_ENTRY, false, true,
+       QStringLiteral("وضعیت آپدیت|برنامه به‌روز است! 🎉")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::delete_update_notice();
+    if (c.notice) services::save_update_notice("7.1.0", "7.2.0");
+    boxes_.clear();
+    opened_.clear();
+    answers_left_ = {c.answer};
+    QSignalSpy opened_windows(runner(), &UpdateRunner::progress_window_opened);
+    run(c.entry);
+    EXPECT_EQ(box_summaries(), QStringList{c.box});
+    const bool offered = c.box.endsWith(offer);
+    EXPECT_EQ(opened_, offered && c.answer ? std::vector<QString>{page} : std::vector<QString>{});
+    EXPECT_EQ(opened_windows.count(), 0);
+  }
+  EXPECT_FALSE(dl_requested());
+  EXPECT_TRUE(installers_in_app_data().empty());
+
+  // Nothing newer, or no site to ask: the same answers as the full check.
+  publish("7.1.0");
+  boxes_.clear();
+  run(CHECK_ENTRY);
+  EXPECT_EQ(box_summaries(),
+            QStringList{QStringLiteral("بررسی آپدیت|برنامه به‌روز است! 🎉")});
+  test_support::configure_unreachable_publisher();
+  boxes_.clear();
+  run(CHECK_ENTRY);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(log_text().contains(QStringLiteral("] خطا در بررسی آپدیت: "))) << log_text().toStdString();
 }
 
 TEST_F(UpdateWindowTest, NoticeChangeFromTheWorkRetitlesTheWindow) {

@@ -1,6 +1,7 @@
 #include "cards/direct_download_card.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,11 @@
 #include "cards/card_parts.h"
 #include "cards/entry_menu.h"
 #include "cards/reflow_row.h"
+#include "idm.h"
+#include "language/language_switch.h"
+#include "qt_text.h"
 #include "style/app_style.h"
+#include "translations.h"
 
 namespace vidorel::app {
 
@@ -62,6 +67,9 @@ DirectDownloadCard::DirectDownloadCard(QWidget* parent) : QFrame(parent) {
   connect(clear_button_, &QPushButton::clicked, this, &DirectDownloadCard::on_clear_custom_url);
   connect(internal_button_, &QPushButton::clicked, this, &DirectDownloadCard::download_internal_requested);
   connect(idm_button_, &QPushButton::clicked, this, &DirectDownloadCard::download_idm_requested);
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::language_changed, this,
+          &DirectDownloadCard::refresh_idm_button);
+  refresh_idm_button();
 }
 
 QString DirectDownloadCard::direct_link() const { return entry_custom_url_->text(); }
@@ -86,8 +94,28 @@ void DirectDownloadCard::set_inputs_enabled(bool enabled) {
 }
 
 void DirectDownloadCard::set_downloads_enabled(bool enabled) {
+  downloads_enabled_ = enabled;
   internal_button_->setEnabled(enabled);
-  idm_button_->setEnabled(enabled);
+  refresh_idm_button();
+}
+
+void DirectDownloadCard::refresh_idm_button() {
+  const bool found = downloads::find_idm().has_value();
+  idm_button_->setEnabled(downloads_enabled_ && found);
+#ifdef _WIN32
+  const char* missing = "idm_not_found";
+#else
+  const char* missing = "idm_windows_only";
+#endif
+  const QString why = found ? QString() : qt(i18n::t(missing));
+  idm_button_->setToolTip(why);
+  idm_button_->setAccessibleDescription(why);
+}
+
+// Back at the window, the user may have installed IDM meanwhile.
+bool DirectDownloadCard::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) refresh_idm_button();
+  return QFrame::event(event);
 }
 
 }  // namespace vidorel::app

@@ -21,7 +21,14 @@ class DirectDownloadCard : public QFrame {
   void on_paste_custom_url();
   void on_clear_custom_url();
   void set_inputs_enabled(bool enabled);
+  // The IDM button also needs the program: without it the button stays
+  // disabled, its tooltip saying why.
   void set_downloads_enabled(bool enabled);
+  // Looks for IDM again (it may have been installed or removed meanwhile).
+  void refresh_idm_button();
+
+ protected:
+  bool event(QEvent* event) override;
 
  signals:
   void log_requested(const QString& line);
@@ -34,6 +41,7 @@ class DirectDownloadCard : public QFrame {
   QPushButton* idm_button_ = nullptr;
   QPushButton* paste_button_ = nullptr;
   QPushButton* clear_button_ = nullptr;
+  bool downloads_enabled_ = true;
 };
 
 }  // namespace vidorel::app

@@ -2,10 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextOption>
 #include <QTime>
 #include <QVBoxLayout>
@@ -15,6 +17,27 @@
 #include "style/app_style.h"
 
 namespace vidorel::app {
+namespace {
+
+// A copied selection leaves the joiners and isolates behind: a link pasted
+// into a browser must be the link.
+class LogText : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* data = new QMimeData;
+    data->setText(without_direction_marks(textCursor().selection().toPlainText()));
+    return data;
+  }
+};
+
+// Links and paths up to this long never break inside; a longer one may, rather
+// than run past the log's edge.
+constexpr qsizetype UNBROKEN_LINK_LENGTH = 64;
+
+}  // namespace
 
 LogCard::LogCard(QWidget* parent) : QFrame(parent) {
   auto* layout = set_up_card(this, "log_card", 6);
@@ -37,7 +60,7 @@ LogCard::LogCard(QWidget* parent) : QFrame(parent) {
   header->addWidget(heading);
   layout->addLayout(header);
 
-  text_log_ = new QPlainTextEdit(this);
+  text_log_ = new LogText(this);
   text_log_->setObjectName(QStringLiteral("text_log"));
   text_log_->setAccessibleName(heading->text());
   text_log_->setReadOnly(true);
@@ -63,8 +86,8 @@ LogCard::LogCard(QWidget* parent) : QFrame(parent) {
   connect(reset_button_, &QPushButton::clicked, this, &LogCard::reset_requested);
 }
 
-// The lines with their isolates, as a reader's screen gets them; only the
-// joiners that keep "://" together are the log's own.
+// The lines with their isolates, as a reader's screen gets them; the joiners
+// that keep links whole are the log's own.
 QString LogCard::text() const {
   QString text = text_log_->toPlainText();
   text.remove(WORD_JOINER);
@@ -72,9 +95,9 @@ QString LogCard::text() const {
 }
 
 void LogCard::log_message(const QString& message) {
-  // Links and paths read left to right, and a link never breaks after its
-  // "https://", where the line breaker would otherwise take the slashes.
-  QString shown = isolate_paths(message);
+  // Links and paths read left to right and stay on one line; a long one still
+  // never breaks after its "https://", where the line breaker would take the slashes.
+  QString shown = unbroken_isolates(isolate_paths(message), UNBROKEN_LINK_LENGTH);
   shown.replace(QStringLiteral("://"), QStringLiteral("://") + WORD_JOINER);
   text_log_->appendPlainText(QStringLiteral("[%1] %2").arg(
       ltr_isolated(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), shown));

@@ -60,6 +60,8 @@ DownloadWindow::DownloadWindow(QWidget* parent) : QDialog(parent) {
   // The share is its own label: styles draw a bar's text unevenly right to left.
   bar_->setTextVisible(false);
   bar_->setMinimumHeight(18);
+  // Filled from the left, as every bar of the program.
+  bar_->setLayoutDirection(Qt::LeftToRight);
   column->addWidget(bar_);
 
   auto* figures = new QHBoxLayout();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -68,6 +70,12 @@ class MessageText : public QTextBrowser {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  // A copied link keeps none of the joiners that hold it on one line.
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* data = new QMimeData;
+    data->setText(without_direction_marks(textCursor().selection().toPlainText()));
+    return data;
+  }
   void wheelEvent(QWheelEvent* event) override {
     for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
       if (auto* list = dynamic_cast<MessageList*>(above)) {
@@ -86,7 +94,7 @@ void mark_links(QTextBrowser* box, const std::string& text) {
   std::vector<std::string> marked;
   QTextCursor from(box->document());
   for (const auto& url : urls) {
-    QTextCursor found = box->document()->find(qt(url), from, QTextDocument::FindCaseSensitively);
+    QTextCursor found = box->document()->find(unbroken(qt(url)), from, QTextDocument::FindCaseSensitively);
     if (found.isNull()) continue;
     from = found;
     from.clearSelection();
@@ -122,7 +130,13 @@ QTextBrowser* make_message_text(const std::string& text, QWidget* parent) {
   palette.setColor(QPalette::Link, QColor(QString::fromLatin1(LINK_COLOUR)));
   box->setPalette(palette);
   box->ensurePolished();
-  box->setPlainText(qt(text));
+  // Each address on one line: the text wraps before it, not inside it.
+  QString shown = qt(text);
+  auto urls = services::extract_urls(text);
+  std::sort(urls.begin(), urls.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (const auto& url : urls)
+    if (shown.contains(qt(url))) shown.replace(qt(url), unbroken(qt(url)));
+  box->setPlainText(shown);
   mark_links(box, text);
   const int margin = static_cast<int>(box->document()->documentMargin());
   box->setFixedHeight(box->fontMetrics().lineSpacing() * TEXT_LINES + 2 * margin + 2 * box->frameWidth());

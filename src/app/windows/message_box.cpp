@@ -17,6 +17,9 @@ ScopedBoxAnswers::Answerer& answerer() {
 
 bool english() { return qt_texts_language() == "en"; }
 
+// About a line of the widest box on a 1024 pixels wide screen.
+constexpr qsizetype LONGEST_UNBROKEN_RUN = 64;
+
 // Our own button texts: Qt's Persian ones carry a mnemonic ampersand inside
 // the word, and its underline breaks the letters' joining.
 QString button_text(QMessageBox::StandardButton button) {
@@ -37,7 +40,8 @@ QString button_text(QMessageBox::StandardButton button) {
 // A box of the program: paths and links inside its text read left to right,
 // Persian text stands at the right, and the box grows with its text.
 void dress(QMessageBox& box) {
-  box.setText(isolate_paths(box.text()));
+  // A link or path that fits on a line of the box is never broken inside.
+  box.setText(unbroken_isolates(isolate_paths(box.text()), LONGEST_UNBROKEN_RUN));
   for (auto* button : box.buttons()) {
     const auto which = box.standardButton(button);
     if (which != QMessageBox::NoButton) button->setText(button_text(which));

@@ -43,7 +43,7 @@ QString test_button_text() { return local_text("🔌 آزمایش اتصال", "
 
 QLabel* add_label(QVBoxLayout* column, const QString& text, QWidget* parent) {
   auto* label = make_role_label(text, "caption", parent);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   column->addWidget(label);
   column->addSpacing(2);
   return label;
@@ -84,8 +84,8 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   setWindowTitle(tr_text("proxy_settings"));
   setModal(false);
   setFixedSize(450, 400);
-  // A column read from the left, as the labels stand.
-  setLayoutDirection(Qt::LeftToRight);
+  // The column reads from the side of its language: Persian labels at the right.
+  setLayoutDirection(i18n::CURRENT_LANGUAGE() == "en" ? Qt::LeftToRight : Qt::RightToLeft);
   fill_with_window_background(this);
 
   auto* column = new QVBoxLayout(this);
@@ -103,6 +103,7 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   type_combo_->setObjectName(QStringLiteral("proxy_type_combo"));
   type_combo_->setEditable(false);
   for (const char* type : PROXY_TYPES) type_combo_->addItem(qt(type));
+  type_combo_->setLayoutDirection(Qt::LeftToRight);
   type_combo_->setAccessibleName(tr_text("proxy_type"));
   type_label->setBuddy(type_combo_);
   column->addWidget(type_combo_);
@@ -119,7 +120,11 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   forget_button_->setAccessibleName(forget_button_->text());
   column->addWidget(forget_button_, 0, Qt::AlignLeading);
 
-  auto* buttons = new QHBoxLayout;
+  // The buttons keep their places in both languages: save at the right edge.
+  auto* button_row = new QWidget(this);
+  button_row->setLayoutDirection(Qt::LeftToRight);
+  auto* buttons = new QHBoxLayout(button_row);
+  buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(5);
   test_label_ = test_button_text();
   test_button_ = make_button(test_label_, "info", this);
@@ -133,7 +138,7 @@ ProxyWindow::ProxyWindow(MainWindow* main_window) : QDialog(main_window), main_w
   buttons->addStretch(1);
   buttons->addWidget(close_button_);
   buttons->addWidget(save_button_);
-  column->addLayout(buttons);
+  column->addWidget(button_row);
   column->addStretch(1);
 
   connect(save_button_, &QPushButton::clicked, this, [this] { save_proxy_settings(); });
@@ -184,10 +189,8 @@ void ProxyWindow::fill_from_settings() {
 }
 
 bool ProxyWindow::forget_password() {
-  Json settings = settings::load_user_settings();
-  settings["proxy_password"] = "";
   std::string error;
-  if (!settings::save_user_settings(settings, &error)) {
+  if (!settings::remove_proxy_password(&error)) {
     show_error(this, tr_text("error"), save_failure_text(error));
     return false;
   }

@@ -96,15 +96,17 @@ class ShareWindow : public QDialog {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* label = make_role_label(QStringLiteral("🔖 انتخاب پیام وضعیت (اختیاری):"), "heading", row);
-    column->addWidget(label, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    column->addWidget(label, 0, Qt::AlignRight | Qt::AlignAbsolute);
 
-    // The choices run from the left, as their order reads on the screen.
+    // The choices keep their order from the left, the group standing at the
+    // right under its Persian heading.
     auto* line = new QWidget(row);
     line->setObjectName(QStringLiteral("share_status_buttons"));
     line->setLayoutDirection(Qt::LeftToRight);
     auto* buttons = new QHBoxLayout(line);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
+    buttons->addStretch(1);
     const bool series = member_text(info_, "media_type") == "tv";
     for (const auto& choice : STATUS_CHOICES) {
       if (choice.series_only && !series) continue;
@@ -119,7 +121,6 @@ class ShareWindow : public QDialog {
         status_button(QStringLiteral("🗑 پاک کردن"), "secondary", "share_status_clear", line);
     connect(clear, &QPushButton::clicked, this, [this] { set_status(QString()); });
     buttons->addWidget(clear);
-    buttons->addStretch(1);
     column->addWidget(line);
     return row;
   }

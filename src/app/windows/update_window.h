@@ -69,6 +69,12 @@ class UpdateRunner : public QObject {
   bool start_status();
   bool running() const;
 
+  // Whether this system can run the downloaded installer (a Windows program).
+  // Where it cannot, the check and the status offer the download page instead
+  // of downloading it; tests of the download set it on any system.
+  bool runs_installers() const { return runs_installers_; }
+  void set_runs_installers(bool runs) { runs_installers_ = runs; }
+
   // The open progress window; nothing between downloads.
   UpdateProgressWindow* progress_window() const { return progress_; }
   // What the work reports through (callable from any thread).
@@ -92,10 +98,20 @@ class UpdateRunner : public QObject {
   QPointer<UpdateProgressWindow> progress_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> closing_{false};
+#ifdef _WIN32
+  bool runs_installers_ = true;
+#else
+  bool runs_installers_ = false;
+#endif
 };
 
 // The window's runner; nothing before install_updates.
 UpdateRunner* update_runner_of(const MainWindow* window);
+
+// Where the installer cannot run: the check on demand and the status, each
+// offering the download page for a newer version rather than its download.
+void check_offering_download_page(services::UpdateInteraction& interaction);
+void status_offering_download_page(services::UpdateInteraction& interaction);
 
 // Binds "🔍 بررسی آپدیت جدید" and "📋 وضعیت آپدیت" of the menu bar (once).
 void install_updates(MainWindow* window);
