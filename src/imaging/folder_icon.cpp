@@ -54,9 +54,7 @@ std::u32string first_characters(const std::string& text, size_t count) {
 
 }  // namespace
 
-void create_folder_mask_png(const std::filesystem::path& mask_path, QSize size) {
-  std::error_code ec;
-  if (std::filesystem::exists(mask_path, ec)) return;
+QImage folder_mask_image(QSize size) {
   const int w = size.width(), h = size.height();
   if (w <= 0 || h <= 0) throw std::invalid_argument("empty mask size");
   QImage mask(w, h, QImage::Format_Grayscale8);
@@ -68,8 +66,14 @@ void create_folder_mask_png(const std::filesystem::path& mask_path, QSize size) 
   fill_rounded_rect(
       mask, QRect(QPoint(tab_x, 0), QPoint(tab_x + static_cast<int>(0.55 * w), static_cast<int>(0.22 * h))),
       static_cast<int>(0.08 * h), white);
+  return mask;
+}
+
+void create_folder_mask_png(const std::filesystem::path& mask_path, QSize size) {
+  std::error_code ec;
+  if (std::filesystem::exists(mask_path, ec)) return;
   std::string error;
-  if (!save_png(mask, mask_path, &error)) throw std::runtime_error(error);
+  if (!save_png(folder_mask_image(size), mask_path, &error)) throw std::runtime_error(error);
 }
 
 bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
@@ -83,16 +87,23 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
     return false;
   }
   try {
+    // The shipped mask, or one at a path the caller chose; without either the
+    // shape is drawn here, never written to whatever folder the program runs in.
     std::filesystem::path chosen = common::resource_dir() / mask_path;
     if (!std::filesystem::exists(chosen, ec)) chosen = mask_path;
-    if (!std::filesystem::exists(chosen, ec)) create_folder_mask_png(chosen);
+    if (!std::filesystem::exists(chosen, ec) && chosen.is_absolute()) create_folder_mask_png(chosen);
 
     std::string reason;
     auto poster = load_image(poster_path, &reason);
     if (!poster) throw std::runtime_error(reason);
-    auto mask_image = load_image(chosen, &reason);
-    if (!mask_image) throw std::runtime_error(reason);
-    const QImage mask = mask_image->convertToFormat(QImage::Format_Grayscale8);
+    QImage mask;
+    if (std::filesystem::exists(chosen, ec)) {
+      auto mask_image = load_image(chosen, &reason);
+      if (!mask_image) throw std::runtime_error(reason);
+      mask = mask_image->convertToFormat(QImage::Format_Grayscale8);
+    } else {
+      mask = folder_mask_image();
+    }
     const int w = mask.width(), h = mask.height();
 
     QImage icon(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <filesystem>
 #include <optional>
@@ -22,8 +23,9 @@ bool create_folder_icon_from_poster(const std::filesystem::path& poster_path,
                                     const std::optional<std::string>& title_text = std::nullopt,
                                     std::string_view dub_sub = "", std::string* error = nullptr);
 
-// Writes the folder shape (black, two white rounded rectangles) as PNG unless a
-// file is already there. Throws on failure.
+// The folder shape: black, two white rounded rectangles.
+QImage folder_mask_image(QSize size = QSize(400, 400));
+// Writes the folder shape as PNG unless a file is already there. Throws on failure.
 void create_folder_mask_png(const std::filesystem::path& mask_path = "folder_mask.png",
                             QSize size = QSize(400, 400));
 

@@ -124,6 +124,31 @@ TEST_F(FolderIconTest, MissingMaskIsGeneratedWhereTheNameLeads) {
   EXPECT_EQ(test_support::read_text(mask), "keep");
 }
 
+// Without a shipped mask the shape is drawn in memory: nothing lands in the
+// folder the program happens to run in.
+TEST_F(FolderIconTest, WithoutAShippedMaskNothingIsWrittenToTheWorkingFolder) {
+  ASSERT_TRUE(save_jpeg(test_support::solid_image(532, 782, qRgb(30, 90, 200)), dir_ / "poster.jpg"));
+  const test_support::TempDir empty_resources, working;
+  common::set_resource_dir_for_testing(empty_resources.path());
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(working.path());
+  const bool made =
+      create_folder_icon_from_poster(dir_ / "poster.jpg", dir_ / "i.ico", "folder_mask.png", {}, "sub");
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(made) << log();
+  EXPECT_TRUE(std::filesystem::is_empty(working.path()));
+  QImageReader reader(QString::fromStdString((dir_ / "i.ico").string()), "ico");
+  QImage biggest;
+  for (int i = 0; i < reader.imageCount(); ++i) {
+    reader.jumpToImage(i);
+    if (QImage image = reader.read(); image.width() > biggest.width()) biggest = image;
+  }
+  ASSERT_EQ(biggest.size(), QSize(256, 256));
+  biggest = biggest.convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(biggest.pixel(128, 200)), 255);
+  EXPECT_EQ(qAlpha(biggest.pixel(240, 10)), 0) << "beside the tab";
+}
+
 TEST_F(FolderIconTest, MissingPosterGivesFalseAndALogLine) {
   EXPECT_FALSE(create_folder_icon_from_poster(dir_ / "none.jpg", dir_ / "i.ico"));
   EXPECT_NE(log().find("پوستر برای ساخت آیکن یافت نشد: "), std::string::npos);
