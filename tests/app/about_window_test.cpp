@@ -50,9 +50,9 @@ QString usage_reports_text() {
 
 QString isolated(const char* text) { return QChar(0x2066) + QString::fromUtf8(text) + QChar(0x2069); }
 
-class InfoWindowTest : public ::testing::Test {
+class TextDialogTest : public ::testing::Test {
  protected:
-  ~InfoWindowTest() override { common::set_install_config(original_); }
+  ~TextDialogTest() override { common::set_install_config(original_); }
 
   // The frame both windows share.
   static void expect_frame(QDialog& dialog, const QString& title, QSize size) {
@@ -76,7 +76,7 @@ class InfoWindowTest : public ::testing::Test {
   QWidget parent_;
 };
 
-TEST_F(InfoWindowTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
+TEST_F(TextDialogTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
   ASSERT_STREQ(VERSION, "7.1.0");
   auto config = original_;
   config.publisher_site = "https://vidorel.example";
@@ -112,7 +112,7 @@ TEST_F(InfoWindowTest, AboutShowsTheVersionTheCreditsAndTheFeatures) {
   EXPECT_TRUE(texts_of(lines).at(2).contains(QChar(0x200D))) << "one joined emoji";
 }
 
-TEST_F(InfoWindowTest, AboutLeavesOutASiteThatIsNotConfigured) {
+TEST_F(TextDialogTest, AboutLeavesOutASiteThatIsNotConfigured) {
   auto config = original_;
   config.publisher_site.clear();
   common::set_install_config(config);
@@ -122,7 +122,7 @@ TEST_F(InfoWindowTest, AboutLeavesOutASiteThatIsNotConfigured) {
   EXPECT_EQ(texts.at(5), QStringLiteral("✨ قابلیت‌ها:"));
 }
 
-TEST_F(InfoWindowTest, AboutSaysWhatAUsageReportHoldsAndTheWholeWindowFits) {
+TEST_F(TextDialogTest, AboutSaysWhatAUsageReportHoldsAndTheWholeWindowFits) {
   std::unique_ptr<QDialog> dialog(make_about_window(&parent_));
   auto* line = dialog->findChild<QLabel*>(QStringLiteral("usage_reports_line"));
   ASSERT_NE(line, nullptr);
@@ -141,7 +141,7 @@ TEST_F(InfoWindowTest, AboutSaysWhatAUsageReportHoldsAndTheWholeWindowFits) {
   EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line is not cut";
 }
 
-TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
+TEST_F(TextDialogTest, HelpListsTheFiveStepsInOrder) {
   std::unique_ptr<QDialog> dialog(make_help_window(&parent_));
   expect_frame(*dialog, QStringLiteral("راهنمای برنامه"), QSize(480, 520));
   const auto lines = lines_of(*dialog);
@@ -175,7 +175,7 @@ TEST_F(InfoWindowTest, HelpListsTheFiveStepsInOrder) {
     EXPECT_EQ(labels[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute) << i;
 }
 
-TEST_F(InfoWindowTest, CloseShutsTheWindow) {
+TEST_F(TextDialogTest, CloseShutsTheWindow) {
   for (auto* make : {&make_about_window, &make_help_window}) {
     QPointer<QDialog> dialog = make(&parent_);
     dialog->show();

@@ -7,42 +7,42 @@
 #include "install_config.h"
 #include "qt_text.h"
 #include "version.h"
-#include "windows/info_window.h"
+#include "windows/text_dialog.h"
 
 namespace vidorel::app {
 
 QDialog* make_about_window(QWidget* parent) {
-  auto window = make_info_window(parent, QStringLiteral("درباره برنامه"), 420, 520);
+  auto window = make_text_dialog(parent, QStringLiteral("درباره برنامه"), 420, 520);
   window.dialog->setObjectName(QStringLiteral("about_window"));
   auto& column = *window.column;
 
   column.addSpacing(10);
-  add_info_line(window, QStringLiteral("🎬 Vidorel"), 18, true, "#2c3e50", true);
+  add_dialog_line(window, QStringLiteral("🎬 Vidorel"), 18, true, "#2c3e50", true);
   column.addSpacing(2);
-  add_info_line(window, QStringLiteral("نسخه ") + qt(VERSION), 11, false, "#7f8c8d", true);
+  add_dialog_line(window, QStringLiteral("نسخه ") + qt(VERSION), 11, false, "#7f8c8d", true);
   column.addSpacing(10);
 
   // Addresses read left to right inside the right-to-left window.
-  add_info_line(window, QStringLiteral("👨‍💻 توسعه‌دهنده: ") + qt(DEVELOPER_NAME), 11,
-                true, "#34495e");
-  add_info_line(window, ltr_isolated(qt(DEVELOPER_HANDLE)), 10, false, "#3498db");
-  add_info_line(window, ltr_isolated(qt(DEVELOPER_EMAIL)), 10, false, "#2c3e50");
+  add_dialog_line(window, QStringLiteral("👨‍💻 توسعه‌دهنده: ") + qt(DEVELOPER_NAME), 11,
+                  true, "#34495e");
+  add_dialog_line(window, ltr_isolated(qt(DEVELOPER_HANDLE)), 10, false, "#3498db");
+  add_dialog_line(window, ltr_isolated(qt(DEVELOPER_EMAIL)), 10, false, "#2c3e50");
   // An installation without a site has no address to show.
   if (const auto& site = common::install_config().publisher_site; !site.empty())
-    add_info_line(window, ltr_isolated(qt(site)), 10, false, "#3498db");
+    add_dialog_line(window, ltr_isolated(qt(site)), 10, false, "#3498db");
   column.addSpacing(10);
 
-  add_info_line(window, QStringLiteral("✨ قابلیت‌ها:"), 11, true, "#34495e");
+  add_dialog_line(window, QStringLiteral("✨ قابلیت‌ها:"), 11, true, "#34495e");
   column.addSpacing(4);
   for (const auto& feature :
        {QStringLiteral("📥 دانلود خودکار پوستر‌ها"),
         QStringLiteral("🎬 ذخیره تریلر‌ها"), QStringLiteral("📂 ساخت آیکون پوشه"),
         QStringLiteral("📝 ترجمه به فارسی"), QStringLiteral("💾 ذخیره خلاصه داستان")})
-    add_info_line(window, feature, 10, false, "#2c3e50");
+    add_dialog_line(window, feature, 10, false, "#2c3e50");
   column.addSpacing(10);
 
   // Says exactly what leaves the machine, and where it is switched off.
-  auto* reports = add_info_line(
+  auto* reports = add_dialog_line(
       window,
       QStringLiteral(
           "📊 هر گزارش استفاده شامل این‌هاست: شناسه دستگاه، نوع کار (شروع، بستن یا ذخیره فیلم)، "

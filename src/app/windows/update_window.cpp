@@ -21,8 +21,8 @@
 #include "update_notice.h"
 #include "update_version.h"
 #include "version.h"
-#include "windows/info_window.h"
 #include "windows/message_box.h"
+#include "windows/text_dialog.h"
 #include "windows/web_links.h"
 
 namespace vidorel::app {
@@ -37,8 +37,8 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(0);
-  InfoWindow frame{this, column};
-  add_info_line(frame, QStringLiteral("📥 دانلود آپدیت در حال انجام..."), 12, true, "#2c3e50", true);
+  TextDialog frame{this, column};
+  add_dialog_line(frame, QStringLiteral("📥 دانلود آپدیت در حال انجام..."), 12, true, "#2c3e50", true);
   column->addSpacing(10);
 
   column->addSpacing(10);
@@ -50,9 +50,9 @@ UpdateProgressWindow::UpdateProgressWindow(QWidget* parent) : QDialog(parent) {
   column->addWidget(bar_, 0, Qt::AlignHCenter);
   column->addSpacing(10);
 
-  percent_label_ = add_info_line(frame, QStringLiteral("0%"), 10, false, "#34495e", true);
+  percent_label_ = add_dialog_line(frame, QStringLiteral("0%"), 10, false, "#34495e", true);
   percent_label_->setObjectName(QStringLiteral("update_percent_label"));
-  speed_label_ = add_info_line(frame, QString(), 9, false, "#7f8c8d", true);
+  speed_label_ = add_dialog_line(frame, QString(), 9, false, "#7f8c8d", true);
   speed_label_->setObjectName(QStringLiteral("update_speed_label"));
   column->addStretch(1);
 }

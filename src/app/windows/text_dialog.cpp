@@ -1,4 +1,4 @@
-#include "windows/info_window.h"
+#include "windows/text_dialog.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -34,7 +34,7 @@ constexpr Qt::Alignment TEXT_ALIGNMENT = Qt::AlignRight | Qt::AlignAbsolute;
 
 }  // namespace
 
-InfoWindow make_info_window(QWidget* parent, const QString& title, int width, int height) {
+TextDialog make_text_dialog(QWidget* parent, const QString& title, int width, int height) {
   auto* dialog = new QDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(title);
@@ -53,8 +53,8 @@ InfoWindow make_info_window(QWidget* parent, const QString& title, int width, in
   return {dialog, column};
 }
 
-QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool bold, const char* colour,
-                      bool centred, int indent) {
+QLabel* add_dialog_line(TextDialog& window, const QString& text, int points, bool bold, const char* colour,
+                        bool centred, int indent) {
   auto* label = new QLabel(text, window.dialog);
   label->setFont(segoe_font(points, bold));
   // The colour by its role, so each look gives its own shade of it.
@@ -66,7 +66,7 @@ QLabel* add_info_line(InfoWindow& window, const QString& text, int points, bool 
   return label;
 }
 
-void add_close_button(InfoWindow& window, int space_above, int space_below) {
+void add_close_button(TextDialog& window, int space_above, int space_below) {
   window.column->addSpacing(space_above);
   auto* button = make_button(QStringLiteral("بستن"), "primary", window.dialog);
   button->setObjectName(QStringLiteral("close_button"));
