@@ -13,24 +13,11 @@ namespace {
 // brought up to date when nothing happens.
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
 
-// The lines of the run that tell where it stands, as the batch words them.
-constexpr std::string_view LINK_BEGUN = "در حال پردازش لینک: ";
-constexpr std::string_view TITLE_FOUND = "اطلاعات فیلم دریافت شد: ";
-constexpr std::string_view COLLECTION_FILM = "در حال پردازش فیلم کالکشن: ";
-
 // What --quiet still shows: warnings, failures and the stop of the run.
 bool shown_when_quiet(std::string_view line) {
   for (std::string_view start : {"⚠", "❌", "⏹", "خطا"})
     if (line.starts_with(start)) return true;
   return false;
-}
-
-// "Title / عنوان": the English title, else the Persian one.
-std::string title_of(std::string_view titles) {
-  const auto slash = titles.find(" / ");
-  const auto english = common::strip_white_space(titles.substr(0, slash));
-  if (!english.empty() || slash == std::string_view::npos) return english;
-  return common::strip_white_space(titles.substr(slash + 3));
 }
 
 }  // namespace
@@ -71,21 +58,18 @@ void BuildTerminal::redraw() {
   drawn_ = text;
 }
 
-// Called with the mutex held.
-void BuildTerminal::follow(std::string_view line) {
-  const std::string plain = common::strip_isolates(line);
-  const std::string_view text = plain;
-  if (text.starts_with(LINK_BEGUN))
-    run_.link_started(std::string(text.substr(LINK_BEGUN.size())), RunProgress::Clock::now());
-  else if (text.starts_with(TITLE_FOUND))
-    run_.title_known(title_of(text.substr(TITLE_FOUND.size())));
-  else if (text.starts_with(COLLECTION_FILM))
-    run_.title_known(common::strip_white_space(text.substr(COLLECTION_FILM.size())));
+void BuildTerminal::link_begun(std::size_t, std::size_t, std::string_view link) {
+  std::lock_guard lock(mutex_);
+  run_.link_started(common::strip_isolates(link), RunProgress::Clock::now());
+}
+
+void BuildTerminal::title_known(std::string_view title) {
+  std::lock_guard lock(mutex_);
+  run_.title_known(common::strip_white_space(title));
 }
 
 void BuildTerminal::log(std::string_view line) {
   std::lock_guard lock(mutex_);
-  follow(line);
   const std::string shown = terminal_message(line, Lines::many);
   if (options_.quiet && (!shown_when_quiet(shown) || common::strip_isolates(line) == last_error_)) return;
   if (status_) status_->clear();

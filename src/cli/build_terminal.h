@@ -37,6 +37,8 @@ class BuildTerminal : public folders::BatchInteraction {
   void progress(int value, int maximum) override;
   folders::Answer ask(std::string_view title, std::string_view text) override;
   void error(std::string_view title, std::string_view text) override;
+  void link_begun(std::size_t index, std::size_t total, std::string_view link) override;
+  void title_known(std::string_view title) override;
 
   // A line of the program's own on stderr, shown even when quiet.
   void notice(std::string_view line);
@@ -44,7 +46,6 @@ class BuildTerminal : public folders::BatchInteraction {
   void finish();
 
  private:
-  void follow(std::string_view line);
   void redraw();
 
   CommandIo& io_;

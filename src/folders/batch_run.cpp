@@ -1,3 +1,18 @@
+// How a run goes, and on which thread each step runs:
+//
+//   save_movies                               the caller's thread ("the run's")
+//     └ each link: begin_link, filings_of,    run's thread; lookups come from the
+//       duplicate question, lookup            look-ahead, begun on the worker pool
+//         └ collection_members                run's thread (their lookups likewise)
+//         └ each title: make_title_folder     run's thread, under the index lock
+//           └ TitleJob → fill                 worker pool (look-ahead on; else the
+//               └ fill_title_folder           run's thread), FILLS_AT_ONCE at most;
+//                   (posters: worker pool)    reports and state changes come back
+//                                             through OrderedOutput in link order
+//     └ finish: wait for the fills, summary, movie_saved   run's thread
+//
+// The dry run (batch_plan.cpp) takes the same link decisions (link_plan.h)
+// and lists the files the fill's steps would write.
 #include "batch_run.h"
 
 #include <algorithm>
@@ -12,6 +27,7 @@
 #include "folder_naming.h"
 #include "history_store.h"
 #include "imdb_index.h"
+#include "link_plan.h"
 #include "log.h"
 #include "look_ahead.h"
 #include "markers.h"
@@ -44,15 +60,20 @@ class LinkFailure : public std::runtime_error {
 
 using metadata::TitleRecord;
 
-struct Title {
-  std::string imdb_id;
-  TitleRecord record;
-  bool collection_title = false;
-  std::vector<metadata::MissingPart> missing;  // parts of the record that did not come
+// One title on its way through the run: what it is, the link it came from,
+// the filings known when the user was asked, and once made, its folder.
+struct TitleJob {
+  LinkTitle title;
+  std::string link;
+  std::size_t link_index = 0;
+  std::string mode;  // "dub" or "sub"
   // A folder an earlier run left unfinished, completed in place.
   std::optional<fs::path> unfinished_folder;
   // The folders filed for the id when the user was asked (or none was).
   std::vector<std::string> known_paths;
+  fs::path folder;
+
+  std::string where() const { return "save_movies > link " + link + " > title " + title.imdb_id; }
 };
 
 std::vector<std::string> paths_of(const std::vector<ImdbItem>& items) {
@@ -62,32 +83,16 @@ std::vector<std::string> paths_of(const std::vector<ImdbItem>& items) {
   return paths;
 }
 
-// An unfinished folder of the id in the current mode and save folder, to
-// complete rather than file the title again.
-std::optional<fs::path> unfinished_folder(const std::vector<ImdbItem>& items, const std::string& mode,
-                                          const fs::path& save_path) {
-  for (const auto& item : items) {
-    if (!item.path) continue;
-    const auto folder = common::utf8_path(*item.path);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) || !read_incomplete_marker(folder)) continue;
-    if (!fs::equivalent(folder.parent_path(), save_path, ec) || ec) continue;
-    if (read_mode_from_folder(folder).value_or(mode) == mode) return folder;
-  }
-  return std::nullopt;
-}
-
-// A folder of exactly the name that holds nothing (a run stopped before its
-// markers) is taken again rather than numbered.
-bool is_empty_folder(const fs::path& folder) {
-  std::error_code ec;
-  return fs::is_directory(folder, ec) && fs::is_empty(folder, ec) && !ec;
-}
-
 // A title as the run's lines name it: "Title (tt…)".
 std::string title_label(const TitleRecord& record, const std::string& imdb_id) {
   const auto name = record.title_en();
   return name.empty() ? imdb_id : name + " (" + imdb_id + ")";
+}
+
+// The title a front end shows for the link under way.
+std::string shown_title(const TitleRecord& record) {
+  const auto english = common::strip_white_space(record.text_or("title_en", ""));
+  return english.empty() ? common::strip_white_space(record.text_or("title_fa", "")) : english;
 }
 
 // Takes back a title folder the run has just made and could not file, so no
@@ -130,7 +135,9 @@ class Run {
         user_(user),
         output_(user),
         ui_(output_.here()),
-        lookups_(settings::user_proxy(), options.stop, options.look_ahead) {}
+        lookups_(settings::user_proxy(), options.stop, options.look_ahead),
+        save_path_(run_save_path(options)),
+        mode_(run_mode(options)) {}
   ~Run();
 
   BatchResult execute();
@@ -140,21 +147,17 @@ class Run {
   void process_link(const std::string& link);
   void report_link_failure(OrderedOutput::Channel& out, std::size_t link_index, const std::string& link,
                            const std::string& error, const std::string& where);
+  void tell_title(const TitleRecord& record);
   bool confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items);
-  void list_unlisted_folder(const std::string& id, std::vector<ImdbItem>& items);
-  std::optional<fs::path> make_title_folder(const Title& title, const std::string& name,
-                                            const std::string& mode, const std::string& where);
+  void list_unlisted_folder(const std::string& id, const fs::path& on_disk);
+  std::optional<fs::path> make_title_folder(const TitleJob& job, const std::string& name);
   void record_history(const TitleRecord& record, const std::string& id);
-  std::vector<Title> expand_collection(const std::string& link, const Title& main_title);
-  void build_title(const Title& title, const std::string& link);
-  void start_fill(const Title& title, const std::string& link, const fs::path& folder,
-                  const std::string& mode);
-  void fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
-            const std::string& mode, OrderedOutput::Section& out);
-  void report_missing_parts(const Title& title, const fs::path& folder,
-                            const std::vector<metadata::MissingPart>& missing, OrderedOutput::Section& out);
-  void file_folder(const fs::path& folder, const Title& title, const std::string& mode,
-                   const std::string& where);
+  void build_title(TitleJob job);
+  void start_fill(TitleJob job);
+  void fill(const TitleJob& job, OrderedOutput::Section& out);
+  void report_missing_parts(const TitleJob& job, const std::vector<metadata::MissingPart>& missing,
+                            OrderedOutput::Section& out);
+  void file_folder(const fs::path& folder, const TitleJob& job);
   Json load_index();
   void show_index_notice();
   void report_usage();
@@ -167,6 +170,8 @@ class Run {
   OrderedOutput output_;
   OrderedOutput::Channel& ui_;
   LookAhead lookups_;
+  const fs::path save_path_;
+  const std::string mode_;
   std::vector<common::PoolTask<void>> fills_;
   std::size_t link_index_ = 0;  // the link under way, by row
   std::set<std::size_t> failed_links_;
@@ -174,7 +179,7 @@ class Run {
   int maximum_ = 1;
   int progress_count_ = 0;
   bool index_notice_shown_ = false;
-  std::optional<Title> last_main_title_;
+  std::optional<LinkTitle> last_main_title_;
 };
 
 // A run left by an exception still waits for its fills, which report to it.
@@ -237,6 +242,7 @@ void Run::process_links(const std::vector<std::string>& links) {
     lookups_.want_links(links, i, [this](const std::string& id) { return state_.processed(id); });
     link_index_ = i;
     const auto& link = links[i];
+    ui_.then([this, i, total = links.size(), link] { user_.link_begun(i, total, link); });
     try {
       process_link(link);
     } catch (const LinkFailure& failure) {
@@ -260,47 +266,51 @@ void Run::report_link_failure(OrderedOutput::Channel& out, std::size_t link_inde
   out.log(text);
 }
 
+void Run::tell_title(const TitleRecord& record) {
+  ui_.then([this, title = shown_title(record)] { user_.title_known(title); });
+}
+
 void Run::process_link(const std::string& link) {
   ui_.log("در حال پردازش لینک: " + common::ltr_isolated(link));
-  const auto id = extract_imdb_id_from_url(link);
-  if (!id) throw LinkFailure(metadata::no_imdb_id_text(link), "save_movies > extract_imdb_id_from_url");
-  if (state_.processed(*id)) {
-    ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + *id);
+  const auto start = begin_link(link, state_);
+  if (!start.imdb_id) throw LinkFailure(start.refusal, "save_movies > extract_imdb_id_from_url");
+  const auto& id = *start.imdb_id;
+  if (start.done_this_run) {
+    ui_.log("⛔ مورد تکراری رد شد (همان اجرا): " + id);
     return;
   }
-  state_.mark_processed(*id);
   ui_.log("در حال دریافت اطلاعات: " + common::ltr_isolated(link));
 
-  auto items = get_imdb_items(load_index(), *id);
+  auto filings = filings_of(load_index(), save_path_, id, mode_, true);
   // A marked folder on disk that the index lacks is listed first: it is a
   // filing of the title like any other.
-  list_unlisted_folder(*id, items);
-  const std::string mode = options_.dub ? "dub" : "sub";
-  const auto unfinished =
-      unfinished_folder(items, mode, common::utf8_path(common::strip_white_space(options_.save_path)));
-  if (unfinished) {
+  if (filings.unlisted) list_unlisted_folder(id, *filings.unlisted);
+  if (filings.unfinished) {
     ui_.log("🔧 پوشهٔ ناتمام این عنوان کامل می‌شود: " +
-            common::ltr_isolated(common::path_utf8(*unfinished)));
-  } else if (!confirm_duplicate(*id, items)) {
-    lookups_.drop(*id);
+            common::ltr_isolated(common::path_utf8(*filings.unfinished)));
+  } else if (!confirm_duplicate(id, filings.items)) {
+    lookups_.drop(id);
     return;
   }
 
   ui_.log("در حال اتصال به TMDB و دریافت اطلاعات فیلم...");
-  auto lookup = lookups_.take(*id);
+  auto lookup = lookups_.take(id);
   if (!lookup.record)
-    throw LinkFailure(metadata::lookup_failure_text(lookup.failure, *id),
-                      "save_movies > get_movie_or_tv_info(" + *id + ") gave no title record");
-  auto& record = lookup.record;
-  const auto field = [&](std::string_view name) { return record->text_or(name, ""); };
-  ui_.log("اطلاعات فیلم دریافت شد: " + field("title_en") + " / " + field("title_fa"));
+    throw LinkFailure(metadata::lookup_failure_text(lookup.failure, id),
+                      "save_movies > get_movie_or_tv_info(" + id + ") gave no title record");
+  const auto& record = *lookup.record;
+  ui_.log("اطلاعات فیلم دریافت شد: " + record.text_or("title_en", "") + " / " +
+          record.text_or("title_fa", ""));
+  tell_title(record);
 
-  record_history(*record, *id);
+  record_history(record, id);
 
-  auto titles =
-      expand_collection(link, Title{*id, *record, false, lookup.missing, unfinished, paths_of(items)});
-  last_main_title_ = titles.front();
-  for (const auto& title : titles) build_title(title, link);
+  LinkTitle main_title{id, record, false, lookup.missing};
+  last_main_title_ = main_title;
+  auto members = collection_members(main_title, options_, state_, lookups_, ui_);
+  build_title(TitleJob{
+      std::move(main_title), link, link_index_, mode_, filings.unfinished, paths_of(filings.items), {}});
+  for (auto& member : members) build_title(TitleJob{std::move(member), link, link_index_, mode_, {}, {}, {}});
 }
 
 bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& items) {
@@ -315,22 +325,14 @@ bool Run::confirm_duplicate(const std::string& id, const std::vector<ImdbItem>& 
 
 // A folder made outside the index (or one the index lost) is listed; the
 // link goes on whether or not that write succeeds, but the user hears of it.
-void Run::list_unlisted_folder(const std::string& id, std::vector<ImdbItem>& items) {
-  const auto on_disk =
-      find_existing_folder_by_imdb(common::utf8_path(common::strip_white_space(options_.save_path)), id);
-  if (!on_disk) return;
-  const auto on_disk_text = common::path_utf8(*on_disk);
-  if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.path == on_disk_text; }))
-    return;
-  items.push_back(ImdbItem{on_disk_text, read_mode_from_folder(*on_disk)});
+void Run::list_unlisted_folder(const std::string& id, const fs::path& on_disk) {
   std::string error;
-  const bool listed = list_folder_on_disk(id, *on_disk, &error);
+  const bool listed = list_folder_on_disk(id, on_disk, &error);
   show_index_notice();
   if (listed) return;
-  const auto line = "⚠️ پوشهٔ موجود " + common::ltr_isolated(on_disk_text) + " برای " + id +
-                    " در فهرست IMDb ثبت نشد: " + error;
-  common::log_error(line);
-  ui_.log(line);
+  log_and_tell(ui_, common::LogLevel::error,
+               "⚠️ پوشهٔ موجود " + common::ltr_isolated(common::path_utf8(on_disk)) + " برای " +
+                   id + " در فهرست IMDb ثبت نشد: " + error);
 }
 
 void Run::record_history(const TitleRecord& record, const std::string& id) {
@@ -339,9 +341,8 @@ void Run::record_history(const TitleRecord& record, const std::string& id) {
                                      record.text_or("release_year", ""), &error);
   if (auto notice = take_history_reset_notice()) ui_.log(*notice);
   if (saved) return;
-  const auto line = "⚠️ تاریخچه برای " + title_label(record, id) + " ذخیره نشد: " + error;
-  common::log_error(line);
-  ui_.log(line);
+  log_and_tell(ui_, common::LogLevel::error,
+               "⚠️ تاریخچه برای " + title_label(record, id) + " ذخیره نشد: " + error);
 }
 
 Json Run::load_index() {
@@ -358,183 +359,112 @@ void Run::show_index_notice() {
   auto notice = take_index_notice();
   if (!notice || index_notice_shown_) return;
   index_notice_shown_ = true;
-  common::log_warning(*notice);
-  ui_.log(*notice);
+  log_and_tell(ui_, common::LogLevel::warning, *notice);
 }
 
-std::vector<Title> Run::expand_collection(const std::string&, const Title& main_title) {
-  std::vector<Title> titles{main_title};
-  const TitleRecord& record = main_title.record;
-  const auto collection_id = record.collection_id();
-  if (!collection_id || record.media_type() != "movie") return titles;
-
-  const std::string name = record.collection_display_name();
-  ui_.log("این فیلم بخشی از کالکشن '" + name + "' است.");
-  if (!options_.collection) return titles;
-
-  ui_.log("در حال دریافت لیست فیلم‌های کالکشن '" + name + "'...");
-  const auto films = metadata::get_collection_movies(*collection_id, settings::user_proxy());
-  if (films.empty()) {
-    ui_.log(
-        "خطا در دریافت لیست فیلم‌های کالکشن یا کالکشن خالی "
-        "است.");
-    return titles;
-  }
-  ui_.log("تعداد " + std::to_string(films.size()) + " فیلم در کالکشن یافت شد.");
-  std::vector<metadata::CollectionMovie> picked;
-  for (const auto& film : films)
-    if (film.imdb_id && !film.imdb_id->empty() && !state_.processed(*film.imdb_id)) picked.push_back(film);
-  if (picked.empty()) {
-    ui_.log("همه فیلم‌های کالکشن قبلاً پردازش شده‌اند.");
-    return titles;
-  }
-  ui_.log("تعداد " + std::to_string(picked.size()) + " فیلم جدید برای پردازش در کالکشن یافت شد.");
-  std::vector<std::string> film_ids;
-  for (const auto& film : picked) film_ids.push_back(*film.imdb_id);
-  for (std::size_t i = 0; i < picked.size(); ++i) {
-    const auto& film = picked[i];
-    const auto& film_id = *film.imdb_id;
-    const auto label = film.title_en.empty() ? film_id : film.title_en;
-    lookups_.want(
-        std::vector<std::string>(film_ids.begin() + static_cast<std::ptrdiff_t>(i), film_ids.end()));
-    ui_.log("در حال دریافت اطلاعات فیلم کالکشن: " + label);
-    try {
-      auto film_lookup = lookups_.take(film_id);
-      if (!film_lookup.record) {
-        const auto line = "⚠️ فیلم کالکشن " + label +
-                          " ساخته نشد: " + metadata::lookup_failure_text(film_lookup.failure, film_id);
-        common::log_error(line);
-        ui_.log(line);
-        continue;
-      }
-      titles.push_back(Title{film_id, *film_lookup.record, true, film_lookup.missing, std::nullopt, {}});
-      state_.mark_processed(film_id);
-    } catch (const std::exception& e) {
-      common::log_error("خطا در دریافت اطلاعات فیلم کالکشن " + film_id + ": " + e.what());
-      ui_.log("خطا در دریافت اطلاعات فیلم کالکشن: " + label);
-    }
-  }
-  return titles;
-}
-
-void Run::build_title(const Title& title_in, const std::string& link) {
-  Title title = title_in;
-  const TitleRecord& record = title.record;
-  const std::string mode = options_.dub ? "dub" : "sub";
-  if (title.collection_title) {
+void Run::build_title(TitleJob job) {
+  const TitleRecord& record = job.title.record;
+  if (job.title.collection_title) {
     ui_.log("در حال پردازش فیلم کالکشن: " + record.title_en());
-    const auto items = get_imdb_items(load_index(), title.imdb_id);
-    title.unfinished_folder =
-        unfinished_folder(items, mode, common::utf8_path(common::strip_white_space(options_.save_path)));
-    if (!items.empty() && !title.unfinished_folder) {
-      ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
+    tell_title(record);
+    const auto filings = filings_of(load_index(), save_path_, job.title.imdb_id, job.mode, false);
+    job.unfinished_folder = filings.unfinished;
+    if (member_filed_already(filings)) {
+      ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + job.title.imdb_id + " -> " + entry_lines(filings.items));
       return;
     }
   }
-  std::optional<std::string> custom;
-  if (options_.use_custom_name) custom = get_custom_folder_name(options_.custom_title);
-  const std::string name = custom ? *custom : get_title_folder_name(record, mode);
-  const auto where = "save_movies > link " + link + " > title " + title.imdb_id;
+  const std::string name = title_folder_name(record, options_);
   ui_.log("در حال ساخت پوشه: " + record.title_en());
-  const auto folder = make_title_folder(title, name, mode, where);
+  const auto folder = make_title_folder(job, name);
   if (!folder) return;
   ++result_.folders_created;
   result_.folders.push_back(*folder);
   state_.last_movie_folder = *folder;
-
-  start_fill(title, link, *folder, mode);
+  job.folder = *folder;
+  start_fill(std::move(job));
 }
 
 // The title's folder, made, marked and listed under one hold of the index
 // lock, so two runs at once cannot both file the title; an unfinished folder
 // is marked again and kept. Nothing when the user declines a filing that
 // another run made meanwhile.
-std::optional<fs::path> Run::make_title_folder(const Title& title, const std::string& name,
-                                               const std::string& mode, const std::string& where) {
-  if (title.unfinished_folder) {
-    common::clean_stale_temporaries(*title.unfinished_folder);
+std::optional<fs::path> Run::make_title_folder(const TitleJob& job, const std::string& name) {
+  const auto where = job.where();
+  if (job.unfinished_folder) {
+    common::clean_stale_temporaries(*job.unfinished_folder);
     std::string error;
-    if (!write_incomplete_marker(*title.unfinished_folder, FILL_UNDER_WAY, &error))
+    if (!write_incomplete_marker(*job.unfinished_folder, FILL_UNDER_WAY, &error))
       throw LinkFailure("نوشتن نشانگر در پوشه " +
-                            common::ltr_isolated(common::path_utf8(*title.unfinished_folder)) +
+                            common::ltr_isolated(common::path_utf8(*job.unfinished_folder)) +
                             " ناموفق بود: " + error,
                         where + " > write_incomplete_marker");
-    return title.unfinished_folder;
+    return job.unfinished_folder;
   }
-  const fs::path save_path = common::utf8_path(common::strip_white_space(options_.save_path));
-  auto known = title.known_paths;
+  auto known = job.known_paths;
   for (;;) {
     std::string lock_error;
     auto lock = lock_imdb_index(&lock_error);
     if (!lock) common::log_warning("قفل فهرست IMDb گرفته نشد: " + lock_error);
-    const auto items = get_imdb_items(load_index(), title.imdb_id);
+    const auto items = get_imdb_items(load_index(), job.title.imdb_id);
     const bool filed_meanwhile = std::any_of(items.begin(), items.end(), [&](const auto& item) {
       return item.path && std::find(known.begin(), known.end(), *item.path) == known.end();
     });
     if (filed_meanwhile) {
       // Never ask with the lock held: another run would wait on the answer.
       lock.reset();
-      if (title.collection_title) {
-        ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + title.imdb_id + " -> " + entry_lines(items));
+      if (job.title.collection_title) {
+        ui_.log("⛔ فیلم کالکشن تکراری (IMDb): " + job.title.imdb_id + " -> " + entry_lines(items));
         return std::nullopt;
       }
-      if (!confirm_duplicate(title.imdb_id, items)) return std::nullopt;
+      if (!confirm_duplicate(job.title.imdb_id, items)) return std::nullopt;
       known = paths_of(items);
       continue;
     }
-    fs::path folder = save_path / common::utf8_path(name);
-    std::error_code ec;
-    if (!is_empty_folder(folder)) {
-      const auto unique = get_unique_folder_path(save_path, name);
-      if (!unique.ok()) throw LinkFailure(unique.error, where + " > get_unique_folder_path");
-      folder = unique.path;
+    const auto choice = choose_title_folder(save_path_, name);
+    if (!choice.error.empty()) throw LinkFailure(choice.error, where + " > get_unique_folder_path");
+    if (!choice.reuse_empty) {
       // Only a folder made here and now is this title's: one that appeared
       // since the look belongs to someone else.
-      const bool made = fs::create_directory(folder, ec);
+      std::error_code ec;
+      const bool made = fs::create_directory(choice.folder, ec);
       if (ec || !made)
-        throw LinkFailure("ساخت پوشه " + common::ltr_isolated(common::path_utf8(folder)) + " ناموفق بود: " +
-                              (ec ? ec.message() : std::string("the name was taken meanwhile")),
-                          where + " > create_directory");
+        throw LinkFailure(
+            "ساخت پوشه " + common::ltr_isolated(common::path_utf8(choice.folder)) +
+                " ناموفق بود: " + (ec ? ec.message() : std::string("the name was taken meanwhile")),
+            where + " > create_directory");
     }
-    file_folder(folder, title, mode, where);
-    return folder;
+    file_folder(choice.folder, job);
+    return choice.folder;
   }
 }
 
 // With look-ahead the folder is filled on the worker pool while the run
 // goes on; its reports and its share of the run's state come in turn.
-void Run::start_fill(const Title& title, const std::string& link, const fs::path& folder,
-                     const std::string& mode) {
+void Run::start_fill(TitleJob job) {
   if (!options_.look_ahead) {
     const auto section = output_.branch();
-    fill(title, link, link_index_, folder, mode, *section);
+    fill(job, *section);
     section->close();
     return;
   }
   output_.wait_for_open_branches(FILLS_AT_ONCE - 1);
   std::erase_if(fills_, [](auto& filling) { return filling.ready(); });
   auto section = output_.branch();
-  fills_.push_back(
-      common::shared_pool().submit([this, title, link, index = link_index_, folder, mode, section] {
-        fill(title, link, index, folder, mode, *section);
-        section->close();
-      }));
+  fills_.push_back(common::shared_pool().submit([this, job = std::move(job), section] {
+    fill(job, *section);
+    section->close();
+  }));
 }
 
 // Touches nothing of the run but through out's turns: another title may be
 // under way on the run's thread meanwhile.
-void Run::fill(const Title& title, const std::string& link, std::size_t link_index, const fs::path& folder,
-               const std::string& mode, OrderedOutput::Section& out) {
-  // The fact sheet goes to the run's state at this title's turn.
-  BatchState title_state;
-  const auto hand_over = [&] {
-    if (title_state.last_movie_info)
-      out.then([this, info = *title_state.last_movie_info] { state_.last_movie_info = info; });
-  };
+void Run::fill(const TitleJob& job, OrderedOutput::Section& out) {
   try {
-    const TitleRecord& record = title.record;
-    FolderJob job{record, folder, mode, title.collection_title, title.imdb_id, std::nullopt};
-    const auto filled = fill_title_folder(job, options_, title_state, out, [this, &out] {
+    const auto& title = job.title;
+    FolderJob folder_job{title.record,           job.folder,    job.mode,
+                         title.collection_title, title.imdb_id, std::nullopt};
+    const auto filled = fill_title_folder(folder_job, options_, out, [this, &out] {
       out.then([this] {
         ++progress_count_;
         user_.progress(progress_count_, maximum_);
@@ -544,70 +474,65 @@ void Run::fill(const Title& title, const std::string& link, std::size_t link_ind
       out.then([this] { ++result_.posters_failed; });
     auto missing = title.missing;
     missing.insert(missing.end(), filled.missing.begin(), filled.missing.end());
-    report_missing_parts(title, folder, missing, out);
+    report_missing_parts(job, missing, out);
     std::error_code custom_ec;
     const bool custom_poster =
         options_.custom_poster_path && fs::is_regular_file(*options_.custom_poster_path, custom_ec);
     std::string error;
-    if (!record_filing(folder, title.collection_title, custom_poster ? filled.first_poster : std::string(),
-                       &error)) {
-      const auto line = "⚠️ نشانگر ساخت پوشه " +
-                        common::ltr_isolated(common::path_utf8(folder)) + " نوشته نشد: " + error;
-      common::log_warning(line);
-      out.log(line);
-    }
-    hand_over();
+    if (!record_filing(job.folder, title.collection_title,
+                       custom_poster ? filled.first_poster : std::string(), &error))
+      log_and_tell(out, common::LogLevel::warning,
+                   "⚠️ نشانگر ساخت پوشه " +
+                       common::ltr_isolated(common::path_utf8(job.folder)) + " نوشته نشد: " + error);
+    // The fact sheet goes to the run's state at this title's turn.
+    if (filled.fact_sheet) out.then([this, info = *filled.fact_sheet] { state_.last_movie_info = info; });
   } catch (const LinkFailure& failure) {
-    hand_over();
-    report_link_failure(out, link_index, link, failure.what(), failure.where());
+    report_link_failure(out, job.link_index, job.link, failure.what(), failure.where());
   } catch (const std::exception& failure) {
-    hand_over();
-    report_link_failure(out, link_index, link, failure.what(),
-                        "save_movies > link " + link + " > unexpected failure");
+    report_link_failure(out, job.link_index, job.link, failure.what(),
+                        "save_movies > link " + job.link + " > unexpected failure");
   }
 }
 
 // A title filed without a part says so, counts as incomplete and stays
 // marked, so the next run of its link completes the folder in place.
-void Run::report_missing_parts(const Title& title, const fs::path& folder,
-                               const std::vector<metadata::MissingPart>& missing,
+void Run::report_missing_parts(const TitleJob& job, const std::vector<metadata::MissingPart>& missing,
                                OrderedOutput::Section& out) {
   std::string error;
   if (missing.empty()) {
-    if (!clear_incomplete_marker(folder, &error))
-      common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " از " + common::path_utf8(folder) +
-                          " پاک نشد: " + error);
+    if (!clear_incomplete_marker(job.folder, &error))
+      common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " از " +
+                          common::path_utf8(job.folder) + " پاک نشد: " + error);
     return;
   }
   std::string parts;
   for (const auto& part : missing) parts += part.part + "\n";
-  if (!write_incomplete_marker(folder, parts, &error))
-    common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " در " + common::path_utf8(folder) +
+  if (!write_incomplete_marker(job.folder, parts, &error))
+    common::log_warning("نشانگر " + std::string(INCOMPLETE_MARKER) + " در " + common::path_utf8(job.folder) +
                         " نوشته نشد: " + error);
-  const auto line = "⚠️ " + title_label(title.record, title.imdb_id) +
-                    " ناقص ذخیره شد؛ دریافت نشد: " + metadata::missing_parts_text(missing) +
-                    ". اجرای دوبارهٔ همین لینک پوشه را کامل می‌کند.";
-  common::log_warning(line);
-  out.log(line);
+  log_and_tell(out, common::LogLevel::warning,
+               "⚠️ " + title_label(job.title.record, job.title.imdb_id) +
+                   " ناقص ذخیره شد؛ دریافت نشد: " + metadata::missing_parts_text(missing) +
+                   ". اجرای دوبارهٔ همین لینک پوشه را کامل می‌کند.");
   out.then([this] { ++result_.titles_incomplete; });
 }
 
 // Markers and the index entry make the folder this title's; without either a
 // later run could not find it, so the link fails and the folder goes again.
-void Run::file_folder(const fs::path& folder, const Title& title, const std::string& mode,
-                      const std::string& where) {
+void Run::file_folder(const fs::path& folder, const TitleJob& job) {
+  const auto where = job.where();
   std::string error;
   // What the folder is, and that its fill is under way, go with the markers:
   // a run killed during the fill leaves a folder the next run completes.
-  if (!write_folder_markers(folder, title.imdb_id, mode, &error) ||
-      !record_filing(folder, title.collection_title, std::string(), &error) ||
+  if (!write_folder_markers(folder, job.title.imdb_id, job.mode, &error) ||
+      !record_filing(folder, job.title.collection_title, std::string(), &error) ||
       !write_incomplete_marker(folder, FILL_UNDER_WAY, &error)) {
     remove_new_folder(folder);
     throw LinkFailure("نوشتن فایل‌های نشانگر در پوشه " +
                           common::ltr_isolated(common::path_utf8(folder)) + " ناموفق بود: " + error,
                       where + " > write_folder_markers");
   }
-  const bool indexed = add_imdb_to_index(title.imdb_id, common::path_utf8(folder), mode, &error);
+  const bool indexed = add_imdb_to_index(job.title.imdb_id, common::path_utf8(folder), job.mode, &error);
   show_index_notice();
   if (!indexed) {
     remove_new_folder(folder);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <algorithm>
 #include <system_error>
 
 #include "atomic_file.h"
@@ -92,14 +93,52 @@ downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
   return reporter;
 }
 
+// What setting a folder's icon leaves beside it: desktop.ini, and where file
+// managers read them rather than attributes, the ".hidden" list and ".directory".
+std::vector<std::string> icon_files(const std::string& prefix) {
+  std::vector<std::string> files{prefix + std::string(imaging::FOLDER_ICON_NAME), prefix + "desktop.ini"};
+#ifndef _WIN32
+  files.push_back(prefix + ".hidden");
+  files.push_back(prefix + ".directory");
+#endif
+  return files;
+}
+
+// A listing of the steps says nothing.
+struct Silent : BatchInteraction {
+  void log(std::string_view) override {}
+  void progress(int, int) override {}
+  Answer ask(std::string_view, std::string_view) override { return Answer::cancel; }
+  void error(std::string_view, std::string_view) override {}
+};
+
+// The fill's steps, in the order they run.
+enum class Step {
+  direct_download,
+  season_count,
+  season_folders,
+  title_nfo,
+  fact_sheet,
+  second_poster,
+  poster_jobs,
+  media_files,
+  trailer_shortcut
+};
+
 class Filler {
  public:
-  Filler(const FolderJob& job, const BatchOptions& options, BatchState& state, BatchInteraction& ui)
-      : job_(job), record_(job.record), options_(options), state_(state), ui_(ui) {}
+  Filler(const FolderJob& job, const BatchOptions& options, BatchInteraction& ui)
+      : job_(job), record_(job.record), options_(options), ui_(ui) {}
 
   FolderFillResult run(const std::function<void()>& poster_finished);
+  // What run writes when every step succeeds.
+  std::vector<std::string> files() const;
 
  private:
+  std::vector<Step> steps() const;
+  void take(Step step, const std::function<void()>& poster_finished);
+  void list(Step step, std::vector<std::string>& files) const;
+  bool has_poster_job() const;
   void begin_image_fetches();
   std::vector<std::string> poster_job_urls() const;
   bool composite_for_first_poster() const;
@@ -120,7 +159,6 @@ class Filler {
   const FolderJob& job_;
   const TitleRecord& record_;
   const BatchOptions& options_;
-  BatchState& state_;
   BatchInteraction& ui_;
   FolderFillResult result_;
   // The title's image fetches, begun together at the start.
@@ -129,26 +167,118 @@ class Filler {
   std::optional<Json> info_dict_;
 };
 
-FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
+std::vector<Step> Filler::steps() const {
   const bool main_title = !job_.collection_title;
-  begin_image_fetches();
-  if (main_title) direct_download();
+  std::vector<Step> steps;
+  if (main_title) steps.push_back(Step::direct_download);
   if (record_.is_series()) {
     const auto seasons = record_.number_of_seasons();
     if (!seasons || *seasons < 0) {
-      report_season_count();
+      steps.push_back(Step::season_count);
     } else if (*seasons != 0) {
-      season_folders();
+      steps.push_back(Step::season_folders);
     }
   }
-  title_nfo();
-  if (main_title) fact_sheet();
-  second_poster();
-  poster_jobs(poster_finished);
-  if (options_.nfo)
-    result_.write_failures += write_media_files(job_, options_, result_.first_poster, ui_).write_failures;
-  if (main_title) trailer_shortcut();
+  steps.push_back(Step::title_nfo);
+  if (main_title) steps.push_back(Step::fact_sheet);
+  steps.push_back(Step::second_poster);
+  steps.push_back(Step::poster_jobs);
+  if (options_.nfo) steps.push_back(Step::media_files);
+  if (main_title) steps.push_back(Step::trailer_shortcut);
+  return steps;
+}
+
+FolderFillResult Filler::run(const std::function<void()>& poster_finished) {
+  begin_image_fetches();
+  for (const auto step : steps()) take(step, poster_finished);
   return result_;
+}
+
+void Filler::take(Step step, const std::function<void()>& poster_finished) {
+  switch (step) {
+    case Step::direct_download:
+      return direct_download();
+    case Step::season_count:
+      return report_season_count();
+    case Step::season_folders:
+      return season_folders();
+    case Step::title_nfo:
+      return title_nfo();
+    case Step::fact_sheet:
+      return fact_sheet();
+    case Step::second_poster:
+      return second_poster();
+    case Step::poster_jobs:
+      return poster_jobs(poster_finished);
+    case Step::media_files:
+      result_.write_failures += write_media_files(job_, options_, result_.first_poster, ui_).write_failures;
+      return;
+    case Step::trailer_shortcut:
+      return trailer_shortcut();
+  }
+}
+
+std::vector<std::string> Filler::files() const {
+  std::vector<std::string> files;
+  for (const auto step : steps()) list(step, files);
+  // A file two steps write (the shortcut) is listed where it first appears.
+  std::vector<std::string> once;
+  for (auto& file : files)
+    if (std::find(once.begin(), once.end(), file) == once.end()) once.push_back(std::move(file));
+  return once;
+}
+
+bool Filler::has_poster_job() const { return job_.kept_poster || !poster_job_urls().empty(); }
+
+// Each step's files as its code above and below writes them, every write succeeding.
+void Filler::list(Step step, std::vector<std::string>& files) const {
+  const auto urls = record_.poster_urls();
+  const bool rich = composite_for_first_poster();
+  switch (step) {
+    case Step::direct_download:
+      if (const auto link = common::strip_white_space(options_.direct_url); !link.empty())
+        files.push_back("⬇ " + link);
+      return;
+    case Step::season_folders:
+      for (std::int64_t s = 1; s <= season_folder_count(record_); ++s) {
+        const auto season = get_season_folder_name(record_.title_en(), job_.mode, static_cast<int>(s)) + "/";
+        files.push_back(season);
+        if (options_.nfo) files.push_back(season + std::string(SEASON_NFO));
+        if (!options_.make_icon || urls.empty()) continue;
+        files.push_back(season + "foldericon.jpg");
+        for (auto& file : icon_files(season)) files.push_back(std::move(file));
+      }
+      return;
+    case Step::title_nfo:
+      if (options_.nfo) files.emplace_back(title_nfo_name(record_));
+      return;
+    case Step::poster_jobs: {
+      if (!has_poster_job()) return;
+      const bool custom = job_.kept_poster || custom_poster_exists();
+      // The first poster's extras bring the shortcut and the composite along.
+      if (rich && !job_.kept_poster && !record_.trailer_urls().empty() && !record_.title_fa().empty())
+        files.push_back(common::trailer_shortcut_name(record_.title_fa()));
+      const auto poster =
+          job_.kept_poster ? *job_.kept_poster : common::poster_file_name(record_.title_en(), 1);
+      if (rich && !custom) files.push_back(common::composite_file_name(poster));
+      files.push_back(poster);
+      if (options_.make_icon)
+        for (auto& file : icon_files("")) files.push_back(std::move(file));
+      return;
+    }
+    case Step::media_files:
+      for (auto& file : media_artwork_files(record_, job_.mode, has_poster_job()))
+        files.push_back(std::move(file));
+      return;
+    case Step::trailer_shortcut:
+      if (options_.trailer && !record_.trailer_urls().empty())
+        files.push_back(common::trailer_shortcut_name(record_.title_fa()));
+      return;
+    case Step::season_count:
+    case Step::fact_sheet:
+    case Step::second_poster:
+      return;
+  }
 }
 
 // The same fetches the steps below make, in the order they need them; each
@@ -201,8 +331,7 @@ void Filler::report_season_count() {
   const Json value = record_.has("number_of_seasons") ? record_.doc["number_of_seasons"] : Json(nullptr);
   const auto line = "❌ تعداد فصل‌های سریال " + record_.title_en() + " عدد درستی نیست (" +
                     common::dump_json(value, common::COMPACT_LAYOUT) + ")؛ پوشهٔ فصلی ساخته نشد.";
-  common::log_error(line);
-  ui_.log(line);
+  log_and_tell(ui_, common::LogLevel::error, line);
 }
 
 // A poster, composite or icon file the folder refused: the user sees why.
@@ -212,8 +341,7 @@ void Filler::report_write_failure(const fs::path& folder, const std::string& wha
       {what, metadata::failure_of(metadata::LookupCause::bad_answer, system_reason(error))});
   const auto line = "❌ " + what + " در " + common::ltr_isolated(common::path_utf8(folder)) +
                     " ناموفق بود: " + system_reason(error);
-  common::log_error(line);
-  ui_.log(line);
+  log_and_tell(ui_, common::LogLevel::error, line);
 }
 
 void Filler::make_folder_icon(const fs::path& folder, const fs::path& poster, const std::string& what) {
@@ -290,8 +418,7 @@ void Filler::season_folders() {
     }
   } catch (const std::exception& e) {
     const auto line = std::string("خطا در ساخت پوشه فصل‌های سریال: ") + e.what();
-    common::log_error(line);
-    ui_.log(line);
+    log_and_tell(ui_, common::LogLevel::error, line);
     ++result_.write_failures;
   }
 }
@@ -319,14 +446,12 @@ void Filler::write_nfo_file(const fs::path& file, const std::string& xml, bool a
       const auto line = error.empty()
                             ? "⚠️ فایل " + where + " را کاربر یا برنامهٔ دیگری نوشته است؛ دست نخورد."
                             : "⚠️ فایل " + where + " خوانده نشد؛ دست نخورد: " + error;
-      common::log_warning(line);
-      ui_.log(line);
+      log_and_tell(ui_, common::LogLevel::warning, line);
       break;
     }
     case NfoWrite::failed: {
       const auto line = "❌ نوشتن فایل NFO در " + where + " ناموفق بود: " + system_reason(error);
-      common::log_error(line);
-      ui_.log(line);
+      log_and_tell(ui_, common::LogLevel::error, line);
       break;
     }
   }
@@ -343,7 +468,7 @@ void Filler::fact_sheet() {
   const auto seasons = record_.number_of_seasons();
   info["number_of_seasons"] = seasons ? Json(*seasons) : Json(nullptr);
   info["title_en"] = record_.has("title_en") ? record_.title_en() : std::string();
-  state_.last_movie_info = info;
+  result_.fact_sheet = std::move(info);
 }
 
 void Filler::second_poster() {
@@ -403,7 +528,6 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
     extras.prefetch = prefetch_;
     const bool first = i == 0;
     if (!options_.use_custom_name && main_title && first) {
-      extras.overview = record_.overview();
       if (second_poster_bytes_) extras.extra_posters.push_back(*second_poster_bytes_);
       extras.info_dict = info_dict_;
       extras.summary = record_.overview();
@@ -413,8 +537,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       extras.use_farsi_title = options_.farsi_title;
       extras.credits_data = credits_of(record_);
     } else if (!options_.use_custom_name && first) {
-      extras.overview = record_.overview();  // a collection title: the poster alone
-      extras.use_farsi_title = false;
+      extras.use_farsi_title = false;  // a collection title: the poster alone
     } else if (!options_.use_custom_name && main_title) {
       extras.info_dict = info_dict_;
       extras.summary = record_.overview();
@@ -451,8 +574,7 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
       const auto text = failure_text("خطا در دانلود پوستر شماره " + std::to_string(number) + ":", e.what(),
                                      "save_movies > fill_title_folder > poster job " +
                                          std::to_string(number) + " for " + common::path_utf8(job_.folder));
-      common::log_error(text);
-      ui_.log(text);
+      log_and_tell(ui_, common::LogLevel::error, text);
       ui_.error("خطا در دانلود پوستر", text);
     }
     poster_finished();
@@ -481,12 +603,10 @@ void Filler::poster_jobs(const std::function<void()>& poster_finished) {
   if (result_.poster_successes == 0 && result_.poster_jobs > 0)
     result_.missing.push_back({"پوستر", metadata::failure_of(metadata::LookupCause::none)});
   if (result_.poster_successes == 0) {
-    common::log_warning("هیچ پوستری با موفقیت دانلود نشد");
-    ui_.log("هیچ پوستری با موفقیت دانلود نشد");
+    log_and_tell(ui_, common::LogLevel::warning, "هیچ پوستری با موفقیت دانلود نشد");
   } else {
     const auto line = std::to_string(result_.poster_successes) + " پوستر با موفقیت دانلود شد";
-    common::log_info(line);
-    ui_.log(line);
+    log_and_tell(ui_, common::LogLevel::info, line);
   }
 }
 
@@ -495,9 +615,9 @@ void Filler::finish_first_poster(const std::string& filename,
   const auto poster = job_.folder / common::utf8_path(filename);
   result_.first_poster = filename;
   if (composite_error) report_write_failure(job_.folder, "ساخت پوستر ترکیبی", *composite_error);
-  if (!job_.collection_title && state_.last_movie_info) {
-    (*state_.last_movie_info)["poster_path"] = common::path_utf8(poster);
-    (*state_.last_movie_info)["poster_folder"] = common::path_utf8(job_.folder);
+  if (!job_.collection_title && result_.fact_sheet) {
+    (*result_.fact_sheet)["poster_path"] = common::path_utf8(poster);
+    (*result_.fact_sheet)["poster_folder"] = common::path_utf8(job_.folder);
   }
   if (options_.make_icon) make_folder_icon(job_.folder, poster, "پوشه");
 }
@@ -509,8 +629,7 @@ void Filler::trailer_shortcut() {
     imaging::save_trailer_urls(trailers, job_.folder, record_.title_fa());
     ui_.log("فایل تیزر با موفقیت ساخته شد.");
   } catch (const std::exception& e) {
-    common::log_error(std::string("خطا در ساخت فایل تیزر: ") + e.what());
-    ui_.log(std::string("خطا در ساخت فایل تیزر: ") + e.what());
+    log_and_tell(ui_, common::LogLevel::error, std::string("خطا در ساخت فایل تیزر: ") + e.what());
   }
 }
 
@@ -530,10 +649,15 @@ std::string season_poster_url(const std::vector<std::string>& poster_urls, int s
   return poster_urls.front();
 }
 
-FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchState& state,
-                                   BatchInteraction& ui, const std::function<void()>& poster_finished) {
-  Filler filler(job, options, state, ui);
+FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchInteraction& ui,
+                                   const std::function<void()>& poster_finished) {
+  Filler filler(job, options, ui);
   return filler.run(poster_finished);
+}
+
+std::vector<std::string> fill_files(const FolderJob& job, const BatchOptions& options) {
+  Silent silent;
+  return Filler(job, options, silent).files();
 }
 
 }  // namespace vidorel::folders

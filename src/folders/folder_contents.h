@@ -38,17 +38,25 @@ struct FolderFillResult {
   // What the folder lacks after every attempt: a poster, a season's picture,
   // the second poster, the composite, a write the folder refused.
   std::vector<metadata::MissingPart> missing;
+  // A main title's fact sheet, with its poster once there is one: what the
+  // program keeps as the last filed title.
+  std::optional<Json> fact_sheet;
 };
 
 // Season folders made for a series at most, whatever TMDB's count says.
 inline constexpr std::int64_t MAX_SEASON_FOLDERS = metadata::MAX_SEASONS;
 
 // Fills the folder in order: direct download, season folders (each with its
-// season.nfo), the title's movie.nfo or tvshow.nfo, fact sheet and last_movie_info, second poster, poster
-// jobs with the folder icon, and the trailer shortcut; a collection title gets the reduced set. Calls
-// poster_finished after each poster job. Throws only what should fail the link.
-FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchState& state,
-                                   BatchInteraction& ui, const std::function<void()>& poster_finished);
+// season.nfo), the title's movie.nfo or tvshow.nfo, fact sheet, second poster, poster
+// jobs with the folder icon, the media servers' pictures and the trailer shortcut; a collection title
+// gets the reduced set. Calls poster_finished after each poster job. Throws only what should fail the
+// link.
+FolderFillResult fill_title_folder(const FolderJob& job, const BatchOptions& options, BatchInteraction& ui,
+                                   const std::function<void()>& poster_finished);
+
+// What the same steps write when each succeeds, relative to the folder, in
+// their order; a direct download is listed as "⬇ " and its address.
+std::vector<std::string> fill_files(const FolderJob& job, const BatchOptions& options);
 
 // The season poster addresses: season 1 the Persian poster when there is one,
 // else the last of the others; season s >= 2 the (s-1)-th other poster, else

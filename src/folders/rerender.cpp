@@ -169,7 +169,6 @@ RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& u
   batch.make_icon = options.make_icon;
   batch.trailer = options.trailer;
   batch.nfo = options.nfo;
-  BatchState state;  // a re-render is no filing: the last filed title stays as it was
   FolderJob job{*record, folder, marks->mode, marks->collection_title, marks->imdb_id, marks->custom_poster};
   if (options.only_missing && options.nfo && !read_incomplete_marker(folder)) {
     // Filed before the media servers' pictures: those alone, from the poster there.
@@ -184,7 +183,8 @@ RerenderResult rerender_title_folder(const fs::path& folder, BatchInteraction& u
   }
   free_icon_files(folder);
   try {
-    result.filled = fill_title_folder(job, batch, state, ui, [] {});
+    // A re-render is no filing: its fact sheet is not the last filed title.
+    result.filled = fill_title_folder(job, batch, ui, [] {});
   } catch (const std::exception& e) {
     result.refusal = e.what();
     return result;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "batch_run.h"
 #include "folder_naming.h"
@@ -185,6 +187,65 @@ TEST_F(BatchPlanTest, LongTitlesAreNamedAlikeByThePlanTheBuildAndTheScan) {
   EXPECT_GT(entries, 20u);
   for (const auto& line : ui_.lines) EXPECT_EQ(line.find("too long"), std::string::npos) << line;
   EXPECT_TRUE(find_incomplete_title_folders(library_.path()).empty());
+}
+
+// Every entry under folder, relative to it, a folder's with a slash.
+std::set<std::string> files_on_disk(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    auto relative = common::path_utf8(fs::relative(entry.path(), folder));
+    if (entry.is_directory()) relative += "/";
+    files.insert(relative);
+  }
+  return files;
+}
+
+// The dry run lists every file the build then writes, and no other, for the
+// demo catalogue and for generated films, series and collections.
+TEST_F(BatchPlanTest, TheDryRunListsExactlyTheFilesTheBuildWrites) {
+  struct Case {
+    const char* name;
+    std::size_t generated;  // 0: the demo catalogue's links
+  };
+  for (const auto& [name, generated] : {Case{"demo", 0}, Case{"generated", 9}}) {
+    SCOPED_TRACE(name);
+    std::optional<test_support::StandinFixture> made;
+    if (generated)
+      made.emplace(test_support::StandinFixtureOptions{.catalogue = {}, .generated_titles = generated});
+    test_support::TempDir library;
+    BatchOptions options;
+    options.save_path = library.path().string();
+    options.collection = true;
+    if (made) {
+      for (const auto& title : made->generated_titles())
+        options.links.push_back("https://www.imdb.com/title/" + title.imdb_id + "/");
+    } else {
+      std::istringstream links(
+          test_support::read_text(fs::path(VIDOREL_SOURCE_DIR) / "resources" / "demo" / "links.txt"));
+      for (std::string link; std::getline(links, link);)
+        if (!link.empty()) options.links.push_back(link);
+    }
+    BatchState state;
+
+    const auto plan = plan_movies(options, state, ui_);
+    const auto result = save_movies(options, state, ui_);
+
+    EXPECT_EQ(result.links_failed, 0);
+    EXPECT_EQ(result.titles_incomplete, 0);
+    std::set<fs::path> planned_folders;
+    for (const auto& title : plan) {
+      if (title.folder.empty()) continue;
+      planned_folders.insert(title.folder);
+      std::set<std::string> planned;
+      for (const auto& file : title.files) planned.insert(file);
+      EXPECT_EQ(planned.size(), title.files.size()) << "each file once";
+      EXPECT_EQ(files_on_disk(title.folder), planned) << common::path_utf8(title.folder);
+    }
+    std::set<fs::path> made_folders;
+    for (const auto& entry : fs::directory_iterator(library.path())) made_folders.insert(entry.path());
+    EXPECT_EQ(made_folders, planned_folders);
+    EXPECT_GE(planned_folders.size(), generated ? generated : 5u);
+  }
 }
 
 TEST_F(BatchPlanTest, AFilmInTheIndexIsADuplicateAndNothingIsAdded) {

@@ -177,7 +177,7 @@ class NfoWriterTest : public ::testing::Test {
                         bool collection_title = false) {
     fs::create_directories(folder);
     FolderJob job{record, folder, "sub", collection_title, id, std::nullopt};
-    return fill_title_folder(job, options_, state_, ui_, [] {});
+    return fill_title_folder(job, options_, ui_, [] {});
   }
 
   test_support::ScopedAppData app_;
