@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <cmath>
+#include <vector>
 
 #include "composite_poster.h"
 #include "decorations.h"
@@ -112,6 +113,22 @@ void BM_Imaging_DarkenedBackground(benchmark::State& state) {
                 QImage::Format_RGB32);
   for (auto _ : state) {
     resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas, {0, 0, 0, 180});
+    benchmark::DoNotOptimize(framed.constBits());
+  }
+}
+
+// The same as the composite draws it, leaving out what the second poster and
+// five thumbnails cover.
+void BM_Imaging_DarkenedBackgroundUncovered(benchmark::State& state) {
+  const KernelChoice choice(state);
+  const QImage poster1 = synthetic_poster(532, 782, 1);
+  QImage framed(2024, 1524, QImage::Format_RGB32);
+  QImage canvas(framed.bits() + 12 * framed.bytesPerLine() + 48, 2000, 1500, framed.bytesPerLine(),
+                QImage::Format_RGB32);
+  std::vector<QRect> covered = {QRect(1320, 50, 610, 975)};
+  for (int i = 0; i < 5; ++i) covered.emplace_back(350 + 266 * i + 20, 1055, 196, 346);
+  for (auto _ : state) {
+    resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas, {0, 0, 0, 180}, covered);
     benchmark::DoNotOptimize(framed.constBits());
   }
 }
@@ -290,6 +307,7 @@ void BM_Imaging_CompositeToJpeg(benchmark::State& state) {
 
 VIDOREL_BOTH_PATHS(BM_Imaging_ResizeBackground);
 VIDOREL_BOTH_PATHS(BM_Imaging_DarkenedBackground);
+VIDOREL_BOTH_PATHS(BM_Imaging_DarkenedBackgroundUncovered);
 VIDOREL_BOTH_PATHS(BM_Imaging_BackgroundThenOverlay);
 VIDOREL_BOTH_PATHS(BM_Imaging_ResizeSecondPoster);
 VIDOREL_BOTH_PATHS(BM_Imaging_ResizeThumbnail);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -25,6 +26,7 @@ namespace {
 constexpr int THUMB_W = 220, THUMB_H = 330, THUMB_FRAME = 8, THUMB_Y = 1055, THUMB_GAP = 30;
 constexpr int CAST_SIZE = 80, CAST_Y = 1380, CAST_GAP = 20;
 const QRect LOGO_AREA(60, 60, 100, 100);
+const QRect POSTER2_AREA(1300, 50, 650, 975);
 constexpr Rgb FRAME_BASE{100, 200, 255};
 
 constexpr Rgb THUMB_COLOURS[] = {{255, 140, 0}, {128, 0, 255}, {255, 0, 80}, {255, 220, 0}, {0, 150, 255}};
@@ -69,6 +71,103 @@ std::vector<Caption> captions(const std::optional<std::string>& site_caption) {
   return out;
 }
 
+int thumbnail_count(const CompositeInputs& in) {
+  return std::min<int>(MAX_THUMBNAILS, static_cast<int>(in.thumbnails.size()));
+}
+
+// The left edge of each thumbnail slot, the strip centred.
+int thumbnail_x(int count, int i) {
+  const int framed_w = THUMB_W + 2 * THUMB_FRAME;
+  const int start = floor_div(COMPOSITE_WIDTH - (framed_w * count + THUMB_GAP * (count - 1)), 2);
+  return start + (framed_w + THUMB_GAP) * i;
+}
+
+// Where the background never shows: the second poster and each thumbnail
+// drawn, less the columns their rounded corners cut.
+std::vector<QRect> covered_background(const CompositeInputs& in) {
+  constexpr int CORNER = 20;
+  std::vector<QRect> covered = {QRect(QPoint(POSTER2_AREA.left() + CORNER, POSTER2_AREA.top()),
+                                      QPoint(POSTER2_AREA.right() - CORNER, POSTER2_AREA.bottom()))};
+  const int n = thumbnail_count(in);
+  for (int i = 0; i < n; ++i)
+    if (in.thumbnails[i] && !in.thumbnails[i]->isNull()) {
+      const int x = thumbnail_x(n, i);
+      covered.emplace_back(QPoint(x + CORNER, THUMB_Y), QPoint(x + THUMB_W + 2 * THUMB_FRAME - 1 - CORNER,
+                                                               THUMB_Y + THUMB_H + 2 * THUMB_FRAME - 1));
+    }
+  return covered;
+}
+
+// A view on the pixels of area, which lies inside canvas.
+QImage view_of(QImage& canvas, const QRect& area) {
+  return QImage(canvas.bits() + area.top() * canvas.bytesPerLine() + 4 * area.left(), area.width(),
+                area.height(), canvas.bytesPerLine(), canvas.format());
+}
+
+// What lies under the corners of a rounded rectangle, put back after the
+// rectangle is drawn square: the same as drawing it through a rounded mask,
+// without the copies the mask's paste needs.
+class RoundedCorners {
+ public:
+  RoundedCorners(const QImage& canvas, const QRect& area, int radius)
+      : area_(area),
+        radius_(radius),
+        mask_(rounded_rect_mask(area.width(), area.height(), radius)),
+        top_(canvas.copy(area.left(), area.top(), area.width(), radius)),
+        bottom_(canvas.copy(area.left(), area.bottom() + 1 - radius, area.width(), radius)) {}
+
+  // Only the first and last radius rows have pixels outside the corners.
+  void put_back(QImage& canvas) const {
+    for (int k = 0; k < radius_; ++k) {
+      put_back_row(canvas, top_, k, k);
+      put_back_row(canvas, bottom_, k, area_.height() - radius_ + k);
+    }
+  }
+
+ private:
+  void put_back_row(QImage& canvas, const QImage& kept, int kept_row, int y) const {
+    const std::uint8_t* inside = mask_.constScanLine(y);
+    const auto* in = reinterpret_cast<const QRgb*>(kept.constScanLine(kept_row));
+    auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(area_.top() + y)) + area_.left();
+    for (int x = 0; x < area_.width(); ++x)
+      if (!inside[x]) out[x] = in[x];
+  }
+
+  QRect area_;
+  int radius_;
+  QImage mask_, top_, bottom_;
+};
+
+// The picture resampled straight into area with rounded corners; a
+// translucent one still goes through the mask's paste and its conversions.
+void draw_rounded_picture(QImage& canvas, const QImage& picture, const QRect& area, int radius) {
+  if (picture.hasAlphaChannel()) {
+    paste_with_mask(canvas, resize_lanczos(picture, area.width(), area.height()), area.topLeft(),
+                    rounded_rect_mask(area.width(), area.height(), radius));
+    return;
+  }
+  const RoundedCorners corners(canvas, area, radius);
+  QImage target = view_of(canvas, area);
+  resize_lanczos_into(picture, target);
+  corners.put_back(canvas);
+}
+
+// A thumbnail in its neon border, as add_neon_border frames it, with rounded
+// corners; an empty or translucent picture takes add_neon_border itself.
+void draw_thumbnail(QImage& canvas, const QImage& picture, const QRect& framed, int radius, Rgb colour) {
+  if (picture.isNull() || picture.hasAlphaChannel()) {
+    paste_with_mask(canvas, add_neon_border(resize_lanczos(picture, THUMB_W, THUMB_H), THUMB_FRAME, colour),
+                    framed.topLeft(), rounded_rect_mask(framed.width(), framed.height(), radius));
+    return;
+  }
+  const RoundedCorners corners(canvas, framed, radius);
+  QImage inner = view_of(canvas, framed.adjusted(THUMB_FRAME, THUMB_FRAME, -THUMB_FRAME, -THUMB_FRAME));
+  resize_lanczos_into(picture, inner);
+  QImage border = view_of(canvas, framed);
+  paint_neon_frame(border, THUMB_FRAME, colour);
+  corners.put_back(canvas);
+}
+
 bool safe_profile_path(const std::string& path) {
   if (path.size() < 2 || path[0] != '/' || path.find("..") != std::string::npos) return false;
   return std::all_of(path.begin() + 1, path.end(), [](char c) {
@@ -79,6 +178,32 @@ bool safe_profile_path(const std::string& path) {
 
 bool http_address(const std::string& url) {
   return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+}
+
+// The logo at its size on the composite, decoded and scaled once per process
+// (again when the file changes); empty without a readable logo.
+QImage scaled_logo() {
+  struct Kept {
+    std::filesystem::path file;
+    std::filesystem::file_time_type written{};
+    QImage image;
+  };
+  static std::mutex mutex;
+  static Kept kept;
+  const auto file = logo_file();
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  if (ec) return {};
+  {
+    std::lock_guard lock(mutex);
+    if (kept.file == file && kept.written == written) return kept.image;
+  }
+  QImage scaled;
+  if (auto image = load_image(file))
+    scaled = resize_lanczos(to_rgba(*image), LOGO_AREA.width(), LOGO_AREA.height());
+  std::lock_guard lock(mutex);
+  kept = {file, written, scaled};
+  return scaled;
 }
 
 QImage decoded_colour(const QImage& image) {
@@ -99,10 +224,10 @@ QImage render_composite_poster(const CompositeInputs& in) {
   // 1. Background: the centre of poster 1, enlarged and darkened.
   const QRect centre(floor_div(in.poster1.width() - 500, 2), floor_div(in.poster1.height() - 325, 2), 500,
                      325);
-  resize_lanczos_into(crop(in.poster1, centre), canvas, {0, 0, 0, 180});
+  resize_lanczos_into(crop(in.poster1, centre), canvas, {0, 0, 0, 180}, covered_background(in));
 
   // 2–4. Second poster with rounded corners, both frames.
-  paste_with_mask(canvas, resize_lanczos(in.poster2, 650, 975), {1300, 50}, rounded_rect_mask(650, 975, 20));
+  draw_rounded_picture(canvas, in.poster2, POSTER2_AREA, 20);
   draw_frame(canvas, 1300, 50, 1950, 1025);
   draw_frame(canvas, 10, 50, 1300, 1025);
 
@@ -119,29 +244,20 @@ QImage render_composite_poster(const CompositeInputs& in) {
   draw_info_column(canvas, in.info_dict, in.summary, area);
 
   // 8–9. Logo and captions.
-  std::error_code ec;
-  if (const auto logo = logo_file(); std::filesystem::exists(logo, ec)) {
-    if (auto image = load_image(logo))
-      paste_over(canvas, resize_lanczos(to_rgba(*image), LOGO_AREA.width(), LOGO_AREA.height()),
-                 LOGO_AREA.topLeft());
-  }
+  if (const QImage logo = scaled_logo(); !logo.isNull()) paste_over(canvas, logo, LOGO_AREA.topLeft());
   for (const auto& caption : caption_lines)
     draw_outlined_caption(canvas, caption.display, caption.at, caption_font, pick_accent(caption.accents),
                           {255, 255, 255});
 
   // 10. Thumbnail strip, centred; a failed slot stays empty.
-  const int n = std::min<int>(MAX_THUMBNAILS, static_cast<int>(in.thumbnails.size()));
+  const int n = thumbnail_count(in);
   if (n > 0) {
     const int framed_w = THUMB_W + 2 * THUMB_FRAME, framed_h = THUMB_H + 2 * THUMB_FRAME;
-    const int start = floor_div(COMPOSITE_WIDTH - (framed_w * n + THUMB_GAP * (n - 1)), 2);
-    const QImage mask = rounded_rect_mask(framed_w, framed_h, 20);
     for (int i = 0; i < n; ++i) {
       if (!in.thumbnails[i]) continue;
-      const int x = start + (framed_w + THUMB_GAP) * i;
+      const int x = thumbnail_x(n, i);
       const Rgb colour = THUMB_COLOURS[i % 5];
-      const QImage thumb =
-          add_neon_border(resize_lanczos(*in.thumbnails[i], THUMB_W, THUMB_H), THUMB_FRAME, colour);
-      paste_with_mask(canvas, thumb, {x, THUMB_Y}, mask);
+      draw_thumbnail(canvas, *in.thumbnails[i], QRect(x, THUMB_Y, framed_w, framed_h), 20, colour);
       draw_rounded_rect_outline(canvas, QRect(QPoint(x, THUMB_Y), QPoint(x + framed_w, THUMB_Y + framed_h)),
                                 20, 3, colour);
     }

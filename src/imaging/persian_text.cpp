@@ -11,14 +11,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
 
+#include "font_cache.h"
 #include "font_fallback.h"
 #include "resources.h"
+#include "simd_kernels.h"
 #include "text.h"
 
 namespace vidorel::imaging {
@@ -163,7 +164,7 @@ struct Font::Impl {
   int mark_gap = 1;
   bool system_fallback = true;
   std::filesystem::path file;
-  std::vector<FT_Byte> bytes;  // the face reads from these until it is done
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the face reads from these until it is done
   std::unordered_map<char32_t, Cluster> clusters;
   std::unordered_map<std::uint64_t, Glyph> glyphs;
 
@@ -389,15 +390,10 @@ struct Font::Impl {
 Font Font::from_file(const std::filesystem::path& file, int size_px, Fallback fallback) {
   Font font;
   auto impl = std::make_shared<Impl>();
-  // FreeType opens only narrow names, so the file is read here, where a
-  // Windows path keeps its Persian characters.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return font;
-  impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return font;
-  if (impl->bytes.empty() || FT_Init_FreeType(&impl->library) != 0) return font;
+  impl->bytes = font_file_bytes(file);
+  if (!impl->bytes || impl->bytes->empty() || FT_Init_FreeType(&impl->library) != 0) return font;
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0,
+  if (FT_New_Memory_Face(impl->library, impl->bytes->data(), static_cast<FT_Long>(impl->bytes->size()), 0,
                          &face) != 0)
     return font;
   impl->faces.push_back({face, static_cast<bool>(FT_HAS_KERNING(face)), {file, 0}});
@@ -416,11 +412,11 @@ Font Font::load(int size_px) {
   for (auto name : {PREFERRED_FONT, BUNDLED_FONT}) {
     const auto file = common::resource_path(name);
     if (!std::filesystem::is_regular_file(file, ec)) continue;
-    Font font = from_file(file, size_px);
+    Font font = thread_font(file, size_px);
     if (font.valid()) return font;
   }
   if (const auto fallback = default_font_file(); !fallback.empty())
-    return from_file(fallback, DEFAULT_FONT_SIZE);
+    return thread_font(fallback, DEFAULT_FONT_SIZE);
   return Font();
 }
 
@@ -596,21 +592,21 @@ void draw_mask(QImage& canvas, const TextMask& mask, QPoint position, Rgb colour
   if (mask.empty()) return;
   const QRect target = mask.box.translated(position).intersected(canvas.rect());
   if (target.isEmpty()) return;
-  const bool premultiplied = canvas.format() == QImage::Format_ARGB32_Premultiplied;
   const int ox = position.x() + mask.box.left(), oy = position.y() + mask.box.top();
+  const std::uint8_t bytes[4] = {colour.b, colour.g, colour.r, 255};
+  std::vector<std::uint8_t> scaled(alpha == 255 ? 0 : target.width());
+  std::uint8_t* const bits = canvas.bits();
+  const qsizetype stride = canvas.bytesPerLine();
   for (int y = target.top(); y <= target.bottom(); ++y) {
-    const std::uint8_t* cov = &mask.coverage[static_cast<size_t>(y - oy) * mask.box.width()];
-    auto* p = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-    for (int x = target.left(); x <= target.right(); ++x) {
-      std::uint32_t a = cov[x - ox];
-      if (a == 0) continue;
-      if (alpha != 255) a = (a * alpha + 127) / 255;
-      const std::uint32_t keep = 255 - a;
-      const QRgb d = p[x];
-      p[x] = qRgba((colour.r * a + qRed(d) * keep + 127) / 255, (colour.g * a + qGreen(d) * keep + 127) / 255,
-                   (colour.b * a + qBlue(d) * keep + 127) / 255,
-                   premultiplied ? a + (qAlpha(d) * keep + 127) / 255 : 255);
+    const std::uint8_t* cov =
+        &mask.coverage[static_cast<size_t>(y - oy) * mask.box.width() + (target.left() - ox)];
+    if (alpha != 255) {
+      for (int x = 0; x < target.width(); ++x)
+        scaled[x] = static_cast<std::uint8_t>((cov[x] * alpha + 127) / 255);
+      cov = scaled.data();
     }
+    kernels::blend_coverage(bits + y * stride + 4 * target.left(), cov, target.width(), bytes,
+                            kernels::CoverageBlend::mix);
   }
 }
 
@@ -661,23 +657,13 @@ QImage& draw_text_with_soft_shadow(QImage& canvas, std::u32string_view display, 
           dst[x - region.left()] = static_cast<std::uint8_t>((cov[x - ox] * shadow_colour.a + 127) / 255);
       }
       gaussian_blur_plane(plane.data(), w, h, w, blur_radius);
-      const bool premultiplied = canvas.format() == QImage::Format_ARGB32_Premultiplied;
-      for (int y = 0; y < h; ++y) {
-        const std::uint8_t* a_row = &plane[static_cast<size_t>(y) * w];
-        auto* p = reinterpret_cast<QRgb*>(canvas.scanLine(region.top() + y)) + region.left();
-        for (int x = 0; x < w; ++x) {
-          const std::uint32_t a = a_row[x];
-          if (a == 0) continue;
-          const std::uint32_t keep = 255 - a;
-          const QRgb d = p[x];
-          // Premultiplied shadow (colour × a) over the canvas, rounded like paste_over.
-          auto channel = [&](std::uint32_t c, std::uint32_t dc) {
-            return (c * a + 127) / 255 + div255(dc * keep);
-          };
-          p[x] = qRgba(channel(shadow_colour.r, qRed(d)), channel(shadow_colour.g, qGreen(d)),
-                       channel(shadow_colour.b, qBlue(d)), premultiplied ? channel(255, qAlpha(d)) : 255);
-        }
-      }
+      // Premultiplied shadow (colour × a) over the canvas, rounded like paste_over.
+      const std::uint8_t bytes[4] = {shadow_colour.b, shadow_colour.g, shadow_colour.r, 255};
+      std::uint8_t* const bits = canvas.bits();
+      const qsizetype stride = canvas.bytesPerLine();
+      for (int y = 0; y < h; ++y)
+        kernels::blend_coverage(bits + (region.top() + y) * stride + 4 * region.left(),
+                                &plane[static_cast<size_t>(y) * w], w, bytes, kernels::CoverageBlend::over);
     }
   }
   draw_mask(canvas, mask, position, text_colour);

@@ -47,8 +47,9 @@ struct PlacedGlyph {
   std::uint8_t face = 0;  // 0: the font itself, else a system font drawing what it lacks
 };
 
-// One font at one pixel size. Not shared between threads; every drawing opens
-// its own, and glyphs are kept only for the life of the object. Characters
+// One font at one pixel size, used on the thread that loaded it. load keeps
+// each thread's fonts, glyphs included, for the next drawing on that thread;
+// the file itself is read once per process. Characters
 // the font lacks come from system fonts at the same pixel size, on the same
 // baseline, in measuring and drawing alike.
 class Font {

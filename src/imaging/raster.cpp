@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -62,7 +63,7 @@ void position_weights(double center, int lo, int n, double filter_scale, std::ve
   out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << PRECISION) - total);
 }
 
-Coefficients lanczos_coefficients(int in_size, int out_size) {
+Coefficients compute_lanczos_coefficients(int in_size, int out_size) {
   const double scale = static_cast<double>(in_size) / out_size;
   const double filter_scale = std::max(scale, 1.0);
   const double support = 3.0 * filter_scale;
@@ -107,6 +108,19 @@ Coefficients lanczos_coefficients(int in_size, int out_size) {
   return c;
 }
 
+// A composite resizes the same sizes every time, so each thread keeps the
+// filters it has worked out; shared, so that a filter in use outlives a reset.
+std::shared_ptr<const Coefficients> lanczos_coefficients(int in_size, int out_size) {
+  constexpr size_t MOST_KEPT = 64;
+  thread_local std::map<std::pair<int, int>, std::shared_ptr<const Coefficients>> kept;
+  const auto key = std::pair(in_size, out_size);
+  if (auto it = kept.find(key); it != kept.end()) return it->second;
+  if (kept.size() >= MOST_KEPT) kept.clear();
+  auto made = std::make_shared<const Coefficients>(compute_lanczos_coefficients(in_size, out_size));
+  kept.emplace(key, made);
+  return made;
+}
+
 // Rows of 32-bit pixels, channel by channel.
 void resize_horizontal(const QImage& src, QImage& dst, const Coefficients& c) {
   const int width = dst.width(), height = src.height();
@@ -140,44 +154,85 @@ void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, cons
   }
 }
 
-// Both passes: the horizontal one keeps 16-bit words, which the vertical one
-// reads without widening bytes again; the sums are those of the byte passes.
-void resize_both(const QImage& src, QImage& dst, const Rgba* overlay) {
-  const Coefficients h = lanczos_coefficients(src.width(), dst.width());
-  const Coefficients v = lanczos_coefficients(src.height(), dst.height());
-  const size_t n = static_cast<size_t>(dst.width()) * 4;
-  const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * src.height());
-  for (int y = 0; y < src.height(); ++y)
-    kernels::weighted_pixel_row_words(src.constScanLine(y), src.width(), h.first.data(), h.count.data(),
-                                      h.pairs.data(), h.pair_stride, dst.width(), &words[n * y]);
+// Both passes over the part of dst: the horizontal one keeps 16-bit words,
+// which the vertical one reads without widening bytes again; the sums are
+// those of the byte passes. Source rows are resampled as the output rows
+// come to need them, into a ring of as many rows as a window spans, which
+// stays in cache where whole intermediate images would not.
+void resize_both(const QImage& src, QImage& dst, const Coefficients& h, const Coefficients& v,
+                 const Rgba* overlay, const QRect& part) {
+  const int x0 = part.left(), width = part.width(), ring = v.taps;
+  const size_t n = static_cast<size_t>(width) * 4;
+  const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * ring);
   const auto bytes = overlay_bytes(overlay);
   std::vector<const std::uint16_t*> rows(v.taps);
-  for (int y = 0; y < dst.height(); ++y) {
-    for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * (v.first[y] + k)];
+  int next = v.first[part.top()];  // the next source row to resample
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    // Windows only move down, so the rows they leave behind are not needed again.
+    for (const int need = v.first[y] + v.count[y]; next < need; ++next)
+      kernels::weighted_pixel_row_words(src.constScanLine(next), src.width(), h.first.data() + x0,
+                                        h.count.data() + x0,
+                                        h.pairs.data() + static_cast<size_t>(x0) * h.pair_stride,
+                                        h.pair_stride, width, &words[n * (next % ring)]);
+    for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * ((v.first[y] + k) % ring)];
     kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
-                                   static_cast<int>(n), dst.scanLine(y), overlay ? bytes.data() : nullptr,
-                                   overlay ? overlay->a : 0);
+                                   static_cast<int>(n), dst.scanLine(y) + 4 * x0,
+                                   overlay ? bytes.data() : nullptr, overlay ? overlay->a : 0);
   }
 }
 
+// The pixels of area outside every hidden rectangle, as rectangles: bands
+// between the hidden rectangles' top and bottom edges, cut across by them.
+std::vector<QRect> uncovered(const QRect& area, std::span<const QRect> hidden) {
+  std::vector<int> edges = {area.top(), area.bottom() + 1};
+  for (const QRect& r : hidden) {
+    edges.push_back(std::clamp(r.top(), area.top(), area.bottom() + 1));
+    edges.push_back(std::clamp(r.bottom() + 1, area.top(), area.bottom() + 1));
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<QRect> parts;
+  for (size_t b = 0; b + 1 < edges.size(); ++b) {
+    const int top = edges[b], bottom = edges[b + 1] - 1;
+    std::vector<std::pair<int, int>> cuts;  // columns [first, last] hidden in the whole band
+    for (const QRect& r : hidden)
+      if (r.top() <= top && r.bottom() >= bottom) cuts.emplace_back(r.left(), r.right());
+    std::sort(cuts.begin(), cuts.end());
+    int x = area.left();
+    for (const auto& [first, last] : cuts) {
+      if (first > x)
+        parts.push_back(QRect(QPoint(x, top), QPoint(std::min(first - 1, area.right()), bottom)));
+      x = std::max(x, last + 1);
+    }
+    if (x <= area.right()) parts.push_back(QRect(QPoint(x, top), QPoint(area.right(), bottom)));
+  }
+  return parts;
+}
+
 // source (of target's format) resampled into target, and the overlay, if
-// any, composited over each pixel as it is written.
-void resize_into(const QImage& source, QImage& target, const Rgba* overlay = nullptr) {
+// any, composited over each pixel as it is written. Pixels inside hidden may
+// be left as they were.
+void resize_into(const QImage& source, QImage& target, const Rgba* overlay = nullptr,
+                 std::span<const QRect> hidden = {}) {
   const int width = target.width(), height = target.height();
   if (source.width() != width && source.height() != height) {
-    // Words pay off with AVX2's wide vertical sums; SSE2 does better on bytes.
-    if (kernels::avx2_active()) {
-      resize_both(source, target, overlay);
+    // Words pay off with AVX2's wide vertical sums; SSE2 does better on
+    // bytes, unless parts are left out, which only the word passes can do.
+    if (kernels::avx2_active() || !hidden.empty()) {
+      const auto h = lanczos_coefficients(source.width(), width);
+      const auto v = lanczos_coefficients(source.height(), height);
+      for (const QRect& part : uncovered(target.rect(), hidden))
+        resize_both(source, target, *h, *v, overlay, part);
       return;
     }
     QImage wide(width, source.height(), source.format());
-    resize_horizontal(source, wide, lanczos_coefficients(source.width(), width));
-    resize_vertical(wide, target, lanczos_coefficients(source.height(), height), overlay);
+    resize_horizontal(source, wide, *lanczos_coefficients(source.width(), width));
+    resize_vertical(wide, target, *lanczos_coefficients(source.height(), height), overlay);
   } else if (source.height() != height) {
-    resize_vertical(source, target, lanczos_coefficients(source.height(), height), overlay);
+    resize_vertical(source, target, *lanczos_coefficients(source.height(), height), overlay);
   } else {
     if (source.width() != width)
-      resize_horizontal(source, target, lanczos_coefficients(source.width(), width));
+      resize_horizontal(source, target, *lanczos_coefficients(source.width(), width));
     else
       for (int y = 0; y < height; ++y) std::memcpy(target.scanLine(y), source.constScanLine(y), 4 * width);
     if (overlay) overlay_colour(target, *overlay);
@@ -298,21 +353,40 @@ QImage matching(const QImage& target, const QImage& source) {
   return target.format() == QImage::Format_ARGB32_Premultiplied ? to_rgba(source) : to_rgb(source);
 }
 
-void fill_span(QImage& image, int y, int left, int right, Rgb colour) {
-  left = std::max(left, 0);
-  right = std::min(right, image.width() - 1);
-  if (y < 0 || y >= image.height() || left > right) return;
-  if (image.format() == QImage::Format_Grayscale8) {
-    std::memset(image.scanLine(y) + left, colour.r, right - left + 1);
-    return;
+// Spans of one colour on an image, its pixels looked up once: the frames
+// draw some seventy thousand short spans.
+class SpanFill {
+ public:
+  SpanFill(QImage& image, Rgb colour)
+      : bits_(image.bits()),
+        stride_(image.bytesPerLine()),
+        width_(image.width()),
+        height_(image.height()),
+        grey_(image.format() == QImage::Format_Grayscale8),
+        colour_(colour) {}
+
+  void operator()(int y, int left, int right) const {
+    left = std::max(left, 0);
+    right = std::min(right, width_ - 1);
+    if (y < 0 || y >= height_ || left > right) return;
+    std::uint8_t* row = bits_ + y * stride_;
+    if (grey_) {
+      std::memset(row + left, colour_.r, right - left + 1);
+      return;
+    }
+    auto* p = reinterpret_cast<QRgb*>(row);
+    std::fill(p + left, p + right + 1, to_qrgb(colour_));
   }
-  auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
-  std::fill(p + left, p + right + 1, to_qrgb(colour));
-}
+
+ private:
+  std::uint8_t* bits_;
+  qsizetype stride_;
+  int width_, height_;
+  bool grey_;
+  Rgb colour_;
+};
 
 }  // namespace
-
-bool has_alpha(const QImage& image) { return image.hasAlphaChannel(); }
 
 QImage to_rgb(const QImage& image) {
   if (image.format() == QImage::Format_RGB32) return image;
@@ -350,14 +424,14 @@ void resize_lanczos_into(const QImage& image, QImage& target) {
   fix_channels(target);
 }
 
-void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay) {
+void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay, std::span<const QRect> hidden) {
   // Premultiplied targets clamp before the overlay; they take the two steps.
   if (target.hasAlphaChannel()) {
     resize_lanczos_into(image, target);
     overlay_colour(target, overlay);
     return;
   }
-  resize_into(to_rgb(image), target, &overlay);
+  resize_into(to_rgb(image), target, &overlay, hidden);
 }
 
 void gaussian_blur(QImage& image, double sigma) {
@@ -473,24 +547,26 @@ QImage ellipse_mask(int width, int height) {
 }
 
 void fill_rounded_rect(QImage& image, const QRect& rect, int radius, Rgb colour) {
+  const SpanFill fill_span(image, colour);
   for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
     int left = 0, right = 0;
-    if (rounded_span(rect, radius, y, left, right)) fill_span(image, y, left, right, colour);
+    if (rounded_span(rect, radius, y, left, right)) fill_span(y, left, right);
   }
 }
 
 void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour) {
   const QRect inner = rect.adjusted(width, width, -width, -width);
   const int inner_radius = std::max(radius - width, 0);
+  const SpanFill fill_span(image, colour);
   for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
     int left = 0, right = 0;
     if (!rounded_span(rect, radius, y, left, right)) continue;
     int in_left = 0, in_right = 0;
     if (inner.isValid() && rounded_span(inner, inner_radius, y, in_left, in_right)) {
-      fill_span(image, y, left, in_left - 1, colour);
-      fill_span(image, y, in_right + 1, right, colour);
+      fill_span(y, left, in_left - 1);
+      fill_span(y, in_right + 1, right);
     } else {
-      fill_span(image, y, left, right, colour);
+      fill_span(y, left, right);
     }
   }
 }

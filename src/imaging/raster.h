@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,6 @@ inline std::uint32_t div255(std::uint32_t value) {
 // Opaque copy (alpha dropped, not flattened) and translucent copy.
 QImage to_rgb(const QImage& image);
 QImage to_rgba(const QImage& image);
-bool has_alpha(const QImage& image);
 
 // Separable Lanczos filter of support 3; when reducing, the kernel is widened
 // by the reduction factor so every source pixel contributes.
@@ -48,8 +48,10 @@ QImage resize_lanczos(const QImage& image, int width, int height);
 // may be a view on a larger one), at target's size.
 void resize_lanczos_into(const QImage& image, QImage& target);
 // The same with a solid colour composited over every pixel as it is written,
-// equal to resize_lanczos_into followed by overlay_colour in one pass.
-void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay);
+// equal to resize_lanczos_into followed by overlay_colour in one pass. Pixels
+// inside hidden (what the caller covers next) may be left as they were.
+void resize_lanczos_into(const QImage& image, QImage& target, Rgba overlay,
+                         std::span<const QRect> hidden = {});
 
 // Gaussian blur with standard deviation sigma (kernel cut at ceil(3 sigma)),
 // all four channels, edges extended.

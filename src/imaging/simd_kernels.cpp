@@ -356,4 +356,63 @@ void blend_constant(std::uint8_t* data, int length, const std::uint8_t colour[4]
   for (; i < length; ++i) data[i] = blend_byte(data[i], colour[i & 3], alpha);
 }
 
+namespace {
+
+inline std::uint32_t div255_rounded(std::uint32_t v) {
+  v += 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+inline std::uint8_t coverage_byte(std::uint32_t d, std::uint32_t c, std::uint32_t a, CoverageBlend blend) {
+  const std::uint32_t keep = 255 - a;
+  return static_cast<std::uint8_t>(blend == CoverageBlend::mix
+                                       ? div255_rounded(c * a + d * keep)
+                                       : div255_rounded(c * a) + div255_rounded(d * keep));
+}
+
+#if defined(__SSE2__)
+inline __m128i div255_words(__m128i v) {
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Eight bytes of two pixels as words, with their coverage spread to match.
+inline __m128i coverage_words(__m128i d, __m128i c, __m128i a, CoverageBlend blend) {
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  if (blend == CoverageBlend::mix)
+    return div255_words(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, keep)));
+  return _mm_add_epi16(div255_words(_mm_mullo_epi16(c, a)), div255_words(_mm_mullo_epi16(d, keep)));
+}
+#endif
+
+}  // namespace
+
+void blend_coverage(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
+                    const std::uint8_t colour[4], CoverageBlend blend) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c =
+      _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1], colour[0]);
+  for (; x + 4 <= count; x += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, coverage + x, 4);
+    if (four == 0) continue;
+    // a0 a0 a0 a0 a1 a1 a1 a1 …: each pixel's coverage on its four bytes.
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x));
+    const __m128i lo = coverage_words(_mm_unpacklo_epi8(d, zero), c, _mm_unpacklo_epi8(a, zero), blend);
+    const __m128i hi = coverage_words(_mm_unpackhi_epi8(d, zero), c, _mm_unpackhi_epi8(a, zero), blend);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < count; ++x) {
+    const std::uint32_t a = coverage[x];
+    if (a == 0) continue;
+    for (int b = 0; b < 4; ++b) pixels[4 * x + b] = coverage_byte(pixels[4 * x + b], colour[b], a, blend);
+  }
+}
+
 }  // namespace vidorel::imaging::kernels

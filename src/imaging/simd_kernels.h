@@ -1,6 +1,7 @@
 #pragma once
 
-// Weighted sums of whole rows, the inner loops of the resampler and the blur.
+// Weighted sums of whole rows, the inner loops of the resampler and the blur,
+// and the blends that draw text.
 // AVX2 where the processor has it (chosen at run time), SSE2 where the
 // compiler targets it (every x86-64), plain loops elsewhere; all three give
 // the same sums. Weights are 14-bit fixed point and fit in 16 bits.
@@ -58,5 +59,14 @@ void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t*
 // out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
 // given per byte of a 32-bit pixel (little-endian B, G, R, A).
 void blend_constant(std::uint8_t* data, int length, const std::uint8_t colour[4], std::uint8_t alpha);
+
+// Coverage blends of text and shadows over 32-bit pixels, each pixel's four
+// bytes towards colour (per byte, B, G, R, A) by its coverage value a:
+// mix:  out = (colour × a + out × (255 − a)) / 255, rounded once;
+// over: out = colour × a / 255 + out × (255 − a) / 255, each rounded, as a
+//       premultiplied layer of that colour is composited.
+enum class CoverageBlend { mix, over };
+void blend_coverage(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
+                    const std::uint8_t colour[4], CoverageBlend blend);
 
 }  // namespace vidorel::imaging::kernels

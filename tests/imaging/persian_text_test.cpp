@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "paths.h"
 #include "resources.h"
@@ -155,6 +157,45 @@ TEST(FontTest, FileThatIsNoFontGivesNoFont) {
     EXPECT_FALSE(Font::from_file(dir / c.name, 20).valid()) << c.name;
   }
   EXPECT_FALSE(Font::from_file(dir / "missing.ttf", 20).valid());
+}
+
+// Composites draw on several threads at once; each thread's fonts are its
+// own, so every thread draws what one thread alone draws.
+TEST(FontTest, FontsLoadedOnSeveralThreadsAtOnceDrawAlike) {
+  common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+  const auto text = display_form("کارگردان: سارا احمدی, Jean Dupont 1998");
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (int size = 16; size <= 48; size += 4) expected.push_back(Font::load(size).render(text).coverage);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round)
+        for (int size = 16, k = 0; size <= 48; size += 4, ++k)
+          mismatches[t] += Font::load(size).render(text).coverage != expected[k];
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// A font file kept from an earlier drawing is read again once it changes.
+TEST(FontTest, ChangedFontFileIsReadAgain) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "fonts");
+  const auto file = dir.path() / "fonts" / "BYekan+ Bold.ttf";
+  const auto text = display_form("سلام Quorvel");
+  auto width_with = [&](const char* source) {
+    std::filesystem::copy_file(std::filesystem::path(VIDOREL_SOURCE_DIR "/resources/fonts") / source, file,
+                               std::filesystem::copy_options::overwrite_existing);
+    common::set_resource_dir_for_testing(dir.path());
+    const double width = Font::load(30).width(text);
+    common::set_resource_dir_for_testing(VIDOREL_SOURCE_DIR "/resources");
+    return width;
+  };
+  const double bold = width_with("Vazirmatn-Bold.ttf");
+  const double regular = width_with("Vazirmatn-Regular.ttf");
+  EXPECT_NE(bold, regular);
+  EXPECT_EQ(width_with("Vazirmatn-Bold.ttf"), bold);
 }
 
 class WrapTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -184,6 +185,39 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(c.from_w) + "x" + std::to_string(c.from_h) + "to" + std::to_string(c.to_w) + "x" +
              std::to_string(c.to_h) + (c.alpha ? "Translucent" : "Opaque");
     });
+
+// Pixels a caller covers next are left alone; every other pixel is as a
+// whole resize writes it, on either kernel path (both take the word passes
+// when parts are left out, so they agree exactly where AVX2 is there).
+TEST(LanczosTest, HiddenRectanglesAreLeftAndTheRestIsUnchanged) {
+  const QImage source = test_support::synthetic_poster(500, 325, 1);
+  const Rgba overlay{0, 0, 0, 180};
+  QImage whole(2000, 1500, QImage::Format_RGB32);
+  resize_lanczos_into(source, whole, overlay);
+  const std::vector<QRect> hidden = {QRect(1320, 50, 610, 975), QRect(370, 1055, 196, 346),
+                                     QRect(500, 1200, 900, 50), QRect(-10, 1490, 30, 40)};
+  const QRgb untouched = qRgb(1, 2, 3);
+  for (const bool avx2 : {true, false}) {
+    kernels::set_avx2_for_testing(avx2);
+    QImage parted(2000, 1500, QImage::Format_RGB32);
+    parted.fill(untouched);
+    resize_lanczos_into(source, parted, overlay, hidden);
+    kernels::set_avx2_for_testing(true);
+    size_t left_alone = 0;
+    int worst = 0;
+    for (int y = 0; y < 1500; ++y)
+      for (int x = 0; x < 2000; ++x) {
+        const QRgb p = parted.pixel(x, y), q = whole.pixel(x, y);
+        if (std::any_of(hidden.begin(), hidden.end(), [&](const QRect& r) { return r.contains(x, y); }))
+          left_alone += p == untouched;
+        else
+          worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q))});
+      }
+    EXPECT_LE(worst, kernels::avx2_supported() ? 0 : 1) << "avx2 " << avx2;
+    EXPECT_GT(left_alone, 600000u) << "avx2 " << avx2;
+  }
+}
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
   QImage flat = test_support::solid_image(40, 30, qRgb(90, 10, 250));
