@@ -123,10 +123,6 @@ std::string entry_lines(const std::vector<ImdbItem>& items) {
   return lines;
 }
 
-// Title folders filled at once: the one being finished while the next
-// title is prepared.
-constexpr std::size_t FILLS_AT_ONCE = 2;
-
 class Run {
  public:
   Run(const BatchOptions& options, BatchState& state, BatchInteraction& user)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,13 @@
 #include "batch_options.h"
 
 namespace vidorel::folders {
+
+// Title folders filled at once with look-ahead. A fill mostly waits on its
+// pictures' answers: two kept a long list to a third of what the rate limit
+// allows, five keep the lookups' pace, at a composite canvas (~12 MB) each.
+// The run goes at most this many links ahead of what it has reported, so a
+// stop finishes up to this many titles.
+inline constexpr std::size_t FILLS_AT_ONCE = 5;
 
 // The build button's run: every link becomes one or more title folders under
 // the save path. Reports through the interaction, never throws. The caller

@@ -21,7 +21,9 @@ namespace vidorel::folders {
 // drops the lookups no worker has begun.
 class LookAhead {
  public:
-  static constexpr std::size_t DEPTH = 3;
+  // Enough lookups in flight to keep the rate limit's pace with answers of
+  // a tenth of a second and more (three requests a title, two rounds).
+  static constexpr std::size_t DEPTH = 8;
 
   // enabled false: nothing is begun early and take() looks up on the spot.
   LookAhead(common::ProxyChoice proxy, std::stop_token stop, bool enabled);

@@ -143,7 +143,7 @@ class LongRunsTest : public ::testing::Test {
     return captured;
   }
 
-  test_support::StandinFixture standin_{{.catalogue = {}, .generated_titles = 5}};
+  test_support::StandinFixture standin_{{.catalogue = {}, .generated_titles = 12}};
   test_support::TempDir work_;
   fs::path appdata_ = work_ / "appdata";
   fs::path library_ = work_ / "library";

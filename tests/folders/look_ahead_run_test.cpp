@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t TITLES = 14;
+constexpr std::size_t TITLES = 20;
 
 struct Recorder : BatchInteraction {
   std::vector<std::string> events;  // lines, progress, boxes and questions in order
@@ -191,12 +191,14 @@ TEST_F(LookAheadRun, AStopEndsTheRunAndItsLookAhead) {
             0)
       << "a stopped run does not call itself done";
   // No link after the second was begun, and the look-ahead asked for no
-  // title beyond the window it had open when the stop came.
+  // title beyond the window it had open when the stop came: the run may be
+  // FILLS_AT_ONCE links ahead of what it reported.
   for (const auto& event : outcome.events)
     for (std::size_t i = 2; i < links_.size(); ++i)
       EXPECT_EQ(event.find("در حال پردازش لینک: " + links_[i]), std::string::npos) << event;
   const auto asked = standin_.server().request_log();
-  for (std::size_t i = 2 + LookAhead::DEPTH + 1; i < links_.size(); ++i) {
+  static_assert(2 + FILLS_AT_ONCE + LookAhead::DEPTH < TITLES, "titles left that no window reaches");
+  for (std::size_t i = 2 + FILLS_AT_ONCE + LookAhead::DEPTH; i < links_.size(); ++i) {
     const auto& id = standin_.generated_titles()[i].imdb_id;
     EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [&](const auto& request) {
       return request.find("/3/find/" + id) != std::string::npos;
