@@ -32,9 +32,6 @@ struct PosterExtras {
   std::vector<std::string> trailer_urls;
   std::optional<std::string> title;  // names the trailer shortcut
   Json credits_data;                 // null when none
-  // Taken by the batch run's call and without effect here.
-  std::optional<std::string> overview;
-  bool add_summary_to_poster = false;
   bool use_farsi_title = true;
   // The batch run's route: with one, the poster is fetched along it
   // (fetch_image) and the proxy argument is not used.
