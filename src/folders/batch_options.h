@@ -41,26 +41,4 @@ struct BatchOptions {
   std::stop_token stop;
 };
 
-// What outlives one run, for the life of the program (emptied by the reset).
-struct BatchState {
-  std::vector<std::string> processed_imdb_ids;
-  std::optional<std::filesystem::path> last_movie_folder;
-  std::optional<Json> last_movie_info;
-
-  bool processed(const std::string& id) const;
-  void mark_processed(const std::string& id);
-};
-
-// The outcome of one run, for the CLI's exit code and summary.
-struct BatchResult {
-  bool started = false;  // false: the links or the save path were refused
-  bool stopped = false;  // asked to stop before every link was begun
-  int links_total = 0;
-  int links_failed = 0;
-  int folders_created = 0;    // made, marked and in the index
-  int posters_failed = 0;     // titles left without a poster, or with a poster or icon file unwritten
-  int titles_incomplete = 0;  // filed without a part of their record or pictures
-  std::vector<std::filesystem::path> folders;
-};
-
 }  // namespace vidorel::folders

@@ -6,6 +6,7 @@
 
 #include "batch_interaction.h"
 #include "batch_options.h"
+#include "batch_state.h"
 
 namespace vidorel::folders {
 

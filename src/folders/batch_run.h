@@ -8,6 +8,8 @@
 
 #include "batch_interaction.h"
 #include "batch_options.h"
+#include "batch_result.h"
+#include "batch_state.h"
 
 namespace vidorel::folders {
 

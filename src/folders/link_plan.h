@@ -8,6 +8,7 @@
 
 #include "batch_interaction.h"
 #include "batch_options.h"
+#include "batch_state.h"
 #include "folder_contents.h"
 #include "imdb_index.h"
 #include "lookup_failure.h"

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "batch_interaction.h"
+#include "batch_state.h"
 #include "folder_contents.h"
 #include "folder_naming.h"
 #include "locale_guard.h"

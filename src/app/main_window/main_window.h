@@ -10,6 +10,7 @@
 
 #include "batch_interaction.h"
 #include "batch_options.h"
+#include "batch_state.h"
 
 class QPushButton;
 
