@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include "lru_cache.h"
 #include "text.h"
 
 namespace vidorel::common {
@@ -34,7 +35,7 @@ std::string path_utf8(const std::filesystem::path& path) {
 
 std::string sanitize_filename(std::string_view name) {
   // Folder names are made again and again from the same titles.
-  static TextMemo<std::string> memo(512);
+  static LruCache<std::string> memo(512);
   return memo.get(name, remove_forbidden);
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "file_names.h"
+#include "lru_cache.h"
 #include "paths.h"
 #include "text.h"
 
@@ -108,7 +109,7 @@ std::optional<std::string> find_imdb_id(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> extract_imdb_id_from_url(std::string_view url) {
-  static common::TextMemo<std::optional<std::string>> memo(256);
+  static common::LruCache<std::optional<std::string>> memo(256);
   return memo.get(url, find_imdb_id);
 }
 

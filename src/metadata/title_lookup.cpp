@@ -11,6 +11,7 @@
 #include "install_config.h"
 #include "localisation.h"
 #include "log.h"
+#include "lru_cache.h"
 #include "text.h"
 #include "tmdb_client.h"
 #include "translate.h"
@@ -21,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-common::TextMemo<TitleRecord>& memo() {
-  static common::TextMemo<TitleRecord> instance(TITLE_MEMO_SIZE);
+common::LruCache<TitleRecord>& memo() {
+  static common::LruCache<TitleRecord> instance(TITLE_MEMO_SIZE);
   return instance;
 }
 

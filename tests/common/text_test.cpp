@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "lru_cache.h"
+
 namespace vidorel::common {
 namespace {
 
@@ -93,8 +95,8 @@ TEST(TextTest, DecimalDigitsOfEveryScript) {
   }
 }
 
-TEST(TextTest, MemoKeepsTheMostRecentlyUsed) {
-  TextMemo<int> memo(2);
+TEST(LruCacheTest, KeepsTheMostRecentlyUsed) {
+  LruCache<int> memo(2);
   int computed = 0;
   auto length = [&](std::string_view text) {
     ++computed;
@@ -111,8 +113,8 @@ TEST(TextTest, MemoKeepsTheMostRecentlyUsed) {
   EXPECT_EQ(memo.size(), 2u);
 }
 
-TEST(TextTest, MemoPutReplacesAndFindRefreshes) {
-  TextMemo<std::string> memo(2);
+TEST(LruCacheTest, PutReplacesAndFindRefreshes) {
+  LruCache<std::string> memo(2);
   memo.put("a", "first");
   memo.put("b", "second");
   memo.put("a", "replaced");  // "a" most recent again
