@@ -192,9 +192,7 @@ int BuildCommand::execute(const std::vector<std::string>& args, CommandIo& io) {
     io.out << "\n" << terminal_message(folders::plan_text(plan), Lines::many);
     return 0;
   }
-  options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
-    services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
-  };
+  options.movie_saved = services::report_movie_saved;
   return build(options, {.preset = preset, .quiet = quiet}, io);
 }
 

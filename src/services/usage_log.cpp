@@ -230,6 +230,10 @@ Json movie_saved_details(const Json& record) {
   return details;
 }
 
+void report_movie_saved(const Json& title_record, const std::string& imdb_id) {
+  save_usage_log("movie_saved", movie_saved_details(title_record), imdb_id);
+}
+
 void save_usage_log(std::string_view action_type, const std::optional<Json>& action_details,
                     const std::optional<std::string>& imdb_id) {
   if (record_usage_event(action_type, action_details, imdb_id)) send_logs_to_server();

@@ -51,6 +51,9 @@ std::int64_t count_waiting_usage_events();
 // The details of a "movie_saved" event from a title record, with the
 // defaults for missing fields.
 Json movie_saved_details(const Json& title_record);
+// Records the "movie_saved" event of a run's last title: the batch options'
+// movie_saved for the window and the CLI alike.
+void report_movie_saved(const Json& title_record, const std::string& imdb_id);
 
 // USERNAME, else USER, else the name the system gives the current user
 // (platform::login_name); nothing when none is found.

@@ -85,9 +85,7 @@ void MainWindow::save_movies() {
       return;
     }
   }
-  options.movie_saved = [](const Json& title_record, const std::string& imdb_id) {
-    services::save_usage_log("movie_saved", services::movie_saved_details(title_record), imdb_id);
-  };
+  options.movie_saved = services::report_movie_saved;
 
   run_stop_ = std::stop_source();
   options.stop = run_stop_.get_token();
