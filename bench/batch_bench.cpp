@@ -22,14 +22,14 @@
 #include <thread>
 #include <vector>
 
-#include "app_data.h"
-#include "batch_run.h"
-#include "install_config.h"
-#include "log.h"
-#include "poster_store.h"
-#include "settings_store.h"
+#include "common/app_data.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "folders/batch_run.h"
+#include "imaging/poster_store.h"
+#include "metadata/title_lookup.h"
+#include "settings/settings_store.h"
 #include "standin_server.h"
-#include "title_lookup.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <vector>
 
-#include "composite_poster.h"
-#include "decorations.h"
-#include "persian_text.h"
-#include "raster.h"
-#include "resources.h"
-#include "simd_kernels.h"
+#include "common/resources.h"
+#include "imaging/composite_poster.h"
+#include "imaging/decorations.h"
+#include "imaging/persian_text.h"
+#include "imaging/raster.h"
+#include "imaging/simd_kernels.h"
 
 namespace {
 

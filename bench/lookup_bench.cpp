@@ -7,13 +7,13 @@
 #include <random>
 #include <stdexcept>
 
-#include "app_data.h"
-#include "http_client.h"
-#include "install_config.h"
-#include "proxy_settings.h"
+#include "common/app_data.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "settings/proxy_settings.h"
 #include "standin_server.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "app_data.h"
-#include "community_links.h"
-#include "install_config.h"
-#include "language/language_switch.h"
-#include "log.h"
-#include "main_window/main_window.h"
-#include "platform.h"
-#include "qt_text.h"
-#include "settings_store.h"
-#include "startup/single_instance.h"
-#include "startup/startup.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/startup/single_instance.h"
+#include "app/startup/startup.h"
+#include "common/app_data.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
 
 int main(int argc, char** argv) {
   using namespace vidorel;

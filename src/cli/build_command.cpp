@@ -1,4 +1,4 @@
-#include "build_command.h"
+#include "cli/build_command.h"
 
 #include <chrono>
 #include <fstream>
@@ -6,20 +6,20 @@
 #include <istream>
 #include <ostream>
 
-#include "arg_parser.h"
-#include "batch_plan.h"
-#include "batch_run.h"
-#include "build_terminal.h"
-#include "custom_poster_check.h"
-#include "folder_naming.h"
-#include "interrupt.h"
-#include "last_movie_store.h"
-#include "paths.h"
-#include "save_path.h"
-#include "settings_store.h"
-#include "terminal_text.h"
-#include "text.h"
-#include "usage_log.h"
+#include "cli/arg_parser.h"
+#include "cli/build_terminal.h"
+#include "cli/interrupt.h"
+#include "cli/terminal_text.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "folders/batch_plan.h"
+#include "folders/batch_run.h"
+#include "folders/folder_naming.h"
+#include "folders/save_path.h"
+#include "imaging/custom_poster_check.h"
+#include "services/usage_log.h"
+#include "settings/settings_store.h"
+#include "sharing/last_movie_store.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "build_terminal.h"
+#include "cli/build_terminal.h"
 
 #include <istream>
 #include <ostream>
 
-#include "terminal_text.h"
-#include "text.h"
+#include "cli/terminal_text.h"
+#include "common/text.h"
 
 namespace vidorel::cli {
 namespace {

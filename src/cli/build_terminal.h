@@ -8,9 +8,9 @@
 #include <string_view>
 #include <thread>
 
-#include "batch_interaction.h"
-#include "command.h"
-#include "status_line.h"
+#include "cli/command.h"
+#include "cli/status_line.h"
+#include "folders/batch_interaction.h"
 
 namespace vidorel::cli {
 

@@ -1,13 +1,13 @@
-#include "config_command.h"
+#include "cli/config_command.h"
 
 #include <ostream>
 
-#include "app_data.h"
-#include "arg_parser.h"
-#include "install_config.h"
-#include "json_io.h"
-#include "paths.h"
-#include "resources.h"
+#include "cli/arg_parser.h"
+#include "common/app_data.h"
+#include "common/install_config.h"
+#include "common/json_io.h"
+#include "common/paths.h"
+#include "common/resources.h"
 
 namespace vidorel::cli {
 

@@ -1,13 +1,13 @@
-#include "download_command.h"
+#include "cli/download_command.h"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
-#include "arg_parser.h"
-#include "direct_download.h"
-#include "idm.h"
-#include "terminal_text.h"
+#include "cli/arg_parser.h"
+#include "cli/terminal_text.h"
+#include "downloads/direct_download.h"
+#include "downloads/idm.h"
 
 namespace vidorel::cli {
 

@@ -1,11 +1,11 @@
-#include "history_command.h"
+#include "cli/history_command.h"
 
 #include <optional>
 #include <ostream>
 
-#include "arg_parser.h"
-#include "history_store.h"
-#include "translations.h"
+#include "cli/arg_parser.h"
+#include "folders/history_store.h"
+#include "i18n/translations.h"
 
 namespace vidorel::cli {
 namespace {

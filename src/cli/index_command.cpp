@@ -1,13 +1,13 @@
-#include "index_command.h"
+#include "cli/index_command.h"
 
 #include <ostream>
 
-#include "arg_parser.h"
-#include "encrypted_store.h"
-#include "folder_naming.h"
-#include "imdb_index.h"
-#include "json_io.h"
-#include "markers.h"
+#include "cli/arg_parser.h"
+#include "common/json_io.h"
+#include "folders/folder_naming.h"
+#include "folders/imdb_index.h"
+#include "folders/markers.h"
+#include "store/encrypted_store.h"
 
 namespace vidorel::cli {
 namespace {

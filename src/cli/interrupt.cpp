@@ -1,11 +1,11 @@
-#include "interrupt.h"
+#include "cli/interrupt.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -1,14 +1,14 @@
-#include "lookup_command.h"
+#include "cli/lookup_command.h"
 
 #include <ostream>
 
-#include "arg_parser.h"
-#include "folder_naming.h"
-#include "json_io.h"
-#include "proxy_settings.h"
-#include "text.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
+#include "cli/arg_parser.h"
+#include "common/json_io.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "command.h"
-#include "platform.h"
+#include "cli/command.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   // First, so Qt's plugins and statics are set up on this thread and torn

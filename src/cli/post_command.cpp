@@ -1,11 +1,11 @@
-#include "post_command.h"
+#include "cli/post_command.h"
 
 #include <ostream>
 
-#include "arg_parser.h"
-#include "community_links.h"
-#include "last_movie_store.h"
-#include "social_post.h"
+#include "cli/arg_parser.h"
+#include "sharing/community_links.h"
+#include "sharing/last_movie_store.h"
+#include "sharing/social_post.h"
 
 namespace vidorel::cli {
 

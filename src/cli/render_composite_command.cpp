@@ -1,19 +1,19 @@
-#include "render_composite_command.h"
+#include "cli/render_composite_command.h"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "arg_parser.h"
-#include "atomic_file.h"
-#include "composite_poster.h"
-#include "decorations.h"
-#include "json_io.h"
-#include "paths.h"
-#include "proxy_settings.h"
-#include "raster.h"
-#include "title_record.h"
+#include "cli/arg_parser.h"
+#include "common/atomic_file.h"
+#include "common/json_io.h"
+#include "common/paths.h"
+#include "imaging/composite_poster.h"
+#include "imaging/decorations.h"
+#include "imaging/raster.h"
+#include "metadata/title_record.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,13 +1,13 @@
-#include "rerender_command.h"
+#include "cli/rerender_command.h"
 
 #include <ostream>
 
-#include "arg_parser.h"
-#include "paths.h"
-#include "rerender.h"
-#include "save_path.h"
-#include "terminal_text.h"
-#include "text.h"
+#include "cli/arg_parser.h"
+#include "cli/terminal_text.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "folders/rerender.h"
+#include "folders/save_path.h"
 
 namespace vidorel::cli {
 namespace {

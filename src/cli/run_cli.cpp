@@ -4,16 +4,16 @@
 #include <ostream>
 #include <utility>
 
-#include "app_data.h"
-#include "arg_parser.h"
-#include "atomic_file.h"
-#include "command.h"
-#include "community_links.h"
-#include "history_store.h"
-#include "install_config.h"
-#include "log.h"
-#include "settings_store.h"
-#include "text.h"
+#include "cli/arg_parser.h"
+#include "cli/command.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "folders/history_store.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
 #include "version.h"
 
 namespace vidorel::cli {

@@ -1,12 +1,12 @@
-#include "services_command.h"
+#include "cli/services_command.h"
 
 #include <ostream>
 
-#include "arg_parser.h"
-#include "install_config.h"
-#include "machine_id.h"
-#include "update_notice.h"
-#include "usage_log.h"
+#include "cli/arg_parser.h"
+#include "common/install_config.h"
+#include "services/machine_id.h"
+#include "services/update_notice.h"
+#include "services/usage_log.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "status_line.h"
+#include "cli/status_line.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
 
 namespace vidorel::cli {
 

@@ -1,9 +1,9 @@
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "text.h"
+#include "common/text.h"
 
 #ifdef _WIN32
 #include <io.h>

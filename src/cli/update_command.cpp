@@ -1,13 +1,13 @@
-#include "update_command.h"
+#include "cli/update_command.h"
 
 #include <istream>
 #include <optional>
 #include <ostream>
 
-#include "arg_parser.h"
-#include "install_config.h"
-#include "terminal_text.h"
-#include "update_check.h"
+#include "cli/arg_parser.h"
+#include "cli/terminal_text.h"
+#include "common/install_config.h"
+#include "services/update_check.h"
 #include "version.h"
 
 namespace vidorel::cli {

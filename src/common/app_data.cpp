@@ -1,12 +1,12 @@
-#include "app_data.h"
+#include "common/app_data.h"
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "paths.h"
-#include "platform.h"
+#include "common/paths.h"
+#include "platform/platform.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,8 +18,8 @@
 #include <unistd.h>
 #endif
 
-#include "log.h"
-#include "paths.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,9 +1,9 @@
-#include "damaged_file.h"
+#include "common/damaged_file.h"
 
 #include <system_error>
 
-#include "atomic_file.h"
-#include "paths.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
 
 namespace vidorel::common {
 

@@ -1,4 +1,4 @@
-#include "file_lock.h"
+#include "common/file_lock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "paths.h"
+#include "common/paths.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,10 +1,10 @@
-#include "file_names.h"
+#include "common/file_names.h"
 
 #include <QChar>
 #include <regex>
 
-#include "paths.h"
-#include "text.h"
+#include "common/paths.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "common/http_client.h"
 
 #include <curl/curl.h>
 
@@ -18,9 +18,9 @@
 #include <sys/socket.h>
 #endif
 
-#include "install_config.h"
-#include "paths.h"
-#include "text.h"
+#include "common/install_config.h"
+#include "common/paths.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 namespace {

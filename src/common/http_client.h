@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "proxy_choice.h"
+#include "common/proxy_choice.h"
 
 namespace vidorel::common {
 

@@ -1,4 +1,4 @@
-#include "install_config.h"
+#include "common/install_config.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,12 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include "atomic_file.h"
-#include "log.h"
-#include "paths.h"
-#include "platform.h"
-#include "resources.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 namespace vidorel::common {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::common {
 

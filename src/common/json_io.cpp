@@ -1,9 +1,9 @@
-#include "json_io.h"
+#include "common/json_io.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 namespace {

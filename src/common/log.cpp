@@ -1,4 +1,4 @@
-#include "log.h"
+#include "common/log.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "local_time.h"
-#include "text.h"
+#include "common/local_time.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,7 +1,7 @@
-#include "paths.h"
+#include "common/paths.h"
 
-#include "lru_cache.h"
-#include "text.h"
+#include "common/lru_cache.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "proxy_config.h"
+#include "common/proxy_config.h"
 
 namespace vidorel::common {
 

@@ -1,11 +1,11 @@
-#include "resources.h"
+#include "common/resources.h"
 
 #include <mutex>
 #include <optional>
 #include <system_error>
 
-#include "paths.h"
-#include "platform.h"
+#include "common/paths.h"
+#include "platform/platform.h"
 
 namespace vidorel::common {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <mutex>
 
-#include "sleeper.h"
+#include "common/sleeper.h"
 
 // A limit on how often something may happen: tokens come back at a steady
 // rate up to a small store, and each use takes one. Callers that find the

@@ -1,9 +1,9 @@
-#include "web_address.h"
+#include "common/web_address.h"
 
 #include <string>
 
-#include "install_config.h"
-#include "text.h"
+#include "common/install_config.h"
+#include "common/text.h"
 
 namespace vidorel::common {
 

@@ -1,4 +1,4 @@
-#include "worker_pool.h"
+#include "common/worker_pool.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "dated_name.h"
+#include "downloads/dated_name.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "app_data.h"
-#include "local_time.h"
-#include "paths.h"
-#include "text.h"
+#include "common/app_data.h"
+#include "common/local_time.h"
+#include "common/paths.h"
+#include "common/text.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "direct_download.h"
+#include "downloads/direct_download.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "dated_name.h"
-#include "file_names.h"
-#include "log.h"
-#include "number_text.h"
-#include "paths.h"
-#include "proxy_settings.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/log.h"
+#include "common/number_text.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "downloads/dated_name.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::downloads {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "http_client.h"
+#include "common/http_client.h"
 
 namespace vidorel::downloads {
 

@@ -1,9 +1,9 @@
-#include "idm.h"
+#include "downloads/idm.h"
 
-#include "log.h"
-#include "paths.h"
-#include "platform.h"
-#include "text.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 namespace vidorel::downloads {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image_fetch.h"
-#include "json_io.h"
+#include "common/json_io.h"
+#include "imaging/image_fetch.h"
 
 namespace vidorel::folders {
 

@@ -1,17 +1,17 @@
-#include "batch_plan.h"
+#include "folders/batch_plan.h"
 
 #include <set>
 
-#include "batch_run.h"
-#include "encrypted_store.h"
-#include "imdb_index.h"
-#include "link_plan.h"
-#include "log.h"
-#include "look_ahead.h"
-#include "paths.h"
-#include "proxy_settings.h"
-#include "text.h"
-#include "tmdb_client.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "folders/batch_run.h"
+#include "folders/imdb_index.h"
+#include "folders/link_plan.h"
+#include "folders/look_ahead.h"
+#include "metadata/tmdb_client.h"
+#include "settings/proxy_settings.h"
+#include "store/encrypted_store.h"
 
 namespace vidorel::folders {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "batch_interaction.h"
-#include "batch_options.h"
-#include "batch_state.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_options.h"
+#include "folders/batch_state.h"
 
 namespace vidorel::folders {
 

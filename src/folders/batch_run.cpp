@@ -13,34 +13,34 @@
 //
 // The dry run (batch_plan.cpp) takes the same link decisions (link_plan.h)
 // and lists the files the fill's steps would write.
-#include "batch_run.h"
+#include "folders/batch_run.h"
 
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "collections.h"
-#include "community_links.h"
-#include "folder_contents.h"
-#include "folder_naming.h"
-#include "history_store.h"
-#include "imdb_index.h"
-#include "link_plan.h"
-#include "log.h"
-#include "look_ahead.h"
-#include "markers.h"
-#include "ordered_output.h"
-#include "poster_store.h"
-#include "proxy_settings.h"
-#include "rerender.h"
-#include "settings_store.h"
-#include "text.h"
-#include "title_lookup.h"
-#include "title_record.h"
-#include "tmdb_client.h"
-#include "worker_pool.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "common/worker_pool.h"
+#include "folders/folder_contents.h"
+#include "folders/folder_naming.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "folders/link_plan.h"
+#include "folders/look_ahead.h"
+#include "folders/markers.h"
+#include "folders/ordered_output.h"
+#include "folders/rerender.h"
+#include "imaging/poster_store.h"
+#include "metadata/collections.h"
+#include "metadata/title_lookup.h"
+#include "metadata/title_record.h"
+#include "metadata/tmdb_client.h"
+#include "settings/proxy_settings.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
 
 namespace vidorel::folders {
 namespace {

@@ -1,29 +1,29 @@
-#include "folder_contents.h"
+#include "folders/folder_contents.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <algorithm>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "composite_poster.h"
-#include "direct_download.h"
-#include "file_names.h"
-#include "folder_icon.h"
-#include "folder_naming.h"
-#include "http_client.h"
-#include "idm.h"
-#include "image_prefetch.h"
-#include "log.h"
-#include "markers.h"
-#include "media_artwork.h"
-#include "nfo_writer.h"
-#include "poster_store.h"
-#include "proxy_settings.h"
-#include "raster.h"
-#include "resources.h"
-#include "text.h"
-#include "worker_pool.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/http_client.h"
+#include "common/log.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "common/worker_pool.h"
+#include "downloads/direct_download.h"
+#include "downloads/idm.h"
+#include "folders/folder_naming.h"
+#include "folders/markers.h"
+#include "folders/media_artwork.h"
+#include "folders/nfo_writer.h"
+#include "imaging/composite_poster.h"
+#include "imaging/folder_icon.h"
+#include "imaging/image_prefetch.h"
+#include "imaging/poster_store.h"
+#include "imaging/raster.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::folders {
 namespace {

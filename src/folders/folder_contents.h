@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "batch_interaction.h"
-#include "batch_options.h"
-#include "lookup_failure.h"
-#include "title_record.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_options.h"
+#include "metadata/lookup_failure.h"
+#include "metadata/title_record.h"
 
 namespace vidorel::folders {
 

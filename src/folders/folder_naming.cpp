@@ -1,13 +1,13 @@
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
 
 #include <QChar>
 #include <cstdio>
 #include <system_error>
 
-#include "file_names.h"
-#include "lru_cache.h"
-#include "paths.h"
-#include "text.h"
+#include "common/file_names.h"
+#include "common/lru_cache.h"
+#include "common/paths.h"
+#include "common/text.h"
 
 namespace vidorel::folders {
 namespace {

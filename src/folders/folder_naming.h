@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "paths.h"
-#include "title_record.h"
+#include "common/paths.h"
+#include "metadata/title_record.h"
 
 // How links become IMDb ids and how title and season folders are named.
 namespace vidorel::folders {

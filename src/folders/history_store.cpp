@@ -1,4 +1,4 @@
-#include "history_store.h"
+#include "folders/history_store.h"
 
 #include <ctime>
 #include <exception>
@@ -6,15 +6,15 @@
 #include <system_error>
 #include <utility>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "damaged_file.h"
-#include "file_lock.h"
-#include "local_time.h"
-#include "log.h"
-#include "paths.h"
-#include "text.h"
-#include "translations.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/damaged_file.h"
+#include "common/file_lock.h"
+#include "common/local_time.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "i18n/translations.h"
 
 namespace vidorel::folders {
 namespace {

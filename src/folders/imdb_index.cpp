@@ -1,15 +1,15 @@
-#include "imdb_index.h"
+#include "folders/imdb_index.h"
 
 #include <mutex>
 #include <utility>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "encrypted_store.h"
-#include "folder_naming.h"
-#include "log.h"
-#include "markers.h"
-#include "text.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
+#include "folders/markers.h"
+#include "store/encrypted_store.h"
 
 namespace vidorel::folders {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_lock.h"
-#include "json_io.h"
+#include "common/file_lock.h"
+#include "common/json_io.h"
 
 // The IMDb index: IMDb id -> the title folders made for it, in the encrypted
 // store. Layout: {"tt0111161": [{"path": "...", "mode": "dub" | "sub" | null}, ...]};

@@ -1,19 +1,19 @@
-#include "link_plan.h"
+#include "folders/link_plan.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "collections.h"
-#include "folder_naming.h"
-#include "log.h"
-#include "look_ahead.h"
-#include "markers.h"
-#include "paths.h"
-#include "proxy_settings.h"
-#include "rerender.h"
-#include "text.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
+#include "folders/look_ahead.h"
+#include "folders/markers.h"
+#include "folders/rerender.h"
+#include "metadata/collections.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::folders {
 namespace {

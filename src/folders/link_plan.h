@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "batch_interaction.h"
-#include "batch_options.h"
-#include "batch_state.h"
-#include "folder_contents.h"
-#include "imdb_index.h"
-#include "lookup_failure.h"
-#include "title_record.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_options.h"
+#include "folders/batch_state.h"
+#include "folders/folder_contents.h"
+#include "folders/imdb_index.h"
+#include "metadata/lookup_failure.h"
+#include "metadata/title_record.h"
 
 namespace vidorel::folders {
 

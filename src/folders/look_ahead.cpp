@@ -1,9 +1,9 @@
-#include "look_ahead.h"
+#include "folders/look_ahead.h"
 
 #include <algorithm>
 
-#include "folder_naming.h"
-#include "title_lookup.h"
+#include "folders/folder_naming.h"
+#include "metadata/title_lookup.h"
 
 namespace vidorel::folders {
 

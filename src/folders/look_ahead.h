@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "proxy_choice.h"
-#include "title_lookup.h"
-#include "worker_pool.h"
+#include "common/proxy_choice.h"
+#include "common/worker_pool.h"
+#include "metadata/title_lookup.h"
 
 namespace vidorel::folders {
 

@@ -1,11 +1,11 @@
-#include "markers.h"
+#include "folders/markers.h"
 
 #include <system_error>
 
-#include "atomic_file.h"
-#include "folder_naming.h"
-#include "log.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
 
 namespace vidorel::folders {
 namespace {

@@ -1,4 +1,4 @@
-#include "media_artwork.h"
+#include "folders/media_artwork.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "folder_naming.h"
-#include "image_fetch.h"
-#include "log.h"
-#include "markers.h"
-#include "nfo_writer.h"
-#include "raster.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
+#include "folders/markers.h"
+#include "folders/nfo_writer.h"
+#include "imaging/image_fetch.h"
+#include "imaging/raster.h"
 
 namespace vidorel::folders {
 namespace {

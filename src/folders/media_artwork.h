@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_interaction.h"
-#include "batch_options.h"
-#include "folder_contents.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_options.h"
+#include "folders/folder_contents.h"
 
 // The pictures media servers look for beside the NFO files: poster.jpg and
 // fanart.jpg in the title folder, which Kodi and Jellyfin both read, poster.jpg

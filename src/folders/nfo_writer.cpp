@@ -1,4 +1,4 @@
-#include "nfo_writer.h"
+#include "folders/nfo_writer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "file_names.h"
-#include "folder_contents.h"
-#include "json_io.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/json_io.h"
+#include "common/text.h"
+#include "folders/folder_contents.h"
 
 namespace vidorel::folders {
 namespace {

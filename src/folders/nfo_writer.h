@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "title_record.h"
+#include "metadata/title_record.h"
 
 // Sidecar files that media servers read for a title folder: movie.nfo,
 // tvshow.nfo and season.nfo, in the layout Kodi, Jellyfin and Emby share.

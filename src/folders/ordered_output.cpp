@@ -1,4 +1,4 @@
-#include "ordered_output.h"
+#include "folders/ordered_output.h"
 
 #include <algorithm>
 #include <string>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "batch_interaction.h"
+#include "folders/batch_interaction.h"
 
 namespace vidorel::folders {
 

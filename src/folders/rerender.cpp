@@ -1,23 +1,23 @@
-#include "rerender.h"
+#include "folders/rerender.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "file_names.h"
-#include "folder_icon.h"
-#include "folder_naming.h"
-#include "log.h"
-#include "markers.h"
-#include "media_artwork.h"
-#include "nfo_writer.h"
-#include "paths.h"
-#include "platform.h"
-#include "poster_store.h"
-#include "proxy_settings.h"
-#include "text.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
+#include "folders/markers.h"
+#include "folders/media_artwork.h"
+#include "folders/nfo_writer.h"
+#include "imaging/folder_icon.h"
+#include "imaging/poster_store.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "platform/platform.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::folders {
 namespace {

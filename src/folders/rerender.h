@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_interaction.h"
-#include "folder_contents.h"
+#include "folders/batch_interaction.h"
+#include "folders/folder_contents.h"
 
 // Rebuilding what a filed title folder holds, in place: the folder keeps its
 // name, markers and index entry; only its contents are made again.

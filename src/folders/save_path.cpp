@@ -1,10 +1,10 @@
-#include "save_path.h"
+#include "folders/save_path.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "folder_naming.h"
-#include "text.h"
+#include "common/text.h"
+#include "folders/folder_naming.h"
 
 namespace vidorel::folders {
 

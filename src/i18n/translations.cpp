@@ -1,4 +1,4 @@
-#include "translations.h"
+#include "i18n/translations.h"
 
 namespace vidorel::i18n {
 namespace {

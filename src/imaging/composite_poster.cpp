@@ -1,4 +1,4 @@
-#include "composite_poster.h"
+#include "imaging/composite_poster.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +7,18 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "composite_text.h"
-#include "decorations.h"
-#include "image_fetch.h"
-#include "image_prefetch.h"
-#include "install_config.h"
-#include "log.h"
-#include "paths.h"
-#include "persian_text.h"
-#include "poster_store.h"
-#include "proxy_settings.h"
-#include "raster.h"
+#include "common/atomic_file.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "imaging/composite_text.h"
+#include "imaging/decorations.h"
+#include "imaging/image_fetch.h"
+#include "imaging/image_prefetch.h"
+#include "imaging/persian_text.h"
+#include "imaging/poster_store.h"
+#include "imaging/raster.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::imaging {
 namespace {

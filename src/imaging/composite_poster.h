@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "composite_text.h"
-#include "json_io.h"
-#include "proxy_choice.h"
+#include "common/json_io.h"
+#include "common/proxy_choice.h"
+#include "imaging/composite_text.h"
 
 namespace vidorel::imaging {
 

@@ -1,4 +1,4 @@
-#include "composite_text.h"
+#include "imaging/composite_text.h"
 
 #include <QChar>
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "info_labels.h"
-#include "text.h"
+#include "common/text.h"
+#include "metadata/info_labels.h"
 
 namespace vidorel::imaging {
 namespace {

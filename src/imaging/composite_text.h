@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "json_io.h"
-#include "persian_text.h"
+#include "common/json_io.h"
+#include "imaging/persian_text.h"
 
 namespace vidorel::imaging {
 

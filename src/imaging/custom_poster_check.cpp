@@ -1,4 +1,4 @@
-#include "custom_poster_check.h"
+#include "imaging/custom_poster_check.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "decorations.h"
+#include "imaging/decorations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "install_config.h"
-#include "log.h"
-#include "persian_text.h"
-#include "resources.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/resources.h"
+#include "imaging/persian_text.h"
 
 namespace vidorel::imaging {
 namespace {

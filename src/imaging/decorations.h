@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "raster.h"
+#include "imaging/raster.h"
 
 namespace vidorel::imaging {
 

@@ -1,19 +1,19 @@
-#include "folder_icon.h"
+#include "imaging/folder_icon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "ico_writer.h"
-#include "log.h"
-#include "paths.h"
-#include "persian_text.h"
-#include "platform.h"
-#include "raster.h"
-#include "resources.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "imaging/ico_writer.h"
+#include "imaging/persian_text.h"
+#include "imaging/raster.h"
+#include "platform/platform.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -1,4 +1,4 @@
-#include "font_cache.h"
+#include "imaging/font_cache.h"
 
 #include <fstream>
 #include <map>

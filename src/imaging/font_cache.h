@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "persian_text.h"
+#include "imaging/persian_text.h"
 
 namespace vidorel::imaging {
 

@@ -1,4 +1,4 @@
-#include "font_fallback.h"
+#include "imaging/font_fallback.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,9 +1,9 @@
-#include "ico_writer.h"
+#include "imaging/ico_writer.h"
 
 #include <cstdint>
 
-#include "atomic_file.h"
-#include "raster.h"
+#include "common/atomic_file.h"
+#include "imaging/raster.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -1,10 +1,10 @@
-#include "image_fetch.h"
+#include "imaging/image_fetch.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "proxy_settings.h"
-#include "worker_pool.h"
+#include "common/worker_pool.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::imaging {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "http_client.h"
-#include "log.h"
-#include "proxy_choice.h"
+#include "common/http_client.h"
+#include "common/log.h"
+#include "common/proxy_choice.h"
 
 namespace vidorel::imaging {
 

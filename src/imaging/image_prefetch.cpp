@@ -1,4 +1,4 @@
-#include "image_prefetch.h"
+#include "imaging/image_prefetch.h"
 
 #include <algorithm>
 

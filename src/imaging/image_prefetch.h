@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "http_client.h"
-#include "worker_pool.h"
+#include "common/http_client.h"
+#include "common/worker_pool.h"
 
 namespace vidorel::imaging {
 

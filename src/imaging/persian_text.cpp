@@ -1,4 +1,4 @@
-#include "persian_text.h"
+#include "imaging/persian_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,11 +16,11 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "font_cache.h"
-#include "font_fallback.h"
-#include "resources.h"
-#include "simd_kernels.h"
-#include "text.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "imaging/font_cache.h"
+#include "imaging/font_fallback.h"
+#include "imaging/simd_kernels.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "raster.h"
+#include "imaging/raster.h"
 
 namespace vidorel::imaging {
 

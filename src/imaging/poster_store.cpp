@@ -1,4 +1,4 @@
-#include "poster_store.h"
+#include "imaging/poster_store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,17 +7,17 @@
 #include <system_error>
 #include <thread>
 
-#include "atomic_file.h"
-#include "composite_poster.h"
-#include "custom_poster_check.h"
-#include "decorations.h"
-#include "file_names.h"
-#include "image_fetch.h"
-#include "image_prefetch.h"
-#include "log.h"
-#include "paths.h"
-#include "raster.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "imaging/composite_poster.h"
+#include "imaging/custom_poster_check.h"
+#include "imaging/decorations.h"
+#include "imaging/image_fetch.h"
+#include "imaging/image_prefetch.h"
+#include "imaging/raster.h"
 
 namespace vidorel::imaging {
 namespace {

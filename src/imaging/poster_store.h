@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "http_client.h"
-#include "json_io.h"
-#include "proxy_choice.h"
-#include "sleeper.h"
+#include "common/http_client.h"
+#include "common/json_io.h"
+#include "common/proxy_choice.h"
+#include "common/sleeper.h"
 
 namespace vidorel::imaging {
 

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "imaging/raster.h"
 
 #include <turbojpeg.h>
 
@@ -15,9 +15,9 @@
 #include <numbers>
 #include <vector>
 
-#include "atomic_file.h"
-#include "paths.h"
-#include "simd_kernels.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
+#include "imaging/simd_kernels.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -1,10 +1,10 @@
-#include "simd_kernels.h"
+#include "imaging/simd_kernels.h"
 
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "simd_kernels_avx2.h"
+#include "imaging/simd_kernels_avx2.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "simd_kernels_avx2.h"
+#include "imaging/simd_kernels_avx2.h"
 
 #if VIDOREL_HAVE_AVX2_KERNELS
 #include <immintrin.h>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "simd_kernels.h"
+#include "imaging/simd_kernels.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VIDOREL_HAVE_AVX2_KERNELS 1

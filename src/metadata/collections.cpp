@@ -1,11 +1,11 @@
-#include "collections.h"
+#include "metadata/collections.h"
 
 #include <stdexcept>
 
-#include "log.h"
-#include "text.h"
-#include "title_record.h"
-#include "tmdb_client.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "metadata/title_record.h"
+#include "metadata/tmdb_client.h"
 
 namespace vidorel::metadata {
 namespace {

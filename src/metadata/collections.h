@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "json_io.h"
-#include "proxy_choice.h"
+#include "common/json_io.h"
+#include "common/proxy_choice.h"
 
 // The films of a TMDB collection, with just enough to look each one up.
 namespace vidorel::metadata {

@@ -1,8 +1,8 @@
-#include "localisation.h"
+#include "metadata/localisation.h"
 
 #include <map>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -1,7 +1,7 @@
-#include "lookup_failure.h"
+#include "metadata/lookup_failure.h"
 
-#include "json_io.h"
-#include "text.h"
+#include "common/json_io.h"
+#include "common/text.h"
 
 namespace vidorel::metadata {
 namespace {

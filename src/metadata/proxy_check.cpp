@@ -1,10 +1,10 @@
-#include "proxy_check.h"
+#include "metadata/proxy_check.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
 
-#include "tmdb_client.h"
+#include "metadata/tmdb_client.h"
 
 namespace vidorel::metadata {
 namespace {

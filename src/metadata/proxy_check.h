@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "http_client.h"
-#include "proxy_config.h"
+#include "common/http_client.h"
+#include "common/proxy_config.h"
 
 // One TMDB request through a proxy the user typed, told in plain words.
 namespace vidorel::metadata {

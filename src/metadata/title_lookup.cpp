@@ -1,4 +1,4 @@
-#include "title_lookup.h"
+#include "metadata/title_lookup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,15 +7,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "http_client.h"
-#include "install_config.h"
-#include "localisation.h"
-#include "log.h"
-#include "lru_cache.h"
-#include "text.h"
-#include "tmdb_client.h"
-#include "translate.h"
-#include "worker_pool.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/lru_cache.h"
+#include "common/text.h"
+#include "common/worker_pool.h"
+#include "metadata/localisation.h"
+#include "metadata/tmdb_client.h"
+#include "metadata/translate.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lookup_failure.h"
-#include "proxy_choice.h"
-#include "title_record.h"
+#include "common/proxy_choice.h"
+#include "metadata/lookup_failure.h"
+#include "metadata/title_record.h"
 
 // The title lookup: one IMDb id to one title record, through the memo, the
 // response cache and TMDB (find, then the Persian and the English details,

@@ -1,11 +1,11 @@
-#include "title_record.h"
+#include "metadata/title_record.h"
 
 #include <algorithm>
 #include <array>
 
-#include "info_labels.h"
-#include "number_text.h"
-#include "text.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "metadata/info_labels.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json_io.h"
-#include "localisation.h"
+#include "common/json_io.h"
+#include "metadata/localisation.h"
 
 // The title record: everything known about one film or series after a lookup.
 // It stays an ordered JSON object, the same in memory and in the response

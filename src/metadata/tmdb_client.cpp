@@ -1,4 +1,4 @@
-#include "tmdb_client.h"
+#include "metadata/tmdb_client.h"
 
 #include <openssl/evp.h>
 
@@ -10,12 +10,12 @@
 #include <system_error>
 #include <thread>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "http_client.h"
-#include "install_config.h"
-#include "log.h"
-#include "paths.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "json_io.h"
-#include "lookup_failure.h"
-#include "proxy_choice.h"
-#include "sleeper.h"
-#include "token_bucket.h"
+#include "common/json_io.h"
+#include "common/proxy_choice.h"
+#include "common/sleeper.h"
+#include "common/token_bucket.h"
+#include "metadata/lookup_failure.h"
 
 // TMDB API v3 requests with retries, and the on-disk response cache.
 namespace vidorel::metadata {

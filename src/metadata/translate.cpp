@@ -1,12 +1,12 @@
-#include "translate.h"
+#include "metadata/translate.h"
 
 #include <stdexcept>
 
-#include "http_client.h"
-#include "install_config.h"
-#include "json_io.h"
-#include "log.h"
-#include "text.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/json_io.h"
+#include "common/log.h"
+#include "common/text.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "proxy_choice.h"
+#include "common/proxy_choice.h"
 
 // Machine translation into Persian through the configured translate endpoint
 // (install_config().translate_base). The request form is described in

@@ -22,9 +22,9 @@
 #include <system_error>
 #include <thread>
 
-#include "blank_trim.h"
-#include "launch_rules.h"
-#include "platform.h"
+#include "platform/blank_trim.h"
+#include "platform/launch_rules.h"
+#include "platform/platform.h"
 
 extern char** environ;
 

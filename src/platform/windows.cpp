@@ -21,9 +21,9 @@
 #include <system_error>
 #include <vector>
 
-#include "launch_rules.h"
-#include "platform.h"
-#include "wmic_answers.h"
+#include "platform/launch_rules.h"
+#include "platform/platform.h"
+#include "platform/wmic_answers.h"
 
 namespace vidorel::platform {
 namespace {

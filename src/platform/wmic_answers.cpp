@@ -1,6 +1,6 @@
-#include "wmic_answers.h"
+#include "platform/wmic_answers.h"
 
-#include "blank_trim.h"
+#include "platform/blank_trim.h"
 
 namespace vidorel::platform {
 

@@ -1,4 +1,4 @@
-#include "ad_sanitizer.h"
+#include "services/ad_sanitizer.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace vidorel::services {
 namespace {

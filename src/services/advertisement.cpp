@@ -1,13 +1,13 @@
-#include "advertisement.h"
+#include "services/advertisement.h"
 
 #include <chrono>
 
-#include "ad_sanitizer.h"
-#include "http_client.h"
-#include "install_config.h"
-#include "publisher_calls.h"
-#include "text.h"
-#include "update_check.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/text.h"
+#include "services/ad_sanitizer.h"
+#include "services/publisher_calls.h"
+#include "services/update_check.h"
 
 namespace vidorel::services {
 namespace {

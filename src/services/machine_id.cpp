@@ -1,10 +1,10 @@
-#include "machine_id.h"
+#include "services/machine_id.h"
 
 #include <cctype>
 #include <exception>
 
-#include "log.h"
-#include "text.h"
+#include "common/log.h"
+#include "common/text.h"
 
 namespace vidorel::services {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace vidorel::services {
 

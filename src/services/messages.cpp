@@ -1,14 +1,14 @@
-#include "messages.h"
+#include "services/messages.h"
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 
-#include "http_client.h"
-#include "log.h"
-#include "machine_id.h"
-#include "publisher_calls.h"
-#include "text.h"
+#include "common/http_client.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "services/machine_id.h"
+#include "services/publisher_calls.h"
 
 namespace vidorel::services {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::services {
 

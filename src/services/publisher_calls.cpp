@@ -1,10 +1,10 @@
-#include "publisher_calls.h"
+#include "services/publisher_calls.h"
 
 #include <ctime>
 
-#include "install_config.h"
-#include "local_time.h"
-#include "proxy_settings.h"
+#include "common/install_config.h"
+#include "common/local_time.h"
+#include "settings/proxy_settings.h"
 
 namespace vidorel::services {
 namespace {

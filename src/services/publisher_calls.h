@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "http_client.h"
-#include "json_io.h"
+#include "common/http_client.h"
+#include "common/json_io.h"
 
 namespace vidorel::services {
 

@@ -1,19 +1,19 @@
-#include "update_check.h"
+#include "services/update_check.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
 
-#include "app_data.h"
-#include "http_client.h"
-#include "install_config.h"
-#include "log.h"
-#include "paths.h"
-#include "publisher_calls.h"
-#include "text.h"
-#include "update_install.h"
-#include "update_notice.h"
-#include "update_version.h"
+#include "common/app_data.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "services/publisher_calls.h"
+#include "services/update_install.h"
+#include "services/update_notice.h"
+#include "services/update_version.h"
 #include "version.h"
 
 namespace vidorel::services {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "update_interaction.h"
+#include "services/update_interaction.h"
 
 namespace vidorel::services {
 

@@ -1,18 +1,18 @@
-#include "update_install.h"
+#include "services/update_install.h"
 
 #include <chrono>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "http_client.h"
-#include "install_config.h"
-#include "log.h"
-#include "number_text.h"
-#include "paths.h"
-#include "platform.h"
-#include "publisher_calls.h"
-#include "text.h"
-#include "update_check.h"
+#include "common/atomic_file.h"
+#include "common/http_client.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/number_text.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "services/publisher_calls.h"
+#include "services/update_check.h"
 
 namespace vidorel::services {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "update_interaction.h"
+#include "services/update_interaction.h"
 
 namespace vidorel::services {
 

@@ -1,11 +1,11 @@
-#include "update_notice.h"
+#include "services/update_notice.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "app_data.h"
-#include "encrypted_store.h"
-#include "publisher_calls.h"
+#include "common/app_data.h"
+#include "services/publisher_calls.h"
+#include "store/encrypted_store.h"
 
 namespace vidorel::services {
 

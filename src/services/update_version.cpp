@@ -1,8 +1,8 @@
-#include "update_version.h"
+#include "services/update_version.h"
 
 #include <vector>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace vidorel::services {
 namespace {

@@ -1,4 +1,4 @@
-#include "usage_log.h"
+#include "services/usage_log.h"
 
 #include <sqlite3.h>
 
@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app_data.h"
-#include "http_client.h"
-#include "log.h"
-#include "machine_id.h"
-#include "paths.h"
-#include "platform.h"
-#include "publisher_calls.h"
-#include "settings_store.h"
+#include "common/app_data.h"
+#include "common/http_client.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "platform/platform.h"
+#include "services/machine_id.h"
+#include "services/publisher_calls.h"
+#include "settings/settings_store.h"
 #include "version.h"
 
 namespace vidorel::services {

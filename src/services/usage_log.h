@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::services {
 

@@ -1,12 +1,12 @@
-#include "proxy_settings.h"
+#include "settings/proxy_settings.h"
 
 #include <curl/curl.h>
 
 #include <mutex>
 
-#include "log.h"
-#include "settings_store.h"
-#include "translations.h"
+#include "common/log.h"
+#include "i18n/translations.h"
+#include "settings/settings_store.h"
 
 namespace vidorel::settings {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "json_io.h"
-#include "proxy_choice.h"
+#include "common/json_io.h"
+#include "common/proxy_choice.h"
 
 namespace vidorel::settings {
 

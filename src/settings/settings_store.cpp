@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <mutex>
 #include <optional>
@@ -6,13 +6,13 @@
 #include <system_error>
 #include <utility>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "damaged_file.h"
-#include "log.h"
-#include "paths.h"
-#include "platform.h"
-#include "text.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/damaged_file.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 namespace vidorel::settings {
 namespace {

@@ -1,13 +1,13 @@
-#include "community_links.h"
+#include "sharing/community_links.h"
 
 #include <mutex>
 #include <utility>
 
-#include "json_io.h"
-#include "log.h"
-#include "settings_store.h"
-#include "text.h"
-#include "web_address.h"
+#include "common/json_io.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "common/web_address.h"
+#include "settings/settings_store.h"
 
 namespace vidorel::sharing {
 namespace {

@@ -1,11 +1,11 @@
-#include "last_movie_store.h"
+#include "sharing/last_movie_store.h"
 
 #include <exception>
 #include <system_error>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "log.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
 
 namespace vidorel::sharing {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::sharing {
 

@@ -1,11 +1,11 @@
-#include "social_post.h"
+#include "sharing/social_post.h"
 
 #include <vector>
 
-#include "info_labels.h"
-#include "localisation.h"
-#include "number_text.h"
-#include "text.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "metadata/info_labels.h"
+#include "metadata/localisation.h"
 
 namespace vidorel::sharing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "community_links.h"
-#include "json_io.h"
+#include "common/json_io.h"
+#include "sharing/community_links.h"
 
 namespace vidorel::sharing {
 

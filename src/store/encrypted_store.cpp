@@ -1,15 +1,15 @@
-#include "encrypted_store.h"
+#include "store/encrypted_store.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "fernet.h"
-#include "log.h"
-#include "paths.h"
-#include "platform.h"
-#include "text.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "store/fernet.h"
 
 namespace vidorel::store {
 namespace {

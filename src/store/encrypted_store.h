@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 // Small JSON documents kept in the app data folder as Fernet tokens, under
 // the key in ".key". Used for "imdb_index.json" and "update_info.json"; any

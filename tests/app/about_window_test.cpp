@@ -1,4 +1,4 @@
-#include "windows/about_window.h"
+#include "app/windows/about_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/windows/help_window.h"
 #include "app_test_support.h"
-#include "install_config.h"
+#include "common/install_config.h"
 #include "version.h"
-#include "windows/help_window.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "cards/advertisement_panel.h"
+#include "app/cards/advertisement_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <QUrl>
 #include <cstdlib>
 
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/style/theme.h"
+#include "app/style/theme_looks.h"
+#include "app/windows/web_links.h"
 #include "app_test_support.h"
-#include "install_config.h"
-#include "main_window/main_window.h"
-#include "qt_text.h"
-#include "style/theme.h"
-#include "style/theme_looks.h"
-#include "windows/web_links.h"
+#include "common/install_config.h"
 
 namespace vidorel::app {
 namespace {

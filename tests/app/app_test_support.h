@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "main_window/window_placement.h"
-#include "style/app_style.h"
+#include "app/main_window/window_placement.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::test_support {
 

@@ -12,22 +12,22 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "app/cards/custom_poster_card.h"
+#include "app/cards/direct_download_card.h"
+#include "app/cards/links_card.h"
+#include "app/cards/log_card.h"
+#include "app/cards/progress_bar.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/custom_poster_card.h"
-#include "cards/direct_download_card.h"
-#include "cards/links_card.h"
-#include "cards/log_card.h"
-#include "cards/progress_bar.h"
-#include "cards/save_card.h"
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
+#include "imaging/poster_store.h"
 #include "imaging_fixtures.h"
-#include "main_window/main_window.h"
-#include "poster_store.h"
-#include "qt_text.h"
-#include "social_post.h"
+#include "sharing/social_post.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

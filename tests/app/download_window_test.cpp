@@ -1,4 +1,4 @@
-#include "windows/download_window.h"
+#include "app/windows/download_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,18 @@
 #include <memory>
 #include <string_view>
 
+#include "app/cards/direct_download_card.h"
+#include "app/cards/log_card.h"
+#include "app/cards/save_card.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/direct_download_card.h"
-#include "cards/log_card.h"
-#include "cards/save_card.h"
-#include "idm.h"
-#include "language/language_switch.h"
-#include "main_window/main_window.h"
-#include "paths.h"
-#include "qt_text.h"
+#include "common/paths.h"
+#include "downloads/idm.h"
 #include "standin_server.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

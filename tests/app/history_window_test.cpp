@@ -1,4 +1,4 @@
-#include "windows/history_window.h"
+#include "app/windows/history_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/cards/links_card.h"
+#include "app/cards/save_card.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/window_placement.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/links_card.h"
-#include "cards/save_card.h"
-#include "history_store.h"
-#include "language/language_switch.h"
-#include "main_window/main_window.h"
-#include "main_window/window_placement.h"
-#include "menus/main_menu.h"
-#include "qt_text.h"
+#include "folders/history_store.h"
+#include "i18n/translations.h"
 #include "temp_dir.h"
-#include "translations.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

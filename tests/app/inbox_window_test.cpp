@@ -1,4 +1,4 @@
-#include "windows/inbox_window.h"
+#include "app/windows/inbox_window.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,16 @@
 #include <QWheelEvent>
 #include <chrono>
 
+#include "app/main_window/main_window.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/startup/startup.h"
+#include "app/windows/inbox_blink.h"
+#include "app/windows/web_links.h"
 #include "app_test_support.h"
-#include "main_window/main_window.h"
-#include "menus/main_menu.h"
-#include "messages.h"
 #include "publisher_standin.h"
-#include "qt_text.h"
-#include "startup/startup.h"
+#include "services/messages.h"
 #include "temp_dir.h"
-#include "windows/inbox_blink.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {

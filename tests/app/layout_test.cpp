@@ -25,12 +25,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/cards/entry_menu.h"
+#include "app/cards/links_card.h"
+#include "app/cards/reflow_row.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
 #include "app_test_support.h"
-#include "cards/entry_menu.h"
-#include "cards/links_card.h"
-#include "cards/reflow_row.h"
-#include "main_window/main_window.h"
-#include "qt_text.h"
 #include "temp_dir.h"
 
 namespace vidorel::app {

@@ -1,4 +1,4 @@
-#include "windows/link_dialog.h"
+#include "app/windows/link_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "community_links.h"
-#include "json_io.h"
-#include "main_window/main_window.h"
-#include "qt_text.h"
-#include "settings_store.h"
-#include "social_post.h"
+#include "common/json_io.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
+#include "sharing/social_post.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

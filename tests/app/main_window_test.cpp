@@ -1,4 +1,4 @@
-#include "main_window/main_window.h"
+#include "app/main_window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,22 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "app/cards/custom_poster_card.h"
+#include "app/cards/direct_download_card.h"
+#include "app/cards/entry_menu.h"
+#include "app/cards/links_card.h"
+#include "app/cards/log_card.h"
+#include "app/cards/option_cards.h"
+#include "app/cards/progress_animation.h"
+#include "app/cards/progress_bar.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/window_placement.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/custom_poster_card.h"
-#include "cards/direct_download_card.h"
-#include "cards/entry_menu.h"
-#include "cards/links_card.h"
-#include "cards/log_card.h"
-#include "cards/option_cards.h"
-#include "cards/progress_animation.h"
-#include "cards/progress_bar.h"
-#include "cards/save_card.h"
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
 #include "imaging_fixtures.h"
-#include "main_window/window_placement.h"
-#include "qt_text.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

@@ -14,23 +14,23 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/cards/links_card.h"
+#include "app/cards/save_card.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/style/theme.h"
+#include "app/windows/message_box.h"
+#include "app/windows/web_links.h"
 #include "app_test_support.h"
-#include "cards/links_card.h"
-#include "cards/save_card.h"
-#include "community_links.h"
-#include "install_config.h"
-#include "json_io.h"
-#include "language/language_switch.h"
-#include "main_window/main_window.h"
-#include "menus/main_menu.h"
-#include "qt_text.h"
-#include "settings_store.h"
-#include "style/theme.h"
+#include "common/install_config.h"
+#include "common/json_io.h"
+#include "i18n/translations.h"
+#include "services/usage_log.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
 #include "temp_dir.h"
-#include "translations.h"
-#include "usage_log.h"
-#include "windows/message_box.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {

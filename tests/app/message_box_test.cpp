@@ -1,4 +1,4 @@
-#include "windows/message_box.h"
+#include "app/windows/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <ostream>
 #include <vector>
 
+#include "app/qt_text.h"
 #include "app_test_support.h"
-#include "qt_text.h"
 
 namespace vidorel::app {
 namespace {

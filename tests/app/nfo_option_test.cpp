@@ -6,15 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/cards/links_card.h"
+#include "app/cards/option_cards.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/main_window.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/links_card.h"
-#include "cards/option_cards.h"
-#include "cards/save_card.h"
-#include "main_window/main_window.h"
-#include "poster_store.h"
+#include "imaging/poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

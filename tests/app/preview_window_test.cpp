@@ -1,4 +1,4 @@
-#include "windows/preview_window.h"
+#include "app/windows/preview_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "app/cards/custom_poster_card.h"
+#include "app/cards/links_card.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/custom_poster_card.h"
-#include "cards/links_card.h"
-#include "cards/save_card.h"
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
+#include "imaging/poster_store.h"
 #include "imaging_fixtures.h"
-#include "main_window/main_window.h"
-#include "poster_store.h"
-#include "qt_text.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/proxy_window.h"
+#include "app/windows/proxy_window.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,21 +18,21 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/cards/links_card.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/links_card.h"
-#include "cards/save_card.h"
-#include "install_config.h"
-#include "main_window/main_window.h"
+#include "common/install_config.h"
+#include "i18n/translations.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
 #include "proxy_fixtures.h"
-#include "proxy_settings.h"
-#include "qt_text.h"
-#include "settings_store.h"
+#include "settings/proxy_settings.h"
+#include "settings/settings_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
-#include "translations.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

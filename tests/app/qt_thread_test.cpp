@@ -1,4 +1,4 @@
-#include "qt_thread.h"
+#include "app/qt_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -8,21 +8,21 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/cards/custom_poster_card.h"
+#include "app/cards/direct_download_card.h"
+#include "app/cards/links_card.h"
+#include "app/cards/log_card.h"
+#include "app/cards/option_cards.h"
+#include "app/cards/progress_bar.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "cards/custom_poster_card.h"
-#include "cards/direct_download_card.h"
-#include "cards/links_card.h"
-#include "cards/log_card.h"
-#include "cards/option_cards.h"
-#include "cards/progress_bar.h"
-#include "cards/save_card.h"
+#include "imaging/poster_store.h"
 #include "imaging_fixtures.h"
-#include "main_window/main_window.h"
-#include "poster_store.h"
-#include "qt_text.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/share_window.h"
+#include "app/windows/share_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
 #include "app_test_support.h"
-#include "community_links.h"
-#include "main_window/main_window.h"
-#include "paths.h"
-#include "qt_text.h"
-#include "social_post.h"
+#include "common/paths.h"
+#include "sharing/community_links.h"
+#include "sharing/social_post.h"
 #include "temp_dir.h"
-#include "windows/message_box.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/single_instance.h"
+#include "app/startup/single_instance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "startup/splash.h"
+#include "app/startup/splash.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include "app/startup/reveal_placement.h"
+#include "app/startup/splash_colours.h"
 #include "app_test_support.h"
-#include "startup/reveal_placement.h"
-#include "startup/splash_colours.h"
 
 namespace vidorel::app {
 namespace {

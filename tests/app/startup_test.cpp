@@ -1,4 +1,4 @@
-#include "startup/startup.h"
+#include "app/startup/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,18 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/cards/log_card.h"
+#include "app/main_window/main_window.h"
+#include "app/startup/background_work.h"
+#include "app/startup/splash.h"
+#include "app/windows/web_links.h"
 #include "app_test_support.h"
-#include "cards/log_card.h"
-#include "history_store.h"
-#include "main_window/main_window.h"
-#include "messages.h"
+#include "folders/history_store.h"
 #include "publisher_standin.h"
-#include "settings_store.h"
-#include "startup/background_work.h"
-#include "startup/splash.h"
+#include "services/messages.h"
+#include "services/usage_log.h"
+#include "settings/settings_store.h"
 #include "temp_dir.h"
-#include "usage_log.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {

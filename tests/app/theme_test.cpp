@@ -1,4 +1,4 @@
-#include "style/theme.h"
+#include "app/style/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/main_window/main_window.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
 #include "app_test_support.h"
-#include "main_window/main_window.h"
-#include "style/app_style.h"
-#include "style/style_roles.h"
 #include "temp_dir.h"
 
 namespace vidorel::app {

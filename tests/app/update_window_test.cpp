@@ -1,4 +1,4 @@
-#include "windows/update_window.h"
+#include "app/windows/update_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@
 #include <memory>
 #include <thread>
 
+#include "app/cards/log_card.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
+#include "app/windows/web_links.h"
 #include "app_test_support.h"
-#include "cards/log_card.h"
-#include "main_window/main_window.h"
+#include "common/text.h"
 #include "publisher_standin.h"
-#include "qt_text.h"
+#include "services/update_interaction.h"
+#include "services/update_notice.h"
 #include "temp_dir.h"
-#include "text.h"
-#include "update_interaction.h"
-#include "update_notice.h"
-#include "windows/message_box.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "arg_parser.h"
+#include "cli/arg_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "build_command.h"
+#include "cli/build_command.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,16 +10,16 @@
 #include <sstream>
 #include <thread>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "folder_naming.h"
-#include "history_store.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
+#include "folders/folder_naming.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "imaging/poster_store.h"
 #include "imaging_fixtures.h"
-#include "imdb_index.h"
-#include "last_movie_store.h"
 #include "locale_guard.h"
-#include "paths.h"
-#include "poster_store.h"
+#include "sharing/last_movie_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

@@ -5,13 +5,13 @@
 #include <QXmlStreamReader>
 #include <map>
 
-#include "build_command.h"
+#include "cli/build_command.h"
+#include "cli/rerender_command.h"
 #include "command_runner.h"
-#include "folder_naming.h"
-#include "media_artwork.h"
-#include "paths.h"
-#include "poster_store.h"
-#include "rerender_command.h"
+#include "common/paths.h"
+#include "folders/folder_naming.h"
+#include "folders/media_artwork.h"
+#include "imaging/poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

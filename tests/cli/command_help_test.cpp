@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "command.h"
-#include "install_config.h"
-#include "paths.h"
+#include "cli/command.h"
+#include "common/install_config.h"
+#include "common/paths.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {

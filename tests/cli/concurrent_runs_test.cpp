@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app_data.h"
-#include "imdb_index.h"
-#include "json_io.h"
+#include "common/app_data.h"
+#include "common/json_io.h"
+#include "folders/imdb_index.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

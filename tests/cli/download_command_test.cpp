@@ -1,4 +1,4 @@
-#include "download_command.h"
+#include "cli/download_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "history_command.h"
+#include "cli/history_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "command_runner.h"
-#include "history_store.h"
+#include "folders/history_store.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {

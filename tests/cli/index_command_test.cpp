@@ -1,4 +1,4 @@
-#include "index_command.h"
+#include "cli/index_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app_data.h"
 #include "command_runner.h"
-#include "encrypted_store.h"
-#include "imdb_index.h"
+#include "common/app_data.h"
+#include "folders/imdb_index.h"
+#include "store/encrypted_store.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {

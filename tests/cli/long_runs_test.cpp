@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "app_data.h"
-#include "history_store.h"
-#include "imdb_index.h"
-#include "markers.h"
+#include "cli/terminal_text.h"
+#include "common/app_data.h"
+#include "common/text.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "folders/markers.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "terminal_text.h"
-#include "text.h"
 
 extern char** environ;
 

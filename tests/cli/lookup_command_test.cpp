@@ -1,11 +1,11 @@
-#include "lookup_command.h"
+#include "cli/lookup_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "command_runner.h"
-#include "json_io.h"
+#include "common/json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

@@ -1,13 +1,13 @@
-#include "post_command.h"
+#include "cli/post_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "command_runner.h"
-#include "last_movie_store.h"
-#include "settings_store.h"
-#include "social_post.h"
+#include "settings/settings_store.h"
+#include "sharing/last_movie_store.h"
+#include "sharing/social_post.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {

@@ -6,14 +6,14 @@
 #include <map>
 #include <sstream>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "build_command.h"
-#include "paths.h"
-#include "poster_store.h"
+#include "cli/build_command.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "imaging/poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,12 +1,12 @@
-#include "render_composite_command.h"
+#include "cli/render_composite_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "common/resources.h"
+#include "imaging/raster.h"
 #include "imaging_fixtures.h"
-#include "raster.h"
-#include "resources.h"
 #include "temp_dir.h"
 
 namespace vidorel::cli {

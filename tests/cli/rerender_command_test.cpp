@@ -1,18 +1,18 @@
-#include "rerender_command.h"
+#include "cli/rerender_command.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app_data.h"
-#include "build_command.h"
+#include "cli/build_command.h"
 #include "command_runner.h"
-#include "imdb_index.h"
-#include "install_config.h"
-#include "markers.h"
-#include "paths.h"
-#include "poster_store.h"
-#include "rerender.h"
+#include "common/app_data.h"
+#include "common/install_config.h"
+#include "common/paths.h"
+#include "folders/imdb_index.h"
+#include "folders/markers.h"
+#include "folders/rerender.h"
+#include "imaging/poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

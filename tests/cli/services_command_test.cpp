@@ -1,15 +1,15 @@
-#include "services_command.h"
+#include "cli/services_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "command_runner.h"
-#include "machine_id.h"
 #include "publisher_standin.h"
+#include "services/machine_id.h"
+#include "services/update_notice.h"
+#include "services/usage_log.h"
 #include "temp_dir.h"
-#include "update_notice.h"
-#include "usage_log.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,13 +1,13 @@
-#include "status_line.h"
+#include "cli/status_line.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "build_terminal.h"
+#include "cli/build_terminal.h"
+#include "cli/terminal_text.h"
+#include "common/text.h"
 #include "locale_guard.h"
-#include "terminal_text.h"
-#include "text.h"
 
 namespace vidorel::cli {
 namespace {

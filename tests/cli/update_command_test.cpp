@@ -1,4 +1,4 @@
-#include "update_command.h"
+#include "cli/update_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "command_runner.h"
 #include "publisher_standin.h"
+#include "services/update_notice.h"
 #include "temp_dir.h"
-#include "update_notice.h"
 
 namespace vidorel::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "app_data.h"
+#include "common/app_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "temp_dir.h"
 
 namespace vidorel::common {

@@ -1,4 +1,4 @@
-#include "damaged_file.h"
+#include "common/damaged_file.h"
 
 #include <gtest/gtest.h>
 

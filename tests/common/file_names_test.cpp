@@ -1,13 +1,13 @@
-#include "file_names.h"
+#include "common/file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "paths.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
+#include "common/text.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::common {
 namespace {

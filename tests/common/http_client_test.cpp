@@ -1,10 +1,10 @@
-#include "http_client.h"
+#include "common/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "install_config.h"
+#include "common/install_config.h"
 #include "proxy_fixtures.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"

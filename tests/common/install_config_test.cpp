@@ -1,4 +1,4 @@
-#include "install_config.h"
+#include "common/install_config.h"
 
 #include <gtest/gtest.h>
 

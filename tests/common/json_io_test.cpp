@@ -1,4 +1,4 @@
-#include "json_io.h"
+#include "common/json_io.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "log.h"
+#include "common/log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "install_config.h"
+#include "common/install_config.h"
+#include "common/text.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "common/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
 #include "locale_guard.h"
-#include "social_post.h"
-#include "title_record.h"
-#include "update_install.h"
+#include "metadata/title_record.h"
+#include "services/update_install.h"
+#include "sharing/social_post.h"
 
 namespace vidorel::common {
 namespace {

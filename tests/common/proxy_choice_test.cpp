@@ -8,18 +8,18 @@
 #include <functional>
 #include <string>
 
-#include "collections.h"
-#include "image_fetch.h"
-#include "install_config.h"
-#include "poster_store.h"
+#include "common/install_config.h"
+#include "imaging/image_fetch.h"
+#include "imaging/poster_store.h"
+#include "metadata/collections.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "metadata/translate.h"
 #include "proxy_fixtures.h"
-#include "proxy_settings.h"
-#include "settings_store.h"
+#include "settings/proxy_settings.h"
+#include "settings/settings_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
-#include "translate.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lru_cache.h"
+#include "common/lru_cache.h"
 
 namespace vidorel::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "dated_name.h"
+#include "downloads/dated_name.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "paths.h"
+#include "common/paths.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32

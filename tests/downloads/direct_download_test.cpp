@@ -1,4 +1,4 @@
-#include "direct_download.h"
+#include "downloads/direct_download.h"
 
 #include <fstream>
 #include <regex>
@@ -15,19 +15,19 @@
 
 #include <vector>
 
+#include "common/file_names.h"
+#include "common/paths.h"
+#include "common/text.h"
 #include "download_recorder.h"
-#include "file_names.h"
-#include "folder_icon.h"
-#include "folder_naming.h"
-#include "markers.h"
-#include "paths.h"
-#include "poster_store.h"
+#include "folders/folder_naming.h"
+#include "folders/markers.h"
+#include "imaging/folder_icon.h"
+#include "imaging/poster_store.h"
 #include "proxy_fixtures.h"
-#include "settings_store.h"
+#include "settings/settings_store.h"
 #include "standin_fixture.h"
 #include "standin_server.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::downloads {
 namespace {

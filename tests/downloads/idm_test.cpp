@@ -1,4 +1,4 @@
-#include "idm.h"
+#include "downloads/idm.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/paths.h"
 #include "download_recorder.h"
-#include "paths.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
+#include "common/text.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::downloads {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch_plan.h"
+#include "folders/batch_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <set>
 #include <sstream>
 
-#include "batch_run.h"
-#include "folder_naming.h"
-#include "history_store.h"
-#include "imdb_index.h"
-#include "json_io.h"
-#include "poster_store.h"
-#include "rerender.h"
+#include "common/json_io.h"
+#include "common/text.h"
+#include "folders/batch_run.h"
+#include "folders/folder_naming.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "folders/rerender.h"
+#include "imaging/poster_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::folders {
 namespace {

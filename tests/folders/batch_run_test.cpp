@@ -1,4 +1,4 @@
-#include "batch_run.h"
+#include "folders/batch_run.h"
 
 #include <QImage>
 #include <cerrno>
@@ -13,21 +13,21 @@
 
 #include <gtest/gtest.h>
 
-#include "app_data.h"
-#include "atomic_file.h"
-#include "encrypted_store.h"
-#include "folder_contents.h"
-#include "folder_naming.h"
-#include "history_store.h"
-#include "imdb_index.h"
-#include "markers.h"
-#include "poster_store.h"
-#include "raster.h"
-#include "social_post.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "folders/folder_contents.h"
+#include "folders/folder_naming.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "folders/markers.h"
+#include "imaging/poster_store.h"
+#include "imaging/raster.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "sharing/social_post.h"
 #include "standin_fixture.h"
+#include "store/encrypted_store.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
 
 namespace vidorel::folders {
 namespace {

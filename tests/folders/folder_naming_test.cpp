@@ -1,13 +1,13 @@
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "file_names.h"
+#include "common/atomic_file.h"
+#include "common/file_names.h"
+#include "common/text.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::folders {
 namespace {

@@ -1,12 +1,12 @@
-#include "history_store.h"
+#include "folders/history_store.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "common/text.h"
+#include "i18n/translations.h"
 #include "temp_dir.h"
-#include "text.h"
-#include "translations.h"
 
 namespace vidorel::folders {
 namespace {

@@ -1,4 +1,4 @@
-#include "imdb_index.h"
+#include "folders/imdb_index.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "encrypted_store.h"
-#include "fernet.h"
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
+#include "store/encrypted_store.h"
+#include "store/fernet.h"
 #include "temp_dir.h"
 
 namespace vidorel::folders {

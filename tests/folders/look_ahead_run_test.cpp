@@ -10,17 +10,17 @@
 #include <map>
 #include <stop_token>
 
-#include "batch_run.h"
-#include "history_store.h"
-#include "imdb_index.h"
-#include "look_ahead.h"
-#include "ordered_output.h"
-#include "paths.h"
-#include "poster_store.h"
+#include "common/paths.h"
+#include "common/worker_pool.h"
+#include "folders/batch_run.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
+#include "folders/look_ahead.h"
+#include "folders/ordered_output.h"
+#include "imaging/poster_store.h"
+#include "metadata/title_lookup.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "worker_pool.h"
 
 namespace vidorel::folders {
 namespace {

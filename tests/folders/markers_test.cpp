@@ -1,4 +1,4 @@
-#include "markers.h"
+#include "folders/markers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "media_artwork.h"
+#include "folders/media_artwork.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "folder_naming.h"
-#include "raster.h"
+#include "folders/folder_naming.h"
+#include "imaging/raster.h"
 #include "temp_dir.h"
 
 namespace vidorel::folders {

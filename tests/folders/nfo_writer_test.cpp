@@ -1,14 +1,14 @@
-#include "nfo_writer.h"
+#include "folders/nfo_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
 #include <map>
 
-#include "batch_interaction.h"
-#include "batch_state.h"
-#include "folder_contents.h"
-#include "folder_naming.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_state.h"
+#include "folders/folder_contents.h"
+#include "folders/folder_naming.h"
 #include "locale_guard.h"
 #include "temp_dir.h"
 

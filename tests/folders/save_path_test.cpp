@@ -1,10 +1,10 @@
-#include "save_path.h"
+#include "folders/save_path.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "folder_naming.h"
+#include "folders/folder_naming.h"
 
 namespace vidorel::folders {
 namespace {

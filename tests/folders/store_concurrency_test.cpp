@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "history_store.h"
-#include "imdb_index.h"
+#include "folders/history_store.h"
+#include "folders/imdb_index.h"
 #include "temp_dir.h"
 
 namespace vidorel::folders {

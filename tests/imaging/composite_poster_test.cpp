@@ -1,4 +1,4 @@
-#include "composite_poster.h"
+#include "imaging/composite_poster.h"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +6,20 @@
 #include <cstring>
 #include <set>
 
-#include "decorations.h"
-#include "image_fetch.h"
+#include "common/install_config.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "imaging/decorations.h"
+#include "imaging/image_fetch.h"
+#include "imaging/persian_text.h"
+#include "imaging/poster_store.h"
+#include "imaging/raster.h"
 #include "imaging_fixtures.h"
-#include "info_labels.h"
-#include "install_config.h"
-#include "persian_text.h"
-#include "poster_store.h"
-#include "raster.h"
-#include "resources.h"
+#include "metadata/info_labels.h"
+#include "metadata/title_lookup.h"
+#include "metadata/title_record.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "text.h"
-#include "title_lookup.h"
-#include "title_record.h"
 
 namespace vidorel::imaging {
 namespace {

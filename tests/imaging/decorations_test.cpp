@@ -1,11 +1,11 @@
-#include "decorations.h"
+#include "imaging/decorations.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "common/resources.h"
 #include "imaging_fixtures.h"
-#include "resources.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

@@ -1,14 +1,14 @@
-#include "folder_icon.h"
+#include "imaging/folder_icon.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImageReader>
 
-#include "ico_writer.h"
+#include "common/resources.h"
+#include "imaging/ico_writer.h"
+#include "imaging/raster.h"
 #include "imaging_fixtures.h"
-#include "raster.h"
-#include "resources.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

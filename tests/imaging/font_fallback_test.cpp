@@ -1,4 +1,4 @@
-#include "font_fallback.h"
+#include "imaging/font_fallback.h"
 
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "persian_text.h"
-#include "resources.h"
-#include "text.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "imaging/persian_text.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -3,12 +3,12 @@
 // drops every direct connection.
 #include <gtest/gtest.h>
 
-#include "batch_run.h"
-#include "folder_naming.h"
-#include "image_fetch.h"
-#include "poster_store.h"
+#include "folders/batch_run.h"
+#include "folders/folder_naming.h"
+#include "imaging/image_fetch.h"
+#include "imaging/poster_store.h"
 #include "proxy_fixtures.h"
-#include "settings_store.h"
+#include "settings/settings_store.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

@@ -3,15 +3,15 @@
 // "Only the proxy leads out" is built from real parts: microsocks makes its
 // onward connections from 127.0.0.2, and the stand-in answers only requests
 // from that address and drops every other connection unanswered.
-#include "image_fetch.h"
+#include "imaging/image_fetch.h"
 
 #include <gtest/gtest.h>
 
+#include "common/resources.h"
+#include "imaging/poster_store.h"
 #include "imaging_fixtures.h"
-#include "poster_store.h"
 #include "proxy_fixtures.h"
-#include "resources.h"
-#include "settings_store.h"
+#include "settings/settings_store.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

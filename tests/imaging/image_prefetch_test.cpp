@@ -1,7 +1,7 @@
 // The prefetch as a scheduler: which fetch runs when, and whose answer goes
 // to which step. The fetches are the steps' own calls, so here they are
 // small functions that say when they run and what they answer.
-#include "image_prefetch.h"
+#include "imaging/image_prefetch.h"
 
 #include <gtest/gtest.h>
 

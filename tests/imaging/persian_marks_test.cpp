@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "persian_text.h"
-#include "resources.h"
-#include "text.h"
+#include "common/resources.h"
+#include "common/text.h"
+#include "imaging/persian_text.h"
 
 namespace vidorel::imaging {
 namespace {

@@ -1,4 +1,4 @@
-#include "persian_text.h"
+#include "imaging/persian_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "paths.h"
-#include "resources.h"
+#include "common/paths.h"
+#include "common/resources.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

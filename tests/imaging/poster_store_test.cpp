@@ -1,12 +1,12 @@
-#include "poster_store.h"
+#include "imaging/poster_store.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
+#include "common/resources.h"
+#include "imaging/raster.h"
 #include "imaging_fixtures.h"
-#include "raster.h"
-#include "resources.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "imaging/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "imaging/simd_kernels.h"
 #include "imaging_fixtures.h"
-#include "simd_kernels.h"
 #include "temp_dir.h"
 
 namespace vidorel::imaging {

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "collections.h"
+#include "metadata/collections.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
+#include "metadata/translate.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
-#include "translate.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -1,4 +1,4 @@
-#include "collections.h"
+#include "metadata/collections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "localisation.h"
+#include "metadata/localisation.h"
 
 #include <gtest/gtest.h>
 

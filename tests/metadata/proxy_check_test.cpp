@@ -1,5 +1,5 @@
 // Telling the user where a check through a proxy failed, from the transfer's codes.
-#include "proxy_check.h"
+#include "metadata/proxy_check.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
-#include "title_lookup.h"
+#include "metadata/title_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "metadata/tmdb_client.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "text.h"
-#include "tmdb_client.h"
 
 namespace vidorel::metadata {
 namespace {

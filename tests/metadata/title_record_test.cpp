@@ -1,4 +1,4 @@
-#include "title_record.h"
+#include "metadata/title_record.h"
 
 #include <gtest/gtest.h>
 

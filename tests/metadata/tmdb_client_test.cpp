@@ -1,4 +1,4 @@
-#include "tmdb_client.h"
+#include "metadata/tmdb_client.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <ctime>
 #include <thread>
 
+#include "metadata/title_lookup.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -1,12 +1,12 @@
 // Lookups through real proxy servers on loopback.
 #include <gtest/gtest.h>
 
-#include "http_client.h"
+#include "common/http_client.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
 #include "proxy_fixtures.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
-#include "tmdb_client.h"
 
 namespace vidorel::metadata {
 namespace {

@@ -1,4 +1,4 @@
-#include "translate.h"
+#include "metadata/translate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wmic_answers.h"
+#include "platform/wmic_answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ad_sanitizer.h"
+#include "services/ad_sanitizer.h"
 
 #include <gtest/gtest.h>
 

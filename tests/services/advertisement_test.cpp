@@ -1,4 +1,4 @@
-#include "advertisement.h"
+#include "services/advertisement.h"
 
 #include <gtest/gtest.h>
 

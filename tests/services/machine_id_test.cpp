@@ -1,4 +1,4 @@
-#include "machine_id.h"
+#include "services/machine_id.h"
 
 #include <gtest/gtest.h>
 

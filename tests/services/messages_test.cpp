@@ -1,9 +1,9 @@
-#include "messages.h"
+#include "services/messages.h"
 
 #include <gtest/gtest.h>
 
-#include "machine_id.h"
 #include "publisher_standin.h"
+#include "services/machine_id.h"
 #include "temp_dir.h"
 
 namespace vidorel::services {

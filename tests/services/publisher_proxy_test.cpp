@@ -1,14 +1,14 @@
 // Every publisher call goes through the user's proxy from the settings.
 #include <gtest/gtest.h>
 
-#include "advertisement.h"
-#include "messages.h"
 #include "proxy_fixtures.h"
 #include "publisher_standin.h"
-#include "settings_store.h"
+#include "services/advertisement.h"
+#include "services/messages.h"
+#include "services/update_check.h"
+#include "services/usage_log.h"
+#include "settings/settings_store.h"
 #include "temp_dir.h"
-#include "update_check.h"
-#include "usage_log.h"
 
 namespace vidorel::services {
 namespace {

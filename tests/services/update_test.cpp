@@ -2,15 +2,15 @@
 
 #include <deque>
 
-#include "app_data.h"
-#include "encrypted_store.h"
+#include "common/app_data.h"
+#include "common/text.h"
 #include "publisher_standin.h"
+#include "services/update_check.h"
+#include "services/update_install.h"
+#include "services/update_notice.h"
+#include "services/update_version.h"
+#include "store/encrypted_store.h"
 #include "temp_dir.h"
-#include "text.h"
-#include "update_check.h"
-#include "update_install.h"
-#include "update_notice.h"
-#include "update_version.h"
 
 namespace vidorel::services {
 namespace {

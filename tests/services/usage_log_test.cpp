@@ -1,4 +1,4 @@
-#include "usage_log.h"
+#include "services/usage_log.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "machine_id.h"
 #include "publisher_standin.h"
-#include "settings_store.h"
+#include "services/machine_id.h"
+#include "settings/settings_store.h"
 #include "temp_dir.h"
 #include "version.h"
 

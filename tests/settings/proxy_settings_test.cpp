@@ -1,8 +1,8 @@
-#include "proxy_settings.h"
+#include "settings/proxy_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 #include "temp_dir.h"
 
 namespace vidorel::settings {

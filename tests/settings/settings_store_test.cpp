@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::settings {
 namespace {

@@ -1,11 +1,11 @@
-#include "community_links.h"
+#include "sharing/community_links.h"
 
 #include <gtest/gtest.h>
 
-#include "settings_store.h"
-#include "social_post.h"
+#include "common/text.h"
+#include "settings/settings_store.h"
+#include "sharing/social_post.h"
 #include "temp_dir.h"
-#include "text.h"
 
 namespace vidorel::sharing {
 namespace {

@@ -1,4 +1,4 @@
-#include "social_post.h"
+#include "sharing/social_post.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "collections.h"
-#include "http_client.h"
-#include "json_io.h"
+#include "common/http_client.h"
+#include "common/json_io.h"
+#include "metadata/collections.h"
+#include "metadata/title_lookup.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
-#include "title_lookup.h"
 
 namespace vidorel::standin {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "http_client.h"
-#include "json_io.h"
+#include "common/http_client.h"
+#include "common/json_io.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 

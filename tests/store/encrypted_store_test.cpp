@@ -1,4 +1,4 @@
-#include "encrypted_store.h"
+#include "store/encrypted_store.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "fernet.h"
+#include "store/fernet.h"
 #include "temp_dir.h"
 
 namespace vidorel::store {

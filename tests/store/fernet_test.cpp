@@ -1,4 +1,4 @@
-#include "fernet.h"
+#include "store/fernet.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

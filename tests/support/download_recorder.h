@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "direct_download.h"
+#include "downloads/direct_download.h"
 
 namespace vidorel::test_support {
 

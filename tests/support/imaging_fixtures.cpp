@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "raster.h"
+#include "imaging/raster.h"
 #include "standin_fixture.h"
 
 namespace vidorel::test_support {

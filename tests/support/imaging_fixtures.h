@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "install_config.h"
+#include "common/install_config.h"
 #include "standin_server.h"
 
 namespace vidorel::test_support {

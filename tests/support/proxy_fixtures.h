@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "json_io.h"
-#include "proxy_config.h"
+#include "common/json_io.h"
+#include "common/proxy_config.h"
 #include "temp_dir.h"
 
 namespace vidorel::test_support {

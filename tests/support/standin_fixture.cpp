@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "title_lookup.h"
-#include "tmdb_client.h"
+#include "metadata/title_lookup.h"
+#include "metadata/tmdb_client.h"
 
 namespace vidorel::test_support {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "install_config.h"
+#include "common/install_config.h"
 #include "standin_server.h"
 #include "temp_dir.h"
 

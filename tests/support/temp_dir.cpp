@@ -6,9 +6,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "app_data.h"
-#include "log.h"
-#include "settings_store.h"
+#include "common/app_data.h"
+#include "common/log.h"
+#include "settings/settings_store.h"
 
 namespace vidorel::test_support {
 

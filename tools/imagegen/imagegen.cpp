@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "ico_writer.h"
-#include "raster.h"
+#include "imaging/ico_writer.h"
+#include "imaging/raster.h"
 
 namespace {
 

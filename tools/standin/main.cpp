@@ -11,7 +11,7 @@
 #include <pthread.h>
 #endif
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 #include "standin_server.h"
 
 namespace {

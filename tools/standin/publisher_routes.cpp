@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 #include "standin_server.h"
 
 namespace vidorel::standin {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::standin {
 

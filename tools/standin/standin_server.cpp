@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-#include "atomic_file.h"
-#include "json_io.h"
+#include "common/atomic_file.h"
+#include "common/json_io.h"
 #include "tmdb_shapes.h"
 
 namespace vidorel::standin {

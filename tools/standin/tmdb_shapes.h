@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::standin {
 

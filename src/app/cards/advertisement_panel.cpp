@@ -1,4 +1,4 @@
-#include "cards/advertisement_panel.h"
+#include "app/cards/advertisement_panel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "advertisement.h"
-#include "qt_text.h"
-#include "update_check.h"
-#include "windows/web_links.h"
+#include "app/qt_text.h"
+#include "app/windows/web_links.h"
+#include "services/advertisement.h"
+#include "services/update_check.h"
 
 namespace vidorel::app {
 namespace {

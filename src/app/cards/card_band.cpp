@@ -1,11 +1,11 @@
-#include "cards/card_band.h"
+#include "app/cards/card_band.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <algorithm>
 
-#include "cards/reflow_row.h"
+#include "app/cards/reflow_row.h"
 
 namespace vidorel::app {
 

@@ -1,12 +1,12 @@
-#include "cards/card_parts.h"
+#include "app/cards/card_parts.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <algorithm>
 
-#include "style/app_style.h"
-#include "style/style_roles.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
 
 namespace vidorel::app {
 

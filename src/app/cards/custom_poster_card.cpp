@@ -1,4 +1,4 @@
-#include "cards/custom_poster_card.h"
+#include "app/cards/custom_poster_card.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cards/card_parts.h"
-#include "cards/reflow_row.h"
-#include "custom_poster_check.h"
-#include "paths.h"
-#include "qt_text.h"
-#include "style/app_style.h"
-#include "style/style_roles.h"
+#include "app/cards/card_parts.h"
+#include "app/cards/reflow_row.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
+#include "common/paths.h"
+#include "imaging/custom_poster_check.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "cards/direct_download_card.h"
+#include "app/cards/direct_download_card.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cards/card_parts.h"
-#include "cards/entry_menu.h"
-#include "cards/reflow_row.h"
-#include "idm.h"
-#include "language/language_switch.h"
-#include "qt_text.h"
-#include "style/app_style.h"
-#include "translations.h"
+#include "app/cards/card_parts.h"
+#include "app/cards/entry_menu.h"
+#include "app/cards/reflow_row.h"
+#include "app/language/language_switch.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "downloads/idm.h"
+#include "i18n/translations.h"
 
 namespace vidorel::app {
 

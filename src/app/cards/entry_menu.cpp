@@ -1,4 +1,4 @@
-#include "cards/entry_menu.h"
+#include "app/cards/entry_menu.h"
 
 #include <QClipboard>
 #include <QCursor>

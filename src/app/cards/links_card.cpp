@@ -1,4 +1,4 @@
-#include "cards/links_card.h"
+#include "app/cards/links_card.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "cards/card_parts.h"
-#include "cards/entry_menu.h"
-#include "cards/reflow_row.h"
-#include "qt_text.h"
-#include "style/app_style.h"
+#include "app/cards/card_parts.h"
+#include "app/cards/entry_menu.h"
+#include "app/cards/reflow_row.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "cards/log_card.h"
+#include "app/cards/log_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +12,9 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include "cards/card_parts.h"
-#include "qt_text.h"
-#include "style/app_style.h"
+#include "app/cards/card_parts.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::app {
 namespace {

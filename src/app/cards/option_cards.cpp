@@ -1,4 +1,4 @@
-#include "cards/option_cards.h"
+#include "app/cards/option_cards.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "cards/card_parts.h"
-#include "cards/reflow_row.h"
-#include "style/app_style.h"
+#include "app/cards/card_parts.h"
+#include "app/cards/reflow_row.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::app {
 namespace {

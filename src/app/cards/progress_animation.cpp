@@ -1,11 +1,11 @@
-#include "cards/progress_animation.h"
+#include "app/cards/progress_animation.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "cards/progress_bar.h"
+#include "app/cards/progress_bar.h"
 
 namespace vidorel::app {
 namespace {

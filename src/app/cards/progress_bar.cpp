@@ -1,4 +1,4 @@
-#include "cards/progress_bar.h"
+#include "app/cards/progress_bar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "style/theme.h"
-#include "style/theme_looks.h"
+#include "app/style/theme.h"
+#include "app/style/theme_looks.h"
 
 namespace vidorel::app {
 namespace {

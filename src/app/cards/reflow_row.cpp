@@ -1,4 +1,4 @@
-#include "cards/reflow_row.h"
+#include "app/cards/reflow_row.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>

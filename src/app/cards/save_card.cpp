@@ -1,4 +1,4 @@
-#include "cards/save_card.h"
+#include "app/cards/save_card.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cards/card_parts.h"
-#include "cards/entry_menu.h"
-#include "cards/reflow_row.h"
-#include "qt_text.h"
-#include "style/app_style.h"
+#include "app/cards/card_parts.h"
+#include "app/cards/entry_menu.h"
+#include "app/cards/reflow_row.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::app {
 

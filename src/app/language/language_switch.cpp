@@ -1,4 +1,4 @@
-#include "language/language_switch.h"
+#include "app/language/language_switch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,10 +9,10 @@
 #include <exception>
 #include <optional>
 
-#include "log.h"
-#include "settings_store.h"
-#include "translations.h"
-#include "windows/message_box.h"
+#include "app/windows/message_box.h"
+#include "common/log.h"
+#include "i18n/translations.h"
+#include "settings/settings_store.h"
 
 namespace vidorel::app {
 namespace {

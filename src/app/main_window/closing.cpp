@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <utility>
 
-#include "main_window/main_window.h"
+#include "app/main_window/main_window.h"
 
 namespace vidorel::app {
 

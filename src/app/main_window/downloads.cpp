@@ -3,15 +3,15 @@
 #include <string>
 #include <utility>
 
-#include "cards/direct_download_card.h"
-#include "cards/save_card.h"
-#include "direct_download.h"
-#include "idm.h"
-#include "main_window/gui_interaction.h"
-#include "main_window/main_window.h"
-#include "main_window/worker_thread.h"
-#include "qt_text.h"
-#include "windows/download_window.h"
+#include "app/cards/direct_download_card.h"
+#include "app/cards/save_card.h"
+#include "app/main_window/gui_interaction.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/worker_thread.h"
+#include "app/qt_text.h"
+#include "app/windows/download_window.h"
+#include "downloads/direct_download.h"
+#include "downloads/idm.h"
 
 namespace vidorel::app {
 

@@ -1,9 +1,9 @@
-#include "main_window/gui_interaction.h"
+#include "app/main_window/gui_interaction.h"
 
 #include <utility>
 
-#include "qt_text.h"
-#include "qt_thread.h"
+#include "app/qt_text.h"
+#include "app/qt_thread.h"
 
 namespace vidorel::app {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <functional>
 
-#include "batch_interaction.h"
-#include "direct_download.h"
+#include "downloads/direct_download.h"
+#include "folders/batch_interaction.h"
 
 namespace vidorel::app {
 

@@ -8,9 +8,9 @@
 #include <stop_token>
 #include <string>
 
-#include "batch_interaction.h"
-#include "batch_options.h"
-#include "batch_state.h"
+#include "folders/batch_interaction.h"
+#include "folders/batch_options.h"
+#include "folders/batch_state.h"
 
 class QPushButton;
 

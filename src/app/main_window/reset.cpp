@@ -2,15 +2,15 @@
 // first state; the options, the save path and the last title folder stay.
 #include <exception>
 
-#include "cards/custom_poster_card.h"
-#include "cards/direct_download_card.h"
-#include "cards/links_card.h"
-#include "cards/log_card.h"
-#include "cards/progress_bar.h"
-#include "log.h"
-#include "main_window/main_window.h"
-#include "qt_text.h"
-#include "windows/message_box.h"
+#include "app/cards/custom_poster_card.h"
+#include "app/cards/direct_download_card.h"
+#include "app/cards/links_card.h"
+#include "app/cards/log_card.h"
+#include "app/cards/progress_bar.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/windows/message_box.h"
+#include "common/log.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "main_window/window_placement.h"
+#include "app/main_window/window_placement.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "main_window/worker_thread.h"
+#include "app/main_window/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include "log.h"
+#include "common/log.h"
 
 namespace vidorel::app {
 

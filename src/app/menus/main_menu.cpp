@@ -1,4 +1,4 @@
-#include "menus/main_menu.h"
+#include "app/menus/main_menu.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -10,17 +10,17 @@
 #include <QUrl>
 #include <exception>
 
-#include "community_links.h"
-#include "language/language_switch.h"
-#include "log.h"
-#include "main_window/main_window.h"
-#include "qt_text.h"
-#include "style/theme.h"
-#include "translations.h"
-#include "update_check.h"
-#include "usage_log.h"
-#include "windows/message_box.h"
-#include "windows/web_links.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/qt_text.h"
+#include "app/style/theme.h"
+#include "app/windows/message_box.h"
+#include "app/windows/web_links.h"
+#include "common/log.h"
+#include "i18n/translations.h"
+#include "services/update_check.h"
+#include "services/usage_log.h"
+#include "sharing/community_links.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,13 +1,13 @@
-#include "startup/background_work.h"
+#include "app/startup/background_work.h"
 
 #include <QTimer>
 #include <exception>
 
-#include "advertisement.h"
-#include "log.h"
-#include "qt_text.h"
-#include "update_check.h"
-#include "usage_log.h"
+#include "app/qt_text.h"
+#include "common/log.h"
+#include "services/advertisement.h"
+#include "services/update_check.h"
+#include "services/usage_log.h"
 #include "version.h"
 
 namespace vidorel::app {

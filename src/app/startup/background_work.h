@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "messages.h"
-#include "startup/service_queue.h"
+#include "app/startup/service_queue.h"
+#include "services/messages.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "startup/reveal_placement.h"
+#include "app/startup/reveal_placement.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "startup/service_queue.h"
+#include "app/startup/service_queue.h"
 
 #include <exception>
 
-#include "log.h"
+#include "common/log.h"
 
 namespace vidorel::app {
 

@@ -1,12 +1,12 @@
-#include "startup/single_instance.h"
+#include "app/startup/single_instance.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "log.h"
-#include "paths.h"
-#include "qt_text.h"
+#include "app/qt_text.h"
+#include "common/log.h"
+#include "common/paths.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/splash.h"
+#include "app/startup/splash.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "style/app_style.h"
+#include "app/style/app_style.h"
 #include "version.h"
 
 namespace vidorel::app {

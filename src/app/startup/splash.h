@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "startup/splash_colours.h"
+#include "app/startup/splash_colours.h"
 
 class QTimer;
 

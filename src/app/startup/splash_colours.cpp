@@ -1,4 +1,4 @@
-#include "startup/splash_colours.h"
+#include "app/startup/splash_colours.h"
 
 namespace vidorel::app {
 namespace {

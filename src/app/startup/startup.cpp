@@ -1,4 +1,4 @@
-#include "startup/startup.h"
+#include "app/startup/startup.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -9,23 +9,23 @@
 #include <QWindow>
 #include <utility>
 
-#include "advertisement.h"
-#include "app_data.h"
-#include "atomic_file.h"
-#include "community_links.h"
-#include "history_store.h"
-#include "install_config.h"
-#include "main_window/main_window.h"
-#include "main_window/window_placement.h"
-#include "paths.h"
-#include "qt_text.h"
-#include "resources.h"
-#include "settings_store.h"
-#include "startup/reveal_placement.h"
-#include "startup/splash.h"
-#include "style/app_style.h"
-#include "style/theme.h"
-#include "windows/inbox_window.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/window_placement.h"
+#include "app/qt_text.h"
+#include "app/startup/reveal_placement.h"
+#include "app/startup/splash.h"
+#include "app/style/app_style.h"
+#include "app/style/theme.h"
+#include "app/windows/inbox_window.h"
+#include "common/app_data.h"
+#include "common/atomic_file.h"
+#include "common/install_config.h"
+#include "common/paths.h"
+#include "common/resources.h"
+#include "folders/history_store.h"
+#include "services/advertisement.h"
+#include "settings/settings_store.h"
+#include "sharing/community_links.h"
 
 namespace vidorel::app {
 namespace {

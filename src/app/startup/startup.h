@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "startup/background_work.h"
+#include "app/startup/background_work.h"
 
 class QTimer;
 

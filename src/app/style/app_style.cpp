@@ -1,4 +1,4 @@
-#include "style/app_style.h"
+#include "app/style/app_style.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -13,11 +13,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "paths.h"
-#include "resources.h"
-#include "style/style_roles.h"
-#include "style/theme.h"
-#include "style/theme_looks.h"
+#include "app/style/style_roles.h"
+#include "app/style/theme.h"
+#include "app/style/theme_looks.h"
+#include "common/paths.h"
+#include "common/resources.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "style/style_roles.h"
+#include "app/style/style_roles.h"
 
 #include <QLabel>
 #include <QStyle>

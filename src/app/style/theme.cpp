@@ -1,4 +1,4 @@
-#include "style/theme.h"
+#include "app/style/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "style/app_style.h"
-#include "style/theme_looks.h"
+#include "app/style/app_style.h"
+#include "app/style/theme_looks.h"
 
 namespace vidorel::app {
 namespace {

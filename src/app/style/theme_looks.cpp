@@ -1,4 +1,4 @@
-#include "style/theme_looks.h"
+#include "app/style/theme_looks.h"
 
 namespace vidorel::app {
 namespace {

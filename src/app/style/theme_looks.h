@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "style/theme.h"
+#include "app/style/theme.h"
 
 namespace vidorel::app {
 

@@ -1,13 +1,13 @@
-#include "windows/about_window.h"
+#include "app/windows/about_window.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "install_config.h"
-#include "qt_text.h"
+#include "app/qt_text.h"
+#include "app/windows/text_dialog.h"
+#include "common/install_config.h"
 #include "version.h"
-#include "windows/text_dialog.h"
 
 namespace vidorel::app {
 

@@ -1,4 +1,4 @@
-#include "windows/download_window.h"
+#include "app/windows/download_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "number_text.h"
-#include "qt_text.h"
-#include "style/app_style.h"
-#include "style/style_roles.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
+#include "common/number_text.h"
 
 namespace vidorel::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "direct_download.h"
+#include "downloads/direct_download.h"
 
 class QLabel;
 class QProgressBar;

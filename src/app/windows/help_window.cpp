@@ -1,10 +1,10 @@
-#include "windows/help_window.h"
+#include "app/windows/help_window.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "windows/text_dialog.h"
+#include "app/windows/text_dialog.h"
 
 namespace vidorel::app {
 

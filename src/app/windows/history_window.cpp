@@ -1,4 +1,4 @@
-#include "windows/history_window.h"
+#include "app/windows/history_window.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -11,15 +11,15 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "cards/links_card.h"
-#include "history_store.h"
-#include "language/language_switch.h"
-#include "main_window/main_window.h"
-#include "menus/main_menu.h"
-#include "qt_text.h"
-#include "style/app_style.h"
-#include "translations.h"
-#include "windows/message_box.h"
+#include "app/cards/links_card.h"
+#include "app/language/language_switch.h"
+#include "app/main_window/main_window.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/windows/message_box.h"
+#include "folders/history_store.h"
+#include "i18n/translations.h"
 
 namespace vidorel::app {
 namespace {

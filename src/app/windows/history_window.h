@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstddef>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 namespace vidorel::app {
 

@@ -1,11 +1,11 @@
-#include "windows/inbox_blink.h"
+#include "app/windows/inbox_blink.h"
 
 #include <QMenu>
 #include <QTimer>
 
-#include "menus/main_menu.h"
-#include "messages.h"
-#include "qt_text.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "services/messages.h"
 
 namespace vidorel::app {
 

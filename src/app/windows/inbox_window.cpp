@@ -1,4 +1,4 @@
-#include "windows/inbox_window.h"
+#include "app/windows/inbox_window.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,13 +19,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "log.h"
-#include "main_window/main_window.h"
-#include "menus/main_menu.h"
-#include "messages.h"
-#include "qt_text.h"
-#include "windows/inbox_blink.h"
-#include "windows/web_links.h"
+#include "app/main_window/main_window.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/windows/inbox_blink.h"
+#include "app/windows/web_links.h"
+#include "common/log.h"
+#include "services/messages.h"
 
 namespace vidorel::app {
 namespace {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "json_io.h"
-#include "startup/service_queue.h"
+#include "app/startup/service_queue.h"
+#include "common/json_io.h"
 
 class QFrame;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "windows/link_dialog.h"
+#include "app/windows/link_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -9,13 +9,13 @@
 #include <exception>
 #include <string>
 
-#include "community_links.h"
-#include "log.h"
-#include "main_window/main_window.h"
-#include "menus/main_menu.h"
-#include "qt_text.h"
-#include "style/app_style.h"
-#include "windows/message_box.h"
+#include "app/main_window/main_window.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/windows/message_box.h"
+#include "common/log.h"
+#include "sharing/community_links.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,11 +1,11 @@
-#include "windows/message_box.h"
+#include "app/windows/message_box.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
-#include "language/language_switch.h"
-#include "qt_text.h"
+#include "app/language/language_switch.h"
+#include "app/qt_text.h"
 
 namespace vidorel::app {
 namespace {

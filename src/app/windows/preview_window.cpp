@@ -1,4 +1,4 @@
-#include "windows/preview_window.h"
+#include "app/windows/preview_window.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -12,8 +12,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "qt_text.h"
-#include "style/app_style.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/proxy_window.h"
+#include "app/windows/proxy_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,18 +13,18 @@
 #include <array>
 #include <memory>
 
-#include "main_window/main_window.h"
-#include "main_window/worker_thread.h"
-#include "menus/main_menu.h"
-#include "proxy_check.h"
-#include "proxy_settings.h"
-#include "qt_text.h"
-#include "settings_store.h"
-#include "style/app_style.h"
-#include "style/style_roles.h"
-#include "style/theme.h"
-#include "translations.h"
-#include "windows/message_box.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/worker_thread.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
+#include "app/style/theme.h"
+#include "app/windows/message_box.h"
+#include "i18n/translations.h"
+#include "metadata/proxy_check.h"
+#include "settings/proxy_settings.h"
+#include "settings/settings_store.h"
 
 namespace vidorel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/share_window.h"
+#include "app/windows/share_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,14 +14,14 @@
 #include <string>
 #include <system_error>
 
-#include "log.h"
-#include "paths.h"
-#include "platform.h"
-#include "qt_text.h"
-#include "social_post.h"
-#include "style/app_style.h"
-#include "style/style_roles.h"
-#include "windows/message_box.h"
+#include "app/qt_text.h"
+#include "app/style/app_style.h"
+#include "app/style/style_roles.h"
+#include "app/windows/message_box.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "platform/platform.h"
+#include "sharing/social_post.h"
 
 namespace vidorel::app {
 namespace fs = std::filesystem;

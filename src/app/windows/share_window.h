@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "json_io.h"
+#include "common/json_io.h"
 
 class QDialog;
 class QWidget;

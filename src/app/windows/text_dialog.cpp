@@ -1,4 +1,4 @@
-#include "windows/text_dialog.h"
+#include "app/windows/text_dialog.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "style/app_style.h"
-#include "style/theme.h"
+#include "app/style/app_style.h"
+#include "app/style/theme.h"
 
 namespace vidorel::app {
 namespace {

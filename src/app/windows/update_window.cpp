@@ -1,4 +1,4 @@
-#include "windows/update_window.h"
+#include "app/windows/update_window.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -6,24 +6,24 @@
 #include <mutex>
 #include <utility>
 
-#include "cards/progress_bar.h"
-#include "install_config.h"
-#include "log.h"
-#include "main_window/main_window.h"
-#include "main_window/worker_thread.h"
-#include "menus/main_menu.h"
-#include "qt_text.h"
-#include "qt_thread.h"
-#include "style/theme.h"
-#include "text.h"
-#include "update_check.h"
-#include "update_interaction.h"
-#include "update_notice.h"
-#include "update_version.h"
+#include "app/cards/progress_bar.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/worker_thread.h"
+#include "app/menus/main_menu.h"
+#include "app/qt_text.h"
+#include "app/qt_thread.h"
+#include "app/style/theme.h"
+#include "app/windows/message_box.h"
+#include "app/windows/text_dialog.h"
+#include "app/windows/web_links.h"
+#include "common/install_config.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "services/update_check.h"
+#include "services/update_interaction.h"
+#include "services/update_notice.h"
+#include "services/update_version.h"
 #include "version.h"
-#include "windows/message_box.h"
-#include "windows/text_dialog.h"
-#include "windows/web_links.h"
 
 namespace vidorel::app {
 

@@ -1,9 +1,9 @@
-#include "windows/web_links.h"
+#include "app/windows/web_links.h"
 
 #include <QDesktopServices>
 
-#include "qt_text.h"
-#include "web_address.h"
+#include "app/qt_text.h"
+#include "common/web_address.h"
 
 namespace vidorel::app {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_rules.h"
-#include "platform.h"
+#include "platform/launch_rules.h"
+#include "platform/platform.h"
 
 namespace vidorel::platform {
 namespace {
