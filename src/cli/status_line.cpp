@@ -49,8 +49,11 @@ std::optional<std::chrono::seconds> RunProgress::time_left(Clock::time_point now
 
 std::string RunProgress::text(Clock::time_point now, int columns) const {
   if (started_ == 0) return {};
-  const std::string count =
-      "[" + std::to_string(std::min(started_, total_)) + "/" + std::to_string(total_) + "]";
+  std::string count = "[";
+  count += std::to_string(std::min(started_, total_));
+  count += '/';
+  count += std::to_string(total_);
+  count += ']';
   std::string left;
   if (const auto seconds = time_left(now)) left = " \u2014 " + clock_text(*seconds) + " left";
   const int room = columns - display_columns(count) - 1 - display_columns(left);

@@ -123,7 +123,11 @@ std::string fit_columns(std::string_view text, int columns) {
 
 std::string clock_text(std::chrono::seconds duration) {
   const long long total = std::max<long long>(0, duration.count());
-  const auto two_digits = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  const auto two_digits = [](long long n) {
+    std::string digits(n < 10 ? "0" : "");
+    digits += std::to_string(n);
+    return digits;
+  };
   const long long hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
   if (hours > 0) return std::to_string(hours) + ":" + two_digits(minutes) + ":" + two_digits(seconds);
   return std::to_string(minutes) + ":" + two_digits(seconds);

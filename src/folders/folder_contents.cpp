@@ -96,10 +96,15 @@ downloads::DownloadReporter reporter_for(BatchInteraction& ui) {
 // What setting a folder's icon leaves beside it: desktop.ini, and where file
 // managers read them rather than attributes, the ".hidden" list and ".directory".
 std::vector<std::string> icon_files(const std::string& prefix) {
-  std::vector<std::string> files{prefix + std::string(imaging::FOLDER_ICON_NAME), prefix + "desktop.ini"};
+  const auto named = [&prefix](std::string_view name) {
+    std::string file = prefix;
+    file += name;
+    return file;
+  };
+  std::vector<std::string> files{named(imaging::FOLDER_ICON_NAME), named("desktop.ini")};
 #ifndef _WIN32
-  files.push_back(prefix + ".hidden");
-  files.push_back(prefix + ".directory");
+  files.push_back(named(".hidden"));
+  files.push_back(named(".directory"));
 #endif
   return files;
 }

@@ -115,8 +115,10 @@ struct DetailsAnswer {
 DetailsAnswer fetch_details(const std::string& base, const DetailsRequest& request, const std::string& label,
                             const common::ProxyChoice& proxy) {
   std::string names;
-  for (const auto& [member, part] : request.appended)
-    names += (names.empty() ? "" : ",") + std::string(member);
+  for (const auto& [member, part] : request.appended) {
+    if (!names.empty()) names += ',';
+    names += member;
+  }
   auto answer = fetch_tmdb(tmdb_url(base, {{"language", request.language},
                                            {"append_to_response", names},
                                            {"include_image_language", request.image_languages}}),
