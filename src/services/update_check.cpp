@@ -31,6 +31,13 @@ void offer_site(UpdateInteraction& interaction, const std::string& title, const 
   if (interaction.ask(title, text)) interaction.open_download_page(download_page_url());
 }
 
+void offer_download_page(UpdateInteraction& interaction, const std::string& versions) {
+  offer_site(
+      interaction, "آپدیت جدید 🔄",
+      versions +
+          "\n\nفایل نصب آپدیت برای ویندوز است. آیا می‌خواهید صفحه دانلود را باز کنید؟");
+}
+
 }  // namespace
 
 std::string installer_file_name(std::string_view version) {
@@ -107,10 +114,15 @@ bool check_for_updates(UpdateInteraction& interaction) {
       return false;
     }
     const std::string& v = site.version;
+    const std::string versions =
+        "نسخه جدید " + v + " در دسترس است.\n\nنسخه فعلی: " + VERSION + "\nنسخه جدید: " + v;
+    if (!interaction.runs_installers()) {
+      offer_download_page(interaction, versions);
+      return true;
+    }
 
     const std::string question =
-        "نسخه جدید " + v + " در دسترس است.\n\nنسخه فعلی: " + VERSION + "\nنسخه جدید: " + v +
-        "\n\nآیا می‌خواهید آپدیت را دانلود و نصب کنید؟";
+        versions + "\n\nآیا می‌خواهید آپدیت را دانلود و نصب کنید؟";
     if (!interaction.ask("آپدیت جدید 🔄", question)) {
       offer_site(interaction, "باز کردن سایت",
                  "آیا می‌خواهید به سایت " +
@@ -162,11 +174,16 @@ void check_update_status(UpdateInteraction& interaction) {
       return it != notice->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     const std::string new_version = text_of("new_version");
-    const std::string text = "نسخه جدید " + new_version +
-                             " در دسترس است!\n\nنسخه فعلی: " + text_of("current_version") +
-                             "\nنسخه جدید: " + new_version +
-                             "\n\nآیا می‌خواهید آپدیت را دانلود کنید؟";
-    if (interaction.ask("آپدیت جدید 🔄", text)) check_for_updates(interaction);
+    const std::string versions = "نسخه جدید " + new_version +
+                                 " در دسترس است!\n\nنسخه فعلی: " + text_of("current_version") +
+                                 "\nنسخه جدید: " + new_version;
+    if (!interaction.runs_installers()) {
+      offer_download_page(interaction, versions);
+      return;
+    }
+    if (interaction.ask("آپدیت جدید 🔄",
+                        versions + "\n\nآیا می‌خواهید آپدیت را دانلود کنید؟"))
+      check_for_updates(interaction);
     return;
   }
   interaction.info("وضعیت آپدیت", "برنامه به‌روز است! 🎉");

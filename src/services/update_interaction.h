@@ -25,6 +25,9 @@ class UpdateInteraction {
   virtual bool download_cancelled() { return false; }
   // The notice changed: refresh the window title.
   virtual void notice_changed() {}
+  // False where the installer (a Windows program) cannot run: a newer version
+  // is then offered as its download page instead of a download and install.
+  virtual bool runs_installers() const { return true; }
 };
 
 }  // namespace vidorel::services

@@ -40,6 +40,9 @@ class ScriptedInteraction : public UpdateInteraction {
   void download_progress(double, const std::string& percent, const std::string&) override {
     progress.push_back(percent);
   }
+  bool runs_installers() const override { return installers_run; }
+
+  bool installers_run = true;
 
   std::vector<std::string> questions, infos, errors, logs, opened, progress;
 
@@ -274,6 +277,35 @@ TEST_F(UpdateTest, StatusShowsTheNoticeOrUpToDate) {
             "آپدیت جدید 🔄|نسخه جدید 7.2.0 در دسترس است!\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0\n\n"
             "آیا می‌خواهید آپدیت را دانلود کنید؟");
   EXPECT_EQ(standin.server().requests("/version.txt"), 0u);
+}
+
+// Where the installer cannot run, the check on demand and the status offer
+// the download page for a newer version, and nothing is downloaded.
+TEST_F(UpdateTest, WhereTheInstallerCannotRunANewerVersionOffersItsPage) {
+  publish("7.2.0");
+  site_file("dl/Vidorel.7.2.0.exe", "MZ installer bytes");
+  save_update_notice("7.1.0", "7.2.0");
+  const std::string page_question =
+      "\n\nفایل نصب آپدیت برای ویندوز است. آیا می‌خواهید صفحه دانلود را باز کنید؟";
+  struct Case {
+    const char* name;
+    bool status;
+    std::string versions;
+  };
+  for (const auto& c :
+       {Case{"check", false, "نسخه جدید 7.2.0 در دسترس است.\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0"},
+        Case{"status", true, "نسخه جدید 7.2.0 در دسترس است!\n\nنسخه فعلی: 7.1.0\nنسخه جدید: 7.2.0"}}) {
+    ScriptedInteraction ui({true});
+    ui.installers_run = false;
+    if (c.status)
+      check_update_status(ui);
+    else
+      EXPECT_TRUE(check_for_updates(ui));
+    EXPECT_EQ(ui.questions, std::vector<std::string>{"آپدیت جدید 🔄|" + c.versions + page_question}) << c.name;
+    EXPECT_EQ(ui.opened, std::vector<std::string>{standin.base_url() + "/vidorel"}) << c.name;
+  }
+  EXPECT_EQ(standin.server().requests("/dl/Vidorel.7.2.0.exe"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(app_data / "Vidorel.7.2.0.exe"));
 }
 
 TEST_F(UpdateTest, InstallRefusesAMissingFile) {

@@ -16,14 +16,9 @@
 #include "app/windows/message_box.h"
 #include "app/windows/text_dialog.h"
 #include "app/windows/web_links.h"
-#include "common/install_config.h"
 #include "common/log.h"
-#include "common/text.h"
 #include "services/update_check.h"
 #include "services/update_interaction.h"
-#include "services/update_notice.h"
-#include "services/update_version.h"
-#include "version.h"
 
 namespace vidorel::app {
 
@@ -89,6 +84,8 @@ QString UpdateProgressWindow::speed_text() const { return speed_label_->text(); 
 class GuiUpdateInteraction : public services::UpdateInteraction {
  public:
   explicit GuiUpdateInteraction(UpdateRunner* runner) : runner_(runner) {}
+
+  bool runs_installers() const override { return runner_->runs_installers(); }
 
   bool ask(const std::string& title, const std::string& text) override {
     // Nobody left to answer: the safe answer is not to download anything.
@@ -202,12 +199,10 @@ bool UpdateRunner::running() const { return worker_->running(); }
 services::UpdateInteraction& UpdateRunner::interaction() { return *interaction_; }
 
 bool UpdateRunner::start_check() {
-  if (!runs_installers_) return start(check_offering_download_page);
   return start([](services::UpdateInteraction& interaction) { services::check_for_updates(interaction); });
 }
 
 bool UpdateRunner::start_status() {
-  if (!runs_installers_) return start(status_offering_download_page);
   return start([](services::UpdateInteraction& interaction) { services::check_update_status(interaction); });
 }
 
@@ -245,53 +240,6 @@ void UpdateRunner::close_progress() {
     progress_ = nullptr;
     window->finish();
   }
-}
-
-namespace {
-
-const char* const OPEN_PAGE_QUESTION =
-    "فایل نصب آپدیت برای ویندوز است. آیا می‌خواهید صفحه دانلود را باز کنید؟";
-
-void offer_download_page(services::UpdateInteraction& interaction, const std::string& versions) {
-  if (interaction.ask("آپدیت جدید 🔄", versions + "\n\n" + OPEN_PAGE_QUESTION))
-    interaction.open_download_page(services::download_page_url());
-}
-
-}  // namespace
-
-void check_offering_download_page(services::UpdateInteraction& interaction) {
-  if (common::install_config().publisher_site.empty()) return;
-  const auto site = services::fetch_site_version(std::chrono::seconds(10));
-  if (!site.answered) {
-    common::log_error("خطا در بررسی آپدیت: " + site.error);
-    const bool timed_out =
-        site.timed_out || common::ascii_lower(site.error).find("timeout") != std::string::npos;
-    interaction.log(timed_out ? std::string("خطا در اتصال به سرور آپدیت")
-                              : "خطا در بررسی آپدیت: " + site.error);
-    return;
-  }
-  if (site.status != 200 || site.version.empty()) return;
-  if (!services::is_newer_version(site.version, VERSION)) {
-    interaction.info("بررسی آپدیت", "برنامه به‌روز است! 🎉");
-    return;
-  }
-  offer_download_page(interaction, "نسخه جدید " + site.version + " در دسترس است.\n\nنسخه فعلی: " + VERSION +
-                                       "\nنسخه جدید: " + site.version);
-}
-
-void status_offering_download_page(services::UpdateInteraction& interaction) {
-  const auto notice = services::load_update_notice();
-  if (!services::update_notice_available(notice)) {
-    interaction.info("وضعیت آپدیت", "برنامه به‌روز است! 🎉");
-    return;
-  }
-  const auto text_of = [&](const char* key) {
-    const auto it = notice->find(key);
-    return it != notice->end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  const std::string new_version = text_of("new_version");
-  offer_download_page(interaction, "نسخه جدید " + new_version + " در دسترس است!\n\nنسخه فعلی: " +
-                                       text_of("current_version") + "\nنسخه جدید: " + new_version);
 }
 
 UpdateRunner* update_runner_of(const MainWindow* window) {

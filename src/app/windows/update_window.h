@@ -108,11 +108,6 @@ class UpdateRunner : public QObject {
 // The window's runner; nothing before install_updates.
 UpdateRunner* update_runner_of(const MainWindow* window);
 
-// Where the installer cannot run: the check on demand and the status, each
-// offering the download page for a newer version rather than its download.
-void check_offering_download_page(services::UpdateInteraction& interaction);
-void status_offering_download_page(services::UpdateInteraction& interaction);
-
 // Binds "🔍 بررسی آپدیت جدید" and "📋 وضعیت آپدیت" of the menu bar (once).
 void install_updates(MainWindow* window);
 
