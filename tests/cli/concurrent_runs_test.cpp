@@ -11,18 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "cli_process.h"
 #include "common/app_data.h"
 #include "common/json_io.h"
 #include "folders/imdb_index.h"
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace vidorel::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::cli_environment;
+using test_support::exit_code_of;
+using test_support::spawn;
 
 constexpr std::size_t TITLES_PER_RUN = 20;
 constexpr std::size_t RUNS = 2;
@@ -30,59 +32,7 @@ constexpr std::size_t RUNS = 2;
 // the index then takes as long as it does for a user.
 constexpr std::size_t EARLIER_TITLES = 2000;
 
-// This process's environment with the given variables set over it.
-std::vector<std::string> environment_with(const std::map<std::string, std::string>& overrides) {
-  std::vector<std::string> out;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    if (!overrides.contains(text.substr(0, text.find('=')))) out.push_back(text);
-  }
-  for (const auto& [name, value] : overrides) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// Starts the program with standard output and error in the given files;
-// -1 when it could not start. posix_spawn, since the in-process stand-in's
-// threads make anything but exec unsafe in a forked child.
-pid_t spawn(const fs::path& program, std::vector<std::string> args, std::vector<std::string> environment,
-            const fs::path& out_file, const fs::path& err_file) {
-  args.insert(args.begin(), program.filename().string());
-  auto argv = pointers_to(args);
-  auto envp = pointers_to(environment);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : child;
-}
-
-int exit_code_of(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::string earlier_id(std::size_t i) { return "tt7" + std::to_string(1'000'000 + i); }
-
-// A CLI's environment: its own app data folder, every TMDB address at the stand-in.
-std::vector<std::string> cli_environment(const fs::path& appdata, const std::string& base) {
-  return environment_with({{"APPDATA", appdata.string()},
-                           {"VIDOREL_TMDB_API_BASE", base},
-                           {"VIDOREL_TMDB_IMAGE_BASE", base},
-                           {"VIDOREL_TRANSLATE_BASE", base},
-                           {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}});
-}
 
 std::string listed(const std::vector<std::string>& ids) {
   std::string out;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "cli_process.h"
 #include "common/app_data.h"
 #include "common/text.h"
 #include "folders/history_store.h"
@@ -24,62 +25,21 @@
 #include "standin_fixture.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace vidorel::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::cli_environment;
+using test_support::exit_code_of;
 
 constexpr int PTY_COLUMNS = 40;
 constexpr std::string_view LINK_BEGUN = "در حال پردازش لینک: ";
 
-std::vector<std::string> cli_environment(const fs::path& appdata, const std::string& base) {
-  const std::map<std::string, std::string> overrides = {
-      {"APPDATA", appdata.string()},
-      {"VIDOREL_TMDB_API_BASE", base},
-      {"VIDOREL_TMDB_IMAGE_BASE", base},
-      {"VIDOREL_TRANSLATE_BASE", base},
-      {"VIDOREL_TMDB_API_KEY", test_support::TEST_TMDB_API_KEY}};
-  std::vector<std::string> out;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    if (!overrides.contains(text.substr(0, text.find('=')))) out.push_back(text);
-  }
-  for (const auto& [name, value] : overrides) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Standard output into a file, standard error onto the given descriptor.
-// posix_spawn: the in-process stand-in's threads make a bare fork unsafe.
 pid_t spawn_cli(std::vector<std::string> args, std::vector<std::string> environment, const fs::path& out_file,
                 int err_fd) {
-  const fs::path cli = fs::path(VIDOREL_BIN_DIR) / "vidorel-cli";
-  args.insert(args.begin(), "vidorel-cli");
-  auto argv = pointers_to(args);
-  auto envp = pointers_to(environment);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  pid_t child = -1;
-  const int failed = posix_spawn(&child, cli.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : child;
-}
-
-int exit_code_of(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return test_support::spawn(fs::path(VIDOREL_BIN_DIR) / "vidorel-cli", std::move(args),
+                             std::move(environment), out_file, err_fd);
 }
 
 // Everything that comes out of a descriptor until its other end is closed
