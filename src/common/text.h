@@ -12,7 +12,8 @@ namespace vidorel::common {
 inline constexpr std::string_view ASCII_BLANKS = " \t\r\n\f\v";
 
 // The text without leading and trailing ASCII blanks: for headers, files,
-// command output and links, whose blanks are ASCII.
+// command output and links, whose blanks are ASCII. Inline, so the platform
+// layer below this library uses the one copy without linking to it.
 inline std::string trim(std::string_view text) {
   const auto first = text.find_first_not_of(ASCII_BLANKS);
   if (first == std::string_view::npos) return {};

@@ -22,7 +22,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/blank_trim.h"
+#include "common/text.h"
 #include "platform/launch_rules.h"
 #include "platform/platform.h"
 
@@ -346,8 +346,8 @@ MachineIdentitySources machine_identity_sources() {
   for (std::string line; std::getline(cpuinfo, line);) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    auto key = trim(line.substr(0, colon));
-    auto value = trim(line.substr(colon + 1));
+    auto key = common::trim(line.substr(0, colon));
+    auto value = common::trim(line.substr(colon + 1));
     if (key == "model name" && model_name.empty())
       model_name = value;
     else if (key == "vendor_id" && vendor.empty())
@@ -380,7 +380,7 @@ MachineIdentitySources machine_identity_sources() {
       if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
           name.find_first_not_of("0123456789", 3) != std::string::npos)
         continue;
-      auto list = trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
+      auto list = common::trim(read_small_file(entry.path() / "topology" / "thread_siblings_list"));
       if (!list.empty() && std::find(siblings.begin(), siblings.end(), list) == siblings.end())
         siblings.push_back(list);
     }
@@ -393,12 +393,12 @@ MachineIdentitySources machine_identity_sources() {
   std::error_code ec;
   if (std::filesystem::exists(dmi / "board_vendor", ec) && std::filesystem::exists(dmi / "board_name", ec)) {
     sources.board_found = true;
-    sources.board_manufacturer = trim(read_small_file(dmi / "board_vendor"));
-    sources.board_product = trim(read_small_file(dmi / "board_name"));
+    sources.board_manufacturer = common::trim(read_small_file(dmi / "board_vendor"));
+    sources.board_product = common::trim(read_small_file(dmi / "board_name"));
   }
   // The system serial; readable by root only on most systems, then unknown.
-  sources.firmware_serial = trim(read_small_file(dmi / "product_serial"));
-  sources.installation_guid = trim(read_small_file("/etc/machine-id"));
+  sources.firmware_serial = common::trim(read_small_file(dmi / "product_serial"));
+  sources.installation_guid = common::trim(read_small_file("/etc/machine-id"));
 
   // First adapter, by name, with a universally administered unicast address.
   std::vector<std::filesystem::path> adapters;
@@ -407,7 +407,7 @@ MachineIdentitySources machine_identity_sources() {
   std::sort(adapters.begin(), adapters.end());
   std::uint64_t local_address = 0;
   for (const auto& adapter : adapters) {
-    const auto text = trim(read_small_file(adapter / "address"));
+    const auto text = common::trim(read_small_file(adapter / "address"));
     if (text.size() != 17) continue;
     std::uint64_t value = 0;
     bool valid = true;

@@ -1,6 +1,6 @@
 #include "platform/wmic_answers.h"
 
-#include "platform/blank_trim.h"
+#include "common/text.h"
 
 namespace vidorel::platform {
 
@@ -22,12 +22,12 @@ std::vector<std::string> command_output_lines(std::string_view text) {
 
 std::string wmic_table_value(std::string_view text) {
   // The answer may open with a blank line; the header is the first line with text.
-  const auto lines = command_output_lines(trim(text));
-  return lines.size() >= 2 ? trim(lines[1]) : std::string();
+  const auto lines = command_output_lines(common::trim(text));
+  return lines.size() >= 2 ? common::trim(lines[1]) : std::string();
 }
 
 std::optional<std::pair<std::string, std::string>> wmic_csv_board(std::string_view text) {
-  const auto lines = command_output_lines(trim(text));
+  const auto lines = command_output_lines(common::trim(text));
   if (lines.size() < 2) return std::nullopt;
   std::vector<std::string> fields;
   const std::string& line = lines[1];
@@ -42,8 +42,8 @@ std::optional<std::pair<std::string, std::string>> wmic_csv_board(std::string_vi
 std::string wmic_list_value(std::string_view text, std::string_view key) {
   const std::string prefix = std::string(key) + "=";
   for (const auto& line : command_output_lines(text)) {
-    const std::string trimmed = trim(line);
-    if (trimmed.compare(0, prefix.size(), prefix) == 0) return trim(trimmed.substr(prefix.size()));
+    const std::string trimmed = common::trim(line);
+    if (trimmed.compare(0, prefix.size(), prefix) == 0) return common::trim(trimmed.substr(prefix.size()));
   }
   return {};
 }

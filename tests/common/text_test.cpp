@@ -18,6 +18,9 @@ TEST(TextTest, TrimRemovesAsciiBlanksOnly) {
       {" \t ", ""},
       {"", ""},
       {"\u00a0kept\u00a0", "\u00a0kept\u00a0"},
+      {"BFEBFBFF000906EA  \r", "BFEBFBFF000906EA"},  // a line of Windows' command output
+      {"\n  a b\tc \n", "a b\tc"},
+      {"x", "x"},
   };
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim(text), trimmed) << text;
 }
