@@ -10,6 +10,7 @@
 #include "folders/folder_contents.h"
 #include "folders/folder_naming.h"
 #include "locale_guard.h"
+#include "log_only_interaction.h"
 #include "temp_dir.h"
 
 namespace vidorel::folders {
@@ -18,19 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using metadata::TitleRecord;
 using test_support::read_text;
-
-struct LogOnly : BatchInteraction {
-  std::vector<std::string> lines;
-  void log(std::string_view line) override { lines.emplace_back(line); }
-  void progress(int, int) override {}
-  Answer ask(std::string_view, std::string_view) override { return Answer::no; }
-  void error(std::string_view, std::string_view) override {}
-  bool has_line_with(std::string_view a, std::string_view b) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.find(a) != std::string::npos && line.find(b) != std::string::npos;
-    });
-  }
-};
 
 // What a media server would read back: the root, each element's texts by
 // path ("actor/name"), each uniqueid by type, and the comments.
