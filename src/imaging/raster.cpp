@@ -166,8 +166,14 @@ void resize_both(const QImage& src, QImage& dst, const Coefficients& h, const Co
   const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * ring);
   const auto bytes = overlay_bytes(overlay);
   std::vector<const std::uint16_t*> rows(v.taps);
+  std::array<std::uint8_t*, kernels::MOST_SHARED_ROWS> outs{};
   int next = v.first[part.top()];  // the next source row to resample
-  for (int y = part.top(); y <= part.bottom(); ++y) {
+  for (int y = part.top(); y <= part.bottom();) {
+    // The output rows from y that read the same source rows.
+    int m = 1;
+    while (y + m <= part.bottom() && m < kernels::MOST_SHARED_ROWS && v.first[y + m] == v.first[y] &&
+           v.count[y + m] == v.count[y])
+      ++m;
     // Windows only move down, so the rows they leave behind are not needed again.
     for (const int need = v.first[y] + v.count[y]; next < need; ++next)
       kernels::weighted_pixel_row_words(src.constScanLine(next), src.width(), h.first.data() + x0,
@@ -175,9 +181,11 @@ void resize_both(const QImage& src, QImage& dst, const Coefficients& h, const Co
                                         h.pairs.data() + static_cast<size_t>(x0) * h.pair_stride,
                                         h.pair_stride, width, &words[n * (next % ring)]);
     for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * ((v.first[y] + k) % ring)];
+    for (int r = 0; r < m; ++r) outs[r] = dst.scanLine(y + r) + 4 * x0;
     kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
-                                   static_cast<int>(n), dst.scanLine(y) + 4 * x0,
+                                   v.taps, m, static_cast<int>(n), outs.data(),
                                    overlay ? bytes.data() : nullptr, overlay ? overlay->a : 0);
+    y += m;
   }
 }
 
@@ -304,6 +312,13 @@ void blur_interleaved(std::uint8_t* data, int width, int height, int stride, int
     kernels::weighted_fixed_rows_u8(source.data(), weights.data(), taps, n,
                                     data + static_cast<size_t>(y) * stride);
   }
+}
+
+// The rows [first, last] in which rounded_span gives the whole width of rect.
+std::pair<int, int> straight_rows(const QRect& rect, int radius) {
+  if (rect.width() <= 0 || rect.height() <= 0) return {1, 0};
+  const int r = std::clamp(radius, 0, std::min(rect.width(), rect.height()) / 2);
+  return {rect.top() + r, rect.bottom() - r};
 }
 
 // The columns [left, right] of row y that lie inside the rounded rectangle;
@@ -558,7 +573,16 @@ void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int
   const QRect inner = rect.adjusted(width, width, -width, -width);
   const int inner_radius = std::max(radius - width, 0);
   const SpanFill fill_span(image, colour);
+  // Between the corners of both edges every row takes the same two spans.
+  const auto [outer_from, outer_to] = straight_rows(rect, radius);
+  const auto [inner_from, inner_to] = inner.isValid() ? straight_rows(inner, inner_radius) : std::pair(1, 0);
+  const int straight_from = std::max(outer_from, inner_from), straight_to = std::min(outer_to, inner_to);
   for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    if (y >= straight_from && y <= straight_to) {
+      fill_span(y, rect.left(), inner.left() - 1);
+      fill_span(y, inner.right() + 1, rect.right());
+      continue;
+    }
     int left = 0, right = 0;
     if (!rounded_span(rect, radius, y, left, right)) continue;
     int in_left = 0, in_right = 0;

@@ -265,7 +265,7 @@ inline void weighted_pixel_words(const std::uint8_t* p, const std::int32_t* pair
                                  std::uint16_t* out) {
   const __m128i words = _mm_packs_epi32(pixel_sums(p, pairs, n), _mm_setzero_si128());
   const __m128i clamped = _mm_min_epi16(_mm_max_epi16(words, _mm_setzero_si128()), _mm_set1_epi16(255));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), clamped);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(clamped, WORD_BITS));
 }
 #else
 inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* pairs, int n) {
@@ -283,7 +283,7 @@ inline std::uint32_t weighted_pixels(const std::uint8_t* p, const std::int32_t* 
 inline void weighted_pixel_words(const std::uint8_t* p, const std::int32_t* pairs, int n,
                                  std::uint16_t* out) {
   const std::uint32_t bytes = weighted_pixels(p, pairs, n);
-  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint16_t>((bytes >> (8 * c)) & 0xFF);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint16_t>(((bytes >> (8 * c)) & 0xFF) << WORD_BITS);
 }
 #endif
 
@@ -315,29 +315,36 @@ void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* f
                          out + 4 * x);
 }
 
-void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
-                           std::uint8_t* out, const std::uint8_t* colour, std::uint8_t alpha) {
-  const PackedPairs pw(w, n);
-  int i = 0;
+void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* weights, int n, int w_stride,
+                           int m, int length, std::uint8_t* const* outs, const std::uint8_t* colour,
+                           std::uint8_t alpha) {
+  int done = 0;
 #if VIDOREL_HAVE_AVX2_KERNELS
-  if (use_avx2()) i = avx2::weighted_word_rows_u8(rows, pw.data(), n, length, out, colour, alpha);
+  if (use_avx2())
+    done = avx2::weighted_word_rows_u8(rows, weights, n, w_stride, m, length, outs, colour, alpha);
 #endif
+  for (int r = 0; r < m; ++r) {
+    const std::int16_t* w = weights + static_cast<size_t>(r) * w_stride;
+    std::uint8_t* out = outs[r];
+    int i = done;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-  const std::uint8_t none[4] = {0, 0, 0, 0};
-  const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i add = blend_addends(colour ? colour : none, alpha);
-  for (; i + 8 <= length; i += 8) {
-    __m128i words = madd_rows_block<PRECISION>(rows, pw, n, i);
-    if (colour) words = blend_words(_mm_min_epi16(_mm_max_epi16(words, zero), top), keep, add);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-  }
+    const PackedPairs pw(w, n);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const __m128i add = blend_addends(colour ? colour : none, alpha);
+    for (; i + 8 <= length; i += 8) {
+      __m128i words = madd_rows_block<PRECISION + WORD_BITS>(rows, pw, n, i);
+      if (colour) words = blend_words(_mm_min_epi16(_mm_max_epi16(words, zero), top), keep, add);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
 #endif
-  for (; i < length; ++i) {
-    std::int32_t acc = 1 << (PRECISION - 1);
-    for (int k = 0; k < n; ++k) acc += w[k] * rows[k][i];
-    const std::uint8_t v = clamp_byte(acc >> PRECISION);
-    out[i] = colour ? blend_byte(v, colour[i & 3], alpha) : v;
+    for (; i < length; ++i) {
+      std::int32_t acc = 1 << (PRECISION + WORD_BITS - 1);
+      for (int k = 0; k < n; ++k) acc += w[k] * rows[k][i];
+      const std::uint8_t v = clamp_byte(acc >> (PRECISION + WORD_BITS));
+      out[i] = colour ? blend_byte(v, colour[i & 3], alpha) : v;
+    }
   }
 }
 
@@ -390,6 +397,9 @@ inline __m128i coverage_words(__m128i d, __m128i c, __m128i a, CoverageBlend ble
 void blend_coverage(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
                     const std::uint8_t colour[4], CoverageBlend blend) {
   int x = 0;
+#if VIDOREL_HAVE_AVX2_KERNELS
+  if (use_avx2()) x = avx2::blend_coverage(pixels, coverage, count, colour, blend);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i c =

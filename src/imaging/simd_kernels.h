@@ -11,6 +11,8 @@
 namespace vidorel::imaging::kernels {
 
 inline constexpr int PRECISION = 14;
+// The word rows between the two resampling passes hold each channel × 2^WORD_BITS.
+inline constexpr int WORD_BITS = 7;
 
 // Whether this processor can run the AVX2 kernels, and whether they are used.
 bool avx2_supported();
@@ -46,15 +48,21 @@ std::int32_t pack_pair(std::int16_t a, std::int16_t b);
 void weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int* count,
                         const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
 
-// The same with each channel kept as a 16-bit word in [0, 255], four a pixel,
-// so the vertical pass after it reads them without widening bytes again.
+// The same with each channel kept as a 16-bit word, its value in [0, 255]
+// shifted up by WORD_BITS, four a pixel, so the vertical pass after it reads
+// them without widening bytes again.
 void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
                               const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
 
-// The vertical pass over such words: out[i] = clamp((Σ_k w[k] · rows[k][i] +
-// half) >> PRECISION), then blended as blend_constant does when colour is set.
-void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int length,
-                           std::uint8_t* out, const std::uint8_t* colour = nullptr, std::uint8_t alpha = 0);
+// The vertical pass over such words, for m output rows that read the same n
+// source rows (an enlargement gives several in a row), row r with the
+// weights w + r × w_stride: outs[r][i] = clamp((Σ_k w[k] · rows[k][i] + half)
+// >> (PRECISION + WORD_BITS)), then blended as blend_constant does when
+// colour is set. The AVX2 form rounds each tap and may differ by one level.
+inline constexpr int MOST_SHARED_ROWS = 16;
+void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int w_stride,
+                           int m, int length, std::uint8_t* const* outs, const std::uint8_t* colour = nullptr,
+                           std::uint8_t alpha = 0);
 
 // out = (colour × alpha + out × (255 − alpha)) / 255 on every byte, colour
 // given per byte of a 32-bit pixel (little-endian B, G, R, A).

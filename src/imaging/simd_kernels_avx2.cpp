@@ -3,12 +3,31 @@
 #if VIDOREL_HAVE_AVX2_KERNELS
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 // Only the functions marked here use AVX2; the rest of the file is built for
 // the baseline, so nothing it shares with other files can carry AVX2 code.
 #define VIDOREL_AVX2 __attribute__((target("avx2")))
 
 namespace vidorel::imaging::kernels::avx2 {
 namespace {
+
+// The start of the block after the one at i, for blocks of step over
+// [0, length): the last block is moved back to end at length, so no tail is
+// left; the outputs it overlaps are written twice, the same. Only for
+// kernels whose output is not one of their inputs.
+constexpr int next_block(int i, int length, int step) {
+  return i + step >= length ? length : std::min(i + step, length - step);
+}
+
+// v / 255 rounded half away from zero.
+constexpr int rounded_div255(int v) { return v >= 0 ? (v + 127) / 255 : -((127 - v) / 255); }
+
+inline std::uint8_t blend_byte(std::uint32_t value, std::uint32_t colour, std::uint32_t alpha) {
+  const std::uint32_t v = colour * alpha + value * (255u - alpha) + 128;
+  return static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
+}
 
 // Thirty-two bytes of each row, two rows at a time through madd, into four
 // vectors of 32-bit sums (lane by lane, which the packs undo in order).
@@ -84,10 +103,10 @@ struct StoreFixed {
 
 VIDOREL_AVX2 int weighted_rows_u8(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
                                   int length, std::uint8_t* out) {
-  int i = 0;
-  for (; i + 32 <= length; i += 32)
+  if (length < 32) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 32))
     rows_u8_block<PRECISION>(rows, pairs, n, i, 1 << (PRECISION - 1), StoreBytes{out + i});
-  return i;
+  return length;
 }
 
 VIDOREL_AVX2 int weighted_rows_u8_blend(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
@@ -97,19 +116,20 @@ VIDOREL_AVX2 int weighted_rows_u8_blend(const std::uint8_t* const* rows, const s
   for (int c = 0; c < 16; ++c) add[c] = static_cast<short>(colour[c % 4] * alpha + 128);
   StoreBlended store{out, _mm256_set1_epi16(static_cast<short>(255 - alpha)),
                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add))};
-  int i = 0;
-  for (; i + 32 <= length; i += 32) {
+  if (length < 32) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 32)) {
     store.out = out + i;
     rows_u8_block<PRECISION>(rows, pairs, n, i, 1 << (PRECISION - 1), store);
   }
-  return i;
+  return length;
 }
 
 VIDOREL_AVX2 int weighted_rows_u8_to_fixed(const std::uint8_t* const* rows, const std::int32_t* pairs, int n,
                                            int length, std::int16_t* out) {
-  int i = 0;
-  for (; i + 32 <= length; i += 32) rows_u8_block<7>(rows, pairs, n, i, 64, StoreFixed{out + i});
-  return i;
+  if (length < 32) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 32))
+    rows_u8_block<7>(rows, pairs, n, i, 64, StoreFixed{out + i});
+  return length;
 }
 
 namespace {
@@ -143,15 +163,15 @@ VIDOREL_AVX2 inline __m256i madd_rows_block(const Word* const* rows, const std::
 
 VIDOREL_AVX2 int weighted_fixed_rows_u8(const std::int16_t* const* rows, const std::int32_t* pairs, int n,
                                         int length, std::uint8_t* out) {
-  int i = 0;
-  for (; i + 16 <= length; i += 16) {
+  if (length < 16) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 16)) {
     // Lane by lane: words 0–7 and 8–15 end up in the low eight bytes of each lane.
     const __m256i words = madd_rows_block<21>(rows, pairs, n, i);
     const __m256i bytes = _mm256_packus_epi16(words, words);
     const __m256i ordered = _mm256_permute4x64_epi64(bytes, 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
   }
-  return i;
+  return length;
 }
 
 namespace {
@@ -191,17 +211,15 @@ VIDOREL_AVX2 int pixel_row(const std::uint8_t* in, int in_width, const int* firs
     const __m256i ab = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[0], s[1]), half), PRECISION);
     const __m256i cd = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[2], s[3]), half), PRECISION);
     const __m256i words = _mm256_packs_epi32(ab, cd);  // [BaGa BbGb BcGc BdGd | RaAa RbAb RcAc RdAd]
-    const __m128i blue_green = _mm256_castsi256_si128(words), red_alpha = _mm256_extracti128_si256(words, 1);
-    const __m128i first_two = _mm_unpacklo_epi32(blue_green, red_alpha);
-    const __m128i last_two = _mm_unpackhi_epi32(blue_green, red_alpha);
+    // Pixel by pixel: [BaGaRaAa BbGbRbAb | BcGcRcAc BdGdRdAd].
+    const __m256i pixels = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     if constexpr (sizeof(Out) == 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first_two, last_two));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_packus_epi16(_mm256_castsi256_si128(pixels), _mm256_extracti128_si256(pixels, 1)));
     } else {
-      const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
-                       _mm_min_epi16(_mm_max_epi16(first_two, zero), top));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8),
-                       _mm_min_epi16(_mm_max_epi16(last_two, zero), top));
+      const __m256i clamped =
+          _mm256_min_epi16(_mm256_max_epi16(pixels, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_slli_epi16(clamped, WORD_BITS));
     }
   }
   return x;
@@ -229,12 +247,6 @@ VIDOREL_AVX2 int pixel_row_any(const std::uint8_t* in, int in_width, const int* 
   }
 }
 
-// Sixteen words of each row back to words in order.
-VIDOREL_AVX2 inline __m256i word_rows_block(const std::uint16_t* const* rows, const std::int32_t* pairs,
-                                            int n, int i) {
-  return madd_rows_block<PRECISION>(rows, pairs, n, i);
-}
-
 }  // namespace
 
 VIDOREL_AVX2 int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, const int*,
@@ -249,26 +261,160 @@ VIDOREL_AVX2 int weighted_pixel_row_words(const std::uint8_t* in, int in_width, 
   return pixel_row_any(in, in_width, first, pairs, pair_stride, width, out);
 }
 
-VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int32_t* pairs, int n,
-                                       int length, std::uint8_t* out, const std::uint8_t* colour,
-                                       std::uint8_t alpha) {
-  short add[16];
-  for (int c = 0; c < 16; ++c) add[c] = colour ? static_cast<short>(colour[c % 4] * alpha + 128) : 0;
-  const __m256i keep = _mm256_set1_epi16(static_cast<short>(255 - alpha));
-  const __m256i adds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add));
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
-  int i = 0;
-  for (; i + 32 <= length; i += 32) {
-    __m256i a = word_rows_block(rows, pairs, n, i), b = word_rows_block(rows, pairs, n, i + 16);
-    if (colour) {
-      a = blend_words(_mm256_min_epi16(_mm256_max_epi16(a, zero), top), keep, adds);
-      b = blend_words(_mm256_min_epi16(_mm256_max_epi16(b, zero), top), keep, adds);
+namespace {
+
+// mulhrs of a word (7 fractional bits) and a 14-bit weight keeps 6
+// fractional bits, each product rounded: sixteen sums a multiply and an add,
+// with no widening. The rounding of each tap may move a result by one level
+// from the exact sums of the other paths. An overlay is folded into the
+// weights and the rounding term, and the clamp keeps the blend's range.
+struct WordFinish {
+  __m256i adds, lows, highs;
+  bool clamp;
+  // Sixteen sums to sixteen bytes in the low half, in order.
+  VIDOREL_AVX2 __m256i bytes(__m256i a, __m256i b) const {
+    a = _mm256_srai_epi16(a, 6);
+    b = _mm256_srai_epi16(b, 6);
+    if (clamp) {
+      a = _mm256_min_epi16(_mm256_max_epi16(a, lows), highs);
+      b = _mm256_min_epi16(_mm256_max_epi16(b, lows), highs);
     }
     // packus interleaves the two halves lane by lane: put the quarters back.
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
   }
-  return i;
+};
+
+// Rows that share their source rows (an enlargement gives several in a row):
+// the N source vectors are loaded once for all of them.
+template <int N>
+VIDOREL_AVX2 int shared_word_rows(const std::uint16_t* const* rows, const __m256i* weights, int m, int length,
+                                  std::uint8_t* const* outs, const WordFinish& finish) {
+  if (length < 32) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 32)) {
+    __m256i lo[N], hi[N];
+    for (int k = 0; k < N; ++k) {
+      lo[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+      hi[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i + 16));
+    }
+    for (int r = 0; r < m; ++r) {
+      const __m256i* w = weights + r * N;
+      __m256i a = finish.adds, b = finish.adds;
+      for (int k = 0; k < N; ++k) {
+        a = _mm256_add_epi16(a, _mm256_mulhrs_epi16(lo[k], w[k]));
+        b = _mm256_add_epi16(b, _mm256_mulhrs_epi16(hi[k], w[k]));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(outs[r] + i), finish.bytes(a, b));
+    }
+  }
+  return length;
+}
+
+// Longer filters, one row at a time.
+VIDOREL_AVX2 int streamed_word_rows(const std::uint16_t* const* rows, const __m256i* weights, int n,
+                                    int length, std::uint8_t* out, const WordFinish& finish) {
+  if (length < 32) return 0;
+  for (int i = 0; i < length; i = next_block(i, length, 32)) {
+    __m256i a = finish.adds, b = finish.adds;
+    for (int k = 0; k < n; ++k) {
+      const auto* row = reinterpret_cast<const __m256i*>(rows[k] + i);
+      a = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_loadu_si256(row), weights[k]));
+      b = _mm256_add_epi16(b, _mm256_mulhrs_epi16(_mm256_loadu_si256(row + 1), weights[k]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), finish.bytes(a, b));
+  }
+  return length;
+}
+
+}  // namespace
+
+VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n,
+                                       int w_stride, int m, int length, std::uint8_t* const* outs,
+                                       const std::uint8_t* colour, std::uint8_t alpha) {
+  if (n < 1 || n > MOST_STREAMED_TAPS || m < 1 || m > MOST_SHARED_ROWS) return 0;
+  const bool shared = n <= MOST_SHARED_TAPS;
+  if (!shared && m > 1) return 0;
+  const int keep = colour ? 255 - alpha : 255;
+  __m256i weights[std::max(MOST_SHARED_ROWS * MOST_SHARED_TAPS, MOST_STREAMED_TAPS)];
+  for (int r = 0; r < m; ++r)
+    for (int k = 0; k < n; ++k) {
+      const int weight = w[r * w_stride + k];
+      weights[r * n + k] =
+          _mm256_set1_epi16(static_cast<short>(colour ? rounded_div255(weight * keep) : weight));
+    }
+  short add[16], low[16], high[16];
+  for (int c = 0; c < 16; ++c) {
+    const int tint = colour ? colour[c % 4] * alpha : 0;
+    add[c] = static_cast<short>(32 + rounded_div255(tint * 64));
+    low[c] = static_cast<short>(colour ? blend_byte(0, colour[c % 4], alpha) : 0);
+    high[c] = static_cast<short>(colour ? blend_byte(255, colour[c % 4], alpha) : 255);
+  }
+  const WordFinish finish{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(add)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high)), colour != nullptr};
+  switch (shared ? n : 0) {
+    case 1:
+      return shared_word_rows<1>(rows, weights, m, length, outs, finish);
+    case 2:
+      return shared_word_rows<2>(rows, weights, m, length, outs, finish);
+    case 3:
+      return shared_word_rows<3>(rows, weights, m, length, outs, finish);
+    case 4:
+      return shared_word_rows<4>(rows, weights, m, length, outs, finish);
+    case 5:
+      return shared_word_rows<5>(rows, weights, m, length, outs, finish);
+    case 6:
+      return shared_word_rows<6>(rows, weights, m, length, outs, finish);
+    case 7:
+      return shared_word_rows<7>(rows, weights, m, length, outs, finish);
+    default:
+      return streamed_word_rows(rows, weights, n, length, outs[0], finish);
+  }
+}
+
+namespace {
+
+VIDOREL_AVX2 inline __m256i div255_words(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// The same arithmetic as the SSE2 form, on sixteen words of four pixels.
+VIDOREL_AVX2 inline __m256i coverage_words(__m256i d, __m256i c, __m256i a, CoverageBlend blend) {
+  const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  if (blend == CoverageBlend::mix)
+    return div255_words(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(d, keep)));
+  return _mm256_add_epi16(div255_words(_mm256_mullo_epi16(c, a)), div255_words(_mm256_mullo_epi16(d, keep)));
+}
+
+}  // namespace
+
+VIDOREL_AVX2 int blend_coverage(std::uint8_t* pixels, const std::uint8_t* coverage, int count,
+                                const std::uint8_t colour[4], CoverageBlend blend) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c = _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1],
+                                      colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
+                                      colour[0], colour[1], colour[2], colour[3]);
+  // unpack spreads pixels 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high) to words:
+  // each pixel's coverage goes to its four words the same way.
+  const __m256i low_spread = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
+                                              4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+  const __m256i high_spread = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,  //
+                                               6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    std::int64_t eight;
+    std::memcpy(&eight, coverage + x, 8);
+    if (eight == 0) continue;
+    const __m256i a = _mm256_set1_epi64x(eight);
+    auto* p = reinterpret_cast<__m256i*>(pixels + 4 * x);
+    const __m256i d = _mm256_loadu_si256(p);
+    const __m256i lo =
+        coverage_words(_mm256_unpacklo_epi8(d, zero), c, _mm256_shuffle_epi8(a, low_spread), blend);
+    const __m256i hi =
+        coverage_words(_mm256_unpackhi_epi8(d, zero), c, _mm256_shuffle_epi8(a, high_spread), blend);
+    _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+  }
+  return x;
 }
 
 }  // namespace vidorel::imaging::kernels::avx2

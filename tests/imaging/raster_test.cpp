@@ -143,8 +143,10 @@ TEST_P(KernelPathTest, DarkenedResizeMatchesResizeThenOverlay) {
     resize_lanczos_into(source, fused, overlay);
     return fused;
   });
+  // The SSE2 path fuses exactly; the AVX2 one folds the overlay into its
+  // rounded taps.
   EXPECT_EQ(max_difference(baseline, two_steps), 0);
-  EXPECT_EQ(max_difference(fast, two_steps), 0);
+  EXPECT_LE(max_difference(fast, two_steps), 1);
 }
 
 TEST_P(KernelPathTest, BlursAgreeWithinOneLevel) {
@@ -186,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(c.to_h) + (c.alpha ? "Translucent" : "Opaque");
     });
 
-// Pixels a caller covers next are left alone; every other pixel is as a
-// whole resize writes it, on either kernel path (both take the word passes
-// when parts are left out, so they agree exactly where AVX2 is there).
+// Pixels a caller covers next are left alone; every other pixel is within a
+// level of what a whole resize writes, on either kernel path (a part's edge
+// moves where the AVX2 blocks end, and with them their rounding).
 TEST(LanczosTest, HiddenRectanglesAreLeftAndTheRestIsUnchanged) {
   const QImage source = test_support::synthetic_poster(500, 325, 1);
   const Rgba overlay{0, 0, 0, 180};
@@ -214,9 +216,31 @@ TEST(LanczosTest, HiddenRectanglesAreLeftAndTheRestIsUnchanged) {
           worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                             std::abs(qBlue(p) - qBlue(q))});
       }
-    EXPECT_LE(worst, kernels::avx2_supported() ? 0 : 1) << "avx2 " << avx2;
+    EXPECT_LE(worst, 1) << "avx2 " << avx2;
     EXPECT_GT(left_alone, 600000u) << "avx2 " << avx2;
   }
+}
+
+// Text and shadows blend the same on both paths, whatever the count and
+// wherever the coverage runs empty.
+TEST(CoverageBlendTest, BothPathsGiveTheSameBytes) {
+  if (!kernels::avx2_supported()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 random(5);
+  const std::uint8_t colour[4] = {30, 200, 120, 255};
+  for (const auto blend : {kernels::CoverageBlend::mix, kernels::CoverageBlend::over})
+    for (const int count : {1, 7, 8, 9, 31, 64, 101}) {
+      std::vector<std::uint8_t> pixels(4 * count), coverage(count);
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
+      for (int x = 0; x < count; ++x)
+        coverage[x] = (x / 8) % 3 == 1 ? 0 : static_cast<std::uint8_t>(random());
+      std::vector<std::uint8_t> fast = pixels, baseline = pixels;
+      kernels::set_avx2_for_testing(true);
+      kernels::blend_coverage(fast.data(), coverage.data(), count, colour, blend);
+      kernels::set_avx2_for_testing(false);
+      kernels::blend_coverage(baseline.data(), coverage.data(), count, colour, blend);
+      kernels::set_avx2_for_testing(true);
+      EXPECT_EQ(fast, baseline) << count;
+    }
 }
 
 TEST(BlurTest, ConstantStaysAndAnImpulseSpreadsAsAGaussian) {
@@ -270,6 +294,31 @@ TEST(ShapesTest, OutlineIsDrawnInwardAndLeavesTheInside) {
   EXPECT_EQ(canvas.pixel(50, 50), qRgb(255, 0, 0));
   EXPECT_EQ(canvas.pixel(10, 10), qRgb(0, 0, 0));
   EXPECT_EQ(canvas.pixel(50, 30), qRgb(0, 0, 0));
+}
+
+// The outline is the rounded rectangle less its inner one, however the
+// radius and width relate (rows between the corners take a shorter way).
+TEST(ShapesTest, OutlineIsTheRectangleLessItsInside) {
+  struct Case {
+    QRect rect;
+    int radius, width;
+  };
+  const Case cases[] = {{QRect(QPoint(10, 50), QPoint(1300, 1025)), 20, 1},
+                        {QRect(QPoint(27, 67), QPoint(1283, 1008)), 20, 1},
+                        {QRect(QPoint(5, 5), QPoint(241, 351)), 20, 3},
+                        {QRect(5, 5, 60, 40), 0, 2},
+                        {QRect(5, 5, 30, 12), 40, 2},
+                        {QRect(5, 5, 50, 50), 4, 9},
+                        {QRect(5, 5, 6, 40), 10, 4}};
+  for (const Case& c : cases) {
+    QImage drawn = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
+    draw_rounded_rect_outline(drawn, c.rect, c.radius, c.width, {255, 0, 0});
+    QImage expected = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
+    fill_rounded_rect(expected, c.rect, c.radius, {255, 0, 0});
+    const QRect inner = c.rect.adjusted(c.width, c.width, -c.width, -c.width);
+    if (inner.isValid()) fill_rounded_rect(expected, inner, std::max(c.radius - c.width, 0), {0, 0, 0});
+    EXPECT_EQ(max_difference(drawn, expected), 0) << c.radius << " " << c.width;
+  }
 }
 
 TEST(ShapesTest, CircularCropIsTransparentOutsideTheDisc) {
