@@ -47,9 +47,9 @@ Rgb frame_colour(int k) {
 }
 
 void draw_frame(QImage& canvas, int x0, int y0, int x1, int y1) {
-  for (int k = 0; k < 18; ++k)
-    draw_rounded_rect_outline(canvas, QRect(QPoint(x0 + k, y0 + k), QPoint(x1 - k, y1 - k)), 20, 1,
-                              frame_colour(k));
+  std::array<Rgb, 18> colours;
+  for (int k = 0; k < 18; ++k) colours[k] = frame_colour(k);
+  draw_nested_outlines(canvas, QRect(QPoint(x0, y0), QPoint(x1, y1)), 20, colours);
 }
 
 struct Caption {

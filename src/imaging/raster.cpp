@@ -161,29 +161,49 @@ void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, cons
 // stays in cache where whole intermediate images would not.
 void resize_both(const QImage& src, QImage& dst, const Coefficients& h, const Coefficients& v,
                  const Rgba* overlay, const QRect& part) {
-  const int x0 = part.left(), width = part.width(), ring = v.taps;
+  const int x0 = part.left(), width = part.width(), ring = v.taps + kernels::MOST_SHARED_EXTRA_TAPS;
   const size_t n = static_cast<size_t>(width) * 4;
   const auto words = std::make_unique_for_overwrite<std::uint16_t[]>(n * ring);
   const auto bytes = overlay_bytes(overlay);
-  std::vector<const std::uint16_t*> rows(v.taps);
+  std::vector<const std::uint16_t*> rows(ring);
+  std::vector<std::int16_t> union_weights;
   std::array<std::uint8_t*, kernels::MOST_SHARED_ROWS> outs{};
+  auto end_of = [&](int y) { return v.first[y] + v.count[y]; };
   int next = v.first[part.top()];  // the next source row to resample
   for (int y = part.top(); y <= part.bottom();) {
-    // The output rows from y that read the same source rows.
+    // The output rows from y that read the same source rows, or, for a
+    // long filter, a few whose windows overlap.
+    const bool long_filter = v.count[y] > kernels::MOST_SHARED_TAPS;
+    const int most = long_filter ? kernels::MOST_OVERLAPPING_ROWS : kernels::MOST_SHARED_ROWS;
     int m = 1;
-    while (y + m <= part.bottom() && m < kernels::MOST_SHARED_ROWS && v.first[y + m] == v.first[y] &&
-           v.count[y + m] == v.count[y])
+    while (y + m <= part.bottom() && m < most && v.first[y + m] == v.first[y] && v.count[y + m] == v.count[y])
       ++m;
+    const bool overlapping = m == 1 && long_filter;
+    if (overlapping)
+      while (y + m <= part.bottom() && m < kernels::MOST_OVERLAPPING_ROWS &&
+             end_of(y + m) - v.first[y] <= v.count[y] + kernels::MOST_SHARED_EXTRA_TAPS)
+        ++m;
+    const int lo = v.first[y], span = end_of(y + m - 1) - lo;
     // Windows only move down, so the rows they leave behind are not needed again.
-    for (const int need = v.first[y] + v.count[y]; next < need; ++next)
+    for (; next < lo + span; ++next)
       kernels::weighted_pixel_row_words(src.constScanLine(next), src.width(), h.first.data() + x0,
                                         h.count.data() + x0,
                                         h.pairs.data() + static_cast<size_t>(x0) * h.pair_stride,
                                         h.pair_stride, width, &words[n * (next % ring)]);
-    for (int k = 0; k < v.count[y]; ++k) rows[k] = &words[n * ((v.first[y] + k) % ring)];
+    for (int k = 0; k < span; ++k) rows[k] = &words[n * ((lo + k) % ring)];
     for (int r = 0; r < m; ++r) outs[r] = dst.scanLine(y + r) + 4 * x0;
-    kernels::weighted_word_rows_u8(rows.data(), &v.weights[static_cast<size_t>(y) * v.taps], v.count[y],
-                                   v.taps, m, static_cast<int>(n), outs.data(),
+    const std::int16_t* weights = &v.weights[static_cast<size_t>(y) * v.taps];
+    int stride = v.taps;
+    if (overlapping && m > 1) {
+      // Each row's weights spread over the union of the windows.
+      union_weights.assign(static_cast<size_t>(m) * span, 0);
+      for (int r = 0; r < m; ++r)
+        std::copy_n(&v.weights[static_cast<size_t>(y + r) * v.taps], v.count[y + r],
+                    &union_weights[static_cast<size_t>(r) * span + (v.first[y + r] - lo)]);
+      weights = union_weights.data();
+      stride = span;
+    }
+    kernels::weighted_word_rows_u8(rows.data(), weights, span, stride, m, static_cast<int>(n), outs.data(),
                                    overlay ? bytes.data() : nullptr, overlay ? overlay->a : 0);
     y += m;
   }
@@ -569,30 +589,68 @@ void fill_rounded_rect(QImage& image, const QRect& rect, int radius, Rgb colour)
   }
 }
 
-void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour) {
-  const QRect inner = rect.adjusted(width, width, -width, -width);
-  const int inner_radius = std::max(radius - width, 0);
-  const SpanFill fill_span(image, colour);
-  // Between the corners of both edges every row takes the same two spans.
-  const auto [outer_from, outer_to] = straight_rows(rect, radius);
-  const auto [inner_from, inner_to] = inner.isValid() ? straight_rows(inner, inner_radius) : std::pair(1, 0);
-  const int straight_from = std::max(outer_from, inner_from), straight_to = std::min(outer_to, inner_to);
-  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
-    if (y >= straight_from && y <= straight_to) {
-      fill_span(y, rect.left(), inner.left() - 1);
-      fill_span(y, inner.right() + 1, rect.right());
-      continue;
+namespace {
+
+// One outline of a rounded rectangle, row by row.
+class Outline {
+ public:
+  Outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour)
+      : rect_(rect),
+        inner_(rect.adjusted(width, width, -width, -width)),
+        radius_(radius),
+        inner_radius_(std::max(radius - width, 0)),
+        fill_span_(image, colour) {
+    // Between the corners of both edges every row takes the same two spans.
+    const auto [outer_from, outer_to] = straight_rows(rect_, radius_);
+    const auto [inner_from, inner_to] =
+        inner_.isValid() ? straight_rows(inner_, inner_radius_) : std::pair(1, 0);
+    straight_from_ = std::max(outer_from, inner_from);
+    straight_to_ = std::min(outer_to, inner_to);
+  }
+
+  void draw_row(int y) const {
+    if (y >= straight_from_ && y <= straight_to_) {
+      fill_span_(y, rect_.left(), inner_.left() - 1);
+      fill_span_(y, inner_.right() + 1, rect_.right());
+      return;
     }
     int left = 0, right = 0;
-    if (!rounded_span(rect, radius, y, left, right)) continue;
+    if (!rounded_span(rect_, radius_, y, left, right)) return;
     int in_left = 0, in_right = 0;
-    if (inner.isValid() && rounded_span(inner, inner_radius, y, in_left, in_right)) {
-      fill_span(y, left, in_left - 1);
-      fill_span(y, in_right + 1, right);
+    if (inner_.isValid() && rounded_span(inner_, inner_radius_, y, in_left, in_right)) {
+      fill_span_(y, left, in_left - 1);
+      fill_span_(y, in_right + 1, right);
     } else {
-      fill_span(y, left, right);
+      fill_span_(y, left, right);
     }
   }
+
+ private:
+  QRect rect_, inner_;
+  int radius_, inner_radius_;
+  SpanFill fill_span_;
+  int straight_from_ = 1, straight_to_ = 0;
+};
+
+}  // namespace
+
+void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour) {
+  const Outline outline(image, rect, radius, width, colour);
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+    outline.draw_row(y);
+}
+
+void draw_nested_outlines(QImage& image, const QRect& rect, int radius, std::span<const Rgb> colours) {
+  std::vector<Outline> outlines;
+  outlines.reserve(colours.size());
+  for (size_t k = 0; k < colours.size(); ++k) {
+    const int inset = static_cast<int>(k);
+    outlines.emplace_back(image, rect.adjusted(inset, inset, -inset, -inset), radius, 1, colours[k]);
+  }
+  // Row by row, so each row is visited once for all of them; the later
+  // outline still wins where two meet.
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+    for (const Outline& outline : outlines) outline.draw_row(y);
 }
 
 void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour) {

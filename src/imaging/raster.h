@@ -82,6 +82,9 @@ QImage ellipse_mask(int width, int height);
 void fill_rounded_rect(QImage& image, const QRect& rect, int radius, Rgb colour);
 // Outline of the rounded rectangle, width pixels wide, drawn inward.
 void draw_rounded_rect_outline(QImage& image, const QRect& rect, int radius, int width, Rgb colour);
+// One-pixel outlines of the same radius, the k-th inset by k and drawn in
+// colours[k]: the same as drawing them one after the other.
+void draw_nested_outlines(QImage& image, const QRect& rect, int radius, std::span<const Rgb> colours);
 // Source-over of a filled ellipse inscribed in rect (corners inclusive).
 void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour);
 // Cuts image to the disc inscribed in it; outside becomes transparent.

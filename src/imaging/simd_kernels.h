@@ -55,11 +55,16 @@ void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* f
                               const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
 
 // The vertical pass over such words, for m output rows that read the same n
-// source rows (an enlargement gives several in a row), row r with the
-// weights w + r × w_stride: outs[r][i] = clamp((Σ_k w[k] · rows[k][i] + half)
+// source rows (an enlargement gives several in a row; neighbours of a
+// reduction share most of theirs), row r with the weights w + r × w_stride: outs[r][i] = clamp((Σ_k w[k] ·
+// rows[k][i] + half)
 // >> (PRECISION + WORD_BITS)), then blended as blend_constant does when
 // colour is set. The AVX2 form rounds each tap and may differ by one level.
-inline constexpr int MOST_SHARED_ROWS = 16;
+// Filters of up to MOST_SHARED_TAPS taps group up to MOST_SHARED_ROWS rows
+// with the same window; longer ones up to MOST_OVERLAPPING_ROWS rows whose
+// windows reach at most MOST_SHARED_EXTRA_TAPS rows past the first's.
+inline constexpr int MOST_SHARED_TAPS = 7, MOST_SHARED_ROWS = 16;
+inline constexpr int MOST_OVERLAPPING_ROWS = 4, MOST_SHARED_EXTRA_TAPS = 4;
 void weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int w_stride,
                            int m, int length, std::uint8_t* const* outs, const std::uint8_t* colour = nullptr,
                            std::uint8_t alpha = 0);

@@ -309,18 +309,25 @@ VIDOREL_AVX2 int shared_word_rows(const std::uint16_t* const* rows, const __m256
   return length;
 }
 
-// Longer filters, one row at a time.
+// Longer filters: M rows whose windows overlap read the rows of their
+// union once, each with its own weights over it (zero outside its window).
+template <int M>
 VIDOREL_AVX2 int streamed_word_rows(const std::uint16_t* const* rows, const __m256i* weights, int n,
-                                    int length, std::uint8_t* out, const WordFinish& finish) {
+                                    int length, std::uint8_t* const* outs, const WordFinish& finish) {
   if (length < 32) return 0;
   for (int i = 0; i < length; i = next_block(i, length, 32)) {
-    __m256i a = finish.adds, b = finish.adds;
+    __m256i a[M], b[M];
+    for (int r = 0; r < M; ++r) a[r] = b[r] = finish.adds;
     for (int k = 0; k < n; ++k) {
       const auto* row = reinterpret_cast<const __m256i*>(rows[k] + i);
-      a = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_loadu_si256(row), weights[k]));
-      b = _mm256_add_epi16(b, _mm256_mulhrs_epi16(_mm256_loadu_si256(row + 1), weights[k]));
+      const __m256i lo = _mm256_loadu_si256(row), hi = _mm256_loadu_si256(row + 1);
+      for (int r = 0; r < M; ++r) {
+        a[r] = _mm256_add_epi16(a[r], _mm256_mulhrs_epi16(lo, weights[r * n + k]));
+        b[r] = _mm256_add_epi16(b[r], _mm256_mulhrs_epi16(hi, weights[r * n + k]));
+      }
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), finish.bytes(a, b));
+    for (int r = 0; r < M; ++r)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(outs[r] + i), finish.bytes(a[r], b[r]));
   }
   return length;
 }
@@ -332,9 +339,9 @@ VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const s
                                        const std::uint8_t* colour, std::uint8_t alpha) {
   if (n < 1 || n > MOST_STREAMED_TAPS || m < 1 || m > MOST_SHARED_ROWS) return 0;
   const bool shared = n <= MOST_SHARED_TAPS;
-  if (!shared && m > 1) return 0;
+  if (!shared && m > MOST_OVERLAPPING_ROWS) return 0;
   const int keep = colour ? 255 - alpha : 255;
-  __m256i weights[std::max(MOST_SHARED_ROWS * MOST_SHARED_TAPS, MOST_STREAMED_TAPS)];
+  __m256i weights[std::max(MOST_SHARED_ROWS * MOST_SHARED_TAPS, MOST_OVERLAPPING_ROWS * MOST_STREAMED_TAPS)];
   for (int r = 0; r < m; ++r)
     for (int k = 0; k < n; ++k) {
       const int weight = w[r * w_stride + k];
@@ -367,7 +374,17 @@ VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const s
     case 7:
       return shared_word_rows<7>(rows, weights, m, length, outs, finish);
     default:
-      return streamed_word_rows(rows, weights, n, length, outs[0], finish);
+      break;
+  }
+  switch (m) {
+    case 1:
+      return streamed_word_rows<1>(rows, weights, n, length, outs, finish);
+    case 2:
+      return streamed_word_rows<2>(rows, weights, n, length, outs, finish);
+    case 3:
+      return streamed_word_rows<3>(rows, weights, n, length, outs, finish);
+    default:
+      return streamed_word_rows<4>(rows, weights, n, length, outs, finish);
   }
 }
 

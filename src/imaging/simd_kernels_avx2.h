@@ -32,10 +32,10 @@ int weighted_pixel_row(const std::uint8_t* in, int in_width, const int* first, c
                        const std::int32_t* pairs, int pair_stride, int width, std::uint32_t* out);
 int weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* first, const int* count,
                              const std::int32_t* pairs, int pair_stride, int width, std::uint16_t* out);
-// Takes the weights one by one; m rows at once only for short filters;
-// colour may be null: no blend. Within one level of the other paths, not
-// equal to them.
-inline constexpr int MOST_SHARED_TAPS = 7, MOST_STREAMED_TAPS = 64;
+// Takes the weights one by one; up to MOST_SHARED_ROWS rows at once for
+// short filters, MOST_OVERLAPPING_ROWS for long ones; colour may be null: no
+// blend. Within one level of the other paths, not equal to them.
+inline constexpr int MOST_STREAMED_TAPS = 64;
 int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n, int w_stride, int m,
                           int length, std::uint8_t* const* outs, const std::uint8_t* colour,
                           std::uint8_t alpha);

@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{1, 7, 9, 1, true}, PathCase{3, 2, 17, 29, false}, PathCase{7, 5, 1, 1, true},
                       PathCase{33, 17, 15, 31, false}, PathCase{19, 23, 47, 9, true},
                       PathCase{64, 64, 8, 16, false}, PathCase{101, 3, 33, 7, true},
-                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false}),
+                      PathCase{130, 40, 100, 40, false}, PathCase{640, 2, 1, 2, false},
+                      PathCase{256, 256, 60, 60, true}, PathCase{300, 450, 220, 330, false}),
     [](const ::testing::TestParamInfo<PathCase>& info) {
       const PathCase& c = info.param;
       return std::to_string(c.from_w) + "x" + std::to_string(c.from_h) + "to" + std::to_string(c.to_w) + "x" +
@@ -318,6 +319,19 @@ TEST(ShapesTest, OutlineIsTheRectangleLessItsInside) {
     const QRect inner = c.rect.adjusted(c.width, c.width, -c.width, -c.width);
     if (inner.isValid()) fill_rounded_rect(expected, inner, std::max(c.radius - c.width, 0), {0, 0, 0});
     EXPECT_EQ(max_difference(drawn, expected), 0) << c.radius << " " << c.width;
+  }
+}
+
+TEST(ShapesTest, NestedOutlinesAreTheOutlinesOneAfterTheOther) {
+  std::vector<Rgb> colours;
+  for (int k = 0; k < 18; ++k) colours.push_back({static_cast<std::uint8_t>(10 * k), 200, 255});
+  for (const QRect& rect : {QRect(QPoint(10, 50), QPoint(1300, 1025)), QRect(3, 4, 30, 20)}) {
+    QImage nested = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
+    draw_nested_outlines(nested, rect, 20, colours);
+    QImage one_by_one = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
+    for (int k = 0; k < 18; ++k)
+      draw_rounded_rect_outline(one_by_one, rect.adjusted(k, k, -k, -k), 20, 1, colours[k]);
+    EXPECT_EQ(max_difference(nested, one_by_one), 0) << rect.width();
   }
 }
 
