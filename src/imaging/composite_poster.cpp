@@ -112,21 +112,22 @@ class RoundedCorners {
   RoundedCorners(const QImage& canvas, const QRect& area, int radius)
       : area_(area),
         radius_(radius),
-        mask_(rounded_rect_mask(area.width(), area.height(), radius)),
+        // Only the corner rows are read: a mask two radii tall has them all.
+        mask_(rounded_rect_mask(area.width(), 2 * radius, radius)),
         top_(canvas.copy(area.left(), area.top(), area.width(), radius)),
         bottom_(canvas.copy(area.left(), area.bottom() + 1 - radius, area.width(), radius)) {}
 
   // Only the first and last radius rows have pixels outside the corners.
   void put_back(QImage& canvas) const {
     for (int k = 0; k < radius_; ++k) {
-      put_back_row(canvas, top_, k, k);
-      put_back_row(canvas, bottom_, k, area_.height() - radius_ + k);
+      put_back_row(canvas, top_, k, k, k);
+      put_back_row(canvas, bottom_, k, radius_ + k, area_.height() - radius_ + k);
     }
   }
 
  private:
-  void put_back_row(QImage& canvas, const QImage& kept, int kept_row, int y) const {
-    const std::uint8_t* inside = mask_.constScanLine(y);
+  void put_back_row(QImage& canvas, const QImage& kept, int kept_row, int mask_row, int y) const {
+    const std::uint8_t* inside = mask_.constScanLine(mask_row);
     const auto* in = reinterpret_cast<const QRgb*>(kept.constScanLine(kept_row));
     auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(area_.top() + y)) + area_.left();
     for (int x = 0; x < area_.width(); ++x)
