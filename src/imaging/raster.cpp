@@ -608,6 +608,12 @@ class Outline {
     straight_to_ = std::min(outer_to, inner_to);
   }
 
+  // The rows in which both edges are straight, and the columns drawn there.
+  int straight_from() const { return straight_from_; }
+  int straight_to() const { return straight_to_; }
+  int left_end() const { return inner_.left() - 1; }
+  int right_start() const { return inner_.right() + 1; }
+
   void draw_row(int y) const {
     if (y >= straight_from_ && y <= straight_to_) {
       fill_span_(y, rect_.left(), inner_.left() - 1);
@@ -647,10 +653,42 @@ void draw_nested_outlines(QImage& image, const QRect& rect, int radius, std::spa
     const int inset = static_cast<int>(k);
     outlines.emplace_back(image, rect.adjusted(inset, inset, -inset, -inset), radius, 1, colours[k]);
   }
+  // Where every outline is straight, a row is its left and right bands,
+  // the same from row to row: drawn once, then copied.
+  int from = rect.top(), to = rect.bottom(), left_end = rect.left(), right_start = rect.right();
+  for (const Outline& outline : outlines) {
+    from = std::max(from, outline.straight_from());
+    to = std::min(to, outline.straight_to());
+    left_end = std::max(left_end, outline.left_end());
+    right_start = std::min(right_start, outline.right_start());
+  }
+  const int bytes = image.depth() / 8;
+  const auto copy_bands = [&](int y, int drawn) {
+    for (auto [first, last] : {std::pair(rect.left(), left_end), std::pair(right_start, rect.right())}) {
+      first = std::max(first, 0);
+      last = std::min(last, image.width() - 1);
+      if (first <= last)
+        std::memcpy(image.scanLine(y) + bytes * first, image.constScanLine(drawn) + bytes * first,
+                    static_cast<size_t>(bytes) * (last - first + 1));
+    }
+  };
   // Row by row, so each row is visited once for all of them; the later
   // outline still wins where two meet.
-  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+  int drawn = -1;  // the first such row, once drawn
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    const bool straight = y >= from && y <= to && left_end < right_start;
+    if (straight && drawn >= 0) {
+      // Rows lie far apart, too far for the processor to fetch them ahead.
+      if (const int ahead = y + 16; ahead <= to && ahead < image.height()) {
+        __builtin_prefetch(image.constScanLine(ahead) + bytes * std::max(rect.left(), 0), 1);
+        __builtin_prefetch(image.constScanLine(ahead) + bytes * std::max(right_start, 0), 1);
+      }
+      copy_bands(y, drawn);
+      continue;
+    }
     for (const Outline& outline : outlines) outline.draw_row(y);
+    if (straight) drawn = y;
+  }
 }
 
 void fill_ellipse_over(QImage& image, const QRect& rect, Rgba colour) {

@@ -325,7 +325,8 @@ TEST(ShapesTest, OutlineIsTheRectangleLessItsInside) {
 TEST(ShapesTest, NestedOutlinesAreTheOutlinesOneAfterTheOther) {
   std::vector<Rgb> colours;
   for (int k = 0; k < 18; ++k) colours.push_back({static_cast<std::uint8_t>(10 * k), 200, 255});
-  for (const QRect& rect : {QRect(QPoint(10, 50), QPoint(1300, 1025)), QRect(3, 4, 30, 20)}) {
+  for (const QRect& rect :
+       {QRect(QPoint(10, 50), QPoint(1300, 1025)), QRect(3, 4, 30, 20), QRect(-30, -70, 1400, 200)}) {
     QImage nested = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
     draw_nested_outlines(nested, rect, 20, colours);
     QImage one_by_one = test_support::solid_image(1320, 1040, qRgb(0, 0, 0));
