@@ -197,31 +197,55 @@ VIDOREL_AVX2 inline __m256i pixel_sums(const std::uint8_t* p, const std::int32_t
 // Four output pixels a step, every one over the same number of tap groups
 // (the weights past a pixel's own taps are zero), so the loop runs the same
 // way each time. Out is 32-bit pixels or four 16-bit words a pixel.
+// Four pixels' sums, shifted back: [BaGaRaAa BbGbRbAb | BcGcRcAc BdGdRdAd]
+// as 16-bit words.
+template <int Groups>
+VIDOREL_AVX2 inline __m256i four_pixels(const std::uint8_t* in, const int* first, const std::int32_t* pairs,
+                                        int pair_stride) {
+  const __m256i half = _mm256_set1_epi32(1 << (PRECISION - 1));
+  __m256i s[4];
+  for (int j = 0; j < 4; ++j)
+    s[j] = pixel_sums<Groups>(in + 4 * first[j], pairs + static_cast<size_t>(j) * pair_stride);
+  // Pairwise adds give [Ba Ga Bb Gb | Ra Aa Rb Ab] and the same for c, d.
+  const __m256i ab = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[0], s[1]), half), PRECISION);
+  const __m256i cd = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[2], s[3]), half), PRECISION);
+  const __m256i words = _mm256_packs_epi32(ab, cd);  // [BaGa BbGb BcGc BdGd | RaAa RbAb RcAc RdAd]
+  return _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+template <typename Out>
+VIDOREL_AVX2 inline void store_four(__m256i pixels, Out* out) {
+  if constexpr (sizeof(Out) == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm256_castsi256_si128(pixels), _mm256_extracti128_si256(pixels, 1)));
+  } else {
+    const __m256i clamped =
+        _mm256_min_epi16(_mm256_max_epi16(pixels, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi16(clamped, WORD_BITS));
+  }
+}
+
+// Eight output pixels a step (two independent fours, so one's sums run while
+// the other's are packed), every one over the same number of tap groups
+// (the weights past a pixel's own taps are zero). Out is 32-bit pixels or
+// four 16-bit words a pixel.
 template <int Groups, typename Out>
 VIDOREL_AVX2 int pixel_row(const std::uint8_t* in, int in_width, const int* first, const std::int32_t* pairs,
                            int pair_stride, int width, Out* out) {
-  const __m256i half = _mm256_set1_epi32(1 << (PRECISION - 1));
+  constexpr int PER_PIXEL = sizeof(Out) == 4 ? 1 : 4;
   int x = 0;
   // The loads stop short of the row's end; the last pixels are left to the caller.
-  for (; x + 4 <= width && first[x + 3] + 4 * Groups <= in_width; x += 4) {
-    __m256i s[4];
-    for (int j = 0; j < 4; ++j)
-      s[j] = pixel_sums<Groups>(in + 4 * first[x + j], pairs + static_cast<size_t>(x + j) * pair_stride);
-    // Pairwise adds give [Ba Ga Bb Gb | Ra Aa Rb Ab] and the same for c, d.
-    const __m256i ab = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[0], s[1]), half), PRECISION);
-    const __m256i cd = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s[2], s[3]), half), PRECISION);
-    const __m256i words = _mm256_packs_epi32(ab, cd);  // [BaGa BbGb BcGc BdGd | RaAa RbAb RcAc RdAd]
-    // Pixel by pixel: [BaGaRaAa BbGbRbAb | BcGcRcAc BdGdRdAd].
-    const __m256i pixels = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    if constexpr (sizeof(Out) == 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                       _mm_packus_epi16(_mm256_castsi256_si128(pixels), _mm256_extracti128_si256(pixels, 1)));
-    } else {
-      const __m256i clamped =
-          _mm256_min_epi16(_mm256_max_epi16(pixels, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_slli_epi16(clamped, WORD_BITS));
-    }
+  for (; x + 8 <= width && first[x + 7] + 4 * Groups <= in_width; x += 8) {
+    const __m256i a =
+        four_pixels<Groups>(in, first + x, pairs + static_cast<size_t>(x) * pair_stride, pair_stride);
+    const __m256i b =
+        four_pixels<Groups>(in, first + x + 4, pairs + static_cast<size_t>(x + 4) * pair_stride, pair_stride);
+    store_four(a, out + PER_PIXEL * x);
+    store_four(b, out + PER_PIXEL * (x + 4));
   }
+  for (; x + 4 <= width && first[x + 3] + 4 * Groups <= in_width; x += 4)
+    store_four(four_pixels<Groups>(in, first + x, pairs + static_cast<size_t>(x) * pair_stride, pair_stride),
+               out + PER_PIXEL * x);
   return x;
 }
 
