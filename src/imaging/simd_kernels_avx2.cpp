@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 // Only the functions marked here use AVX2; the rest of the file is built for
 // the baseline, so nothing it shares with other files can carry AVX2 code.
@@ -356,6 +357,17 @@ VIDOREL_AVX2 int streamed_word_rows(const std::uint16_t* const* rows, const __m2
   return length;
 }
 
+// The kernels by their number of taps (shared) or rows (streamed), from one.
+using WordRowsKernel = int (*)(const std::uint16_t* const*, const __m256i*, int, int, std::uint8_t* const*,
+                               const WordFinish&);
+constexpr WordRowsKernel SHARED_KERNELS[] = {shared_word_rows<1>, shared_word_rows<2>, shared_word_rows<3>,
+                                             shared_word_rows<4>, shared_word_rows<5>, shared_word_rows<6>,
+                                             shared_word_rows<7>};
+constexpr WordRowsKernel STREAMED_KERNELS[] = {streamed_word_rows<1>, streamed_word_rows<2>,
+                                               streamed_word_rows<3>, streamed_word_rows<4>};
+static_assert(std::size(SHARED_KERNELS) == MOST_SHARED_TAPS);
+static_assert(std::size(STREAMED_KERNELS) == MOST_OVERLAPPING_ROWS);
+
 }  // namespace
 
 VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const std::int16_t* w, int n,
@@ -382,34 +394,8 @@ VIDOREL_AVX2 int weighted_word_rows_u8(const std::uint16_t* const* rows, const s
   const WordFinish finish{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(add)),
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)),
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high)), colour != nullptr};
-  switch (shared ? n : 0) {
-    case 1:
-      return shared_word_rows<1>(rows, weights, m, length, outs, finish);
-    case 2:
-      return shared_word_rows<2>(rows, weights, m, length, outs, finish);
-    case 3:
-      return shared_word_rows<3>(rows, weights, m, length, outs, finish);
-    case 4:
-      return shared_word_rows<4>(rows, weights, m, length, outs, finish);
-    case 5:
-      return shared_word_rows<5>(rows, weights, m, length, outs, finish);
-    case 6:
-      return shared_word_rows<6>(rows, weights, m, length, outs, finish);
-    case 7:
-      return shared_word_rows<7>(rows, weights, m, length, outs, finish);
-    default:
-      break;
-  }
-  switch (m) {
-    case 1:
-      return streamed_word_rows<1>(rows, weights, n, length, outs, finish);
-    case 2:
-      return streamed_word_rows<2>(rows, weights, n, length, outs, finish);
-    case 3:
-      return streamed_word_rows<3>(rows, weights, n, length, outs, finish);
-    default:
-      return streamed_word_rows<4>(rows, weights, n, length, outs, finish);
-  }
+  return shared ? SHARED_KERNELS[n - 1](rows, weights, m, length, outs, finish)
+                : STREAMED_KERNELS[m - 1](rows, weights, n, length, outs, finish);
 }
 
 namespace {
