@@ -156,9 +156,10 @@ void resize_vertical(const QImage& src, QImage& dst, const Coefficients& c, cons
 
 // Both passes over the part of dst: the horizontal one keeps 16-bit words,
 // which the vertical one reads without widening bytes again; the sums are
-// those of the byte passes. Source rows are resampled as the output rows
-// come to need them, into a ring of as many rows as a window spans, which
-// stays in cache where whole intermediate images would not.
+// those of the byte passes (within a level on AVX2). Source rows are
+// resampled as the output rows come to need them, into a ring of as many
+// rows as a group of output rows reads, which stays in cache where whole
+// intermediate images would not.
 void resize_both(const QImage& src, QImage& dst, const Coefficients& h, const Coefficients& v,
                  const Rgba* overlay, const QRect& part) {
   const int x0 = part.left(), width = part.width(), ring = v.taps + kernels::MOST_SHARED_EXTRA_TAPS;

@@ -56,10 +56,10 @@ void weighted_pixel_row_words(const std::uint8_t* in, int in_width, const int* f
 
 // The vertical pass over such words, for m output rows that read the same n
 // source rows (an enlargement gives several in a row; neighbours of a
-// reduction share most of theirs), row r with the weights w + r × w_stride: outs[r][i] = clamp((Σ_k w[k] ·
-// rows[k][i] + half)
-// >> (PRECISION + WORD_BITS)), then blended as blend_constant does when
-// colour is set. The AVX2 form rounds each tap and may differ by one level.
+// reduction share most of theirs), row r with the weights w + r × w_stride:
+//   outs[r][i] = clamp((Σ_k w[k] · rows[k][i] + half) >> (PRECISION + WORD_BITS)),
+// then blended as blend_constant does when colour is set. The AVX2 form
+// rounds each tap and may differ by one level.
 // Filters of up to MOST_SHARED_TAPS taps group up to MOST_SHARED_ROWS rows
 // with the same window; longer ones up to MOST_OVERLAPPING_ROWS rows whose
 // windows reach at most MOST_SHARED_EXTRA_TAPS rows past the first's.
