@@ -4,7 +4,8 @@
 // and the blends that draw text.
 // AVX2 where the processor has it (chosen at run time), SSE2 where the
 // compiler targets it (every x86-64), plain loops elsewhere; all three give
-// the same sums. Weights are 14-bit fixed point and fit in 16 bits.
+// the same sums, except the vertical word pass, whose AVX2 form is within a
+// level. Weights are 14-bit fixed point and fit in 16 bits.
 
 #include <cstdint>
 

@@ -3,7 +3,8 @@
 // The AVX2 forms of the row kernels, for the dispatch in simd_kernels.cpp
 // only. Each does the whole blocks it can and returns how far it got; the
 // caller finishes the rest with the SSE2 or plain loop, which gives the same
-// sums. Weights come packed two by two (pack_pair).
+// sums (but for weighted_word_rows_u8, below). Weights come packed two by two
+// (pack_pair) unless said otherwise.
 
 #include <cstdint>
 
