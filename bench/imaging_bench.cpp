@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "common/resources.h"
@@ -104,33 +105,27 @@ void BM_Imaging_ResizeThumbnail(benchmark::State& s) { resize_case(s, 500, 750, 
 void BM_Imaging_ResizeCastPhoto(benchmark::State& s) { resize_case(s, 185, 278, 80, 80); }
 
 // The composite's first step: the centre of poster 1 enlarged into the
-// canvas and darkened as it is written.
-void BM_Imaging_DarkenedBackground(benchmark::State& state) {
+// canvas and darkened as it is written, leaving out what covered hides.
+void darkened_background_case(benchmark::State& state, std::span<const QRect> covered) {
   const KernelChoice choice(state);
   const QImage poster1 = synthetic_poster(532, 782, 1);
   QImage framed(2024, 1524, QImage::Format_RGB32);
   QImage canvas(framed.bits() + 12 * framed.bytesPerLine() + 48, 2000, 1500, framed.bytesPerLine(),
                 QImage::Format_RGB32);
-  for (auto _ : state) {
-    resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas, {0, 0, 0, 180});
-    benchmark::DoNotOptimize(framed.constBits());
-  }
-}
-
-// The same as the composite draws it, leaving out what the second poster and
-// five thumbnails cover.
-void BM_Imaging_DarkenedBackgroundUncovered(benchmark::State& state) {
-  const KernelChoice choice(state);
-  const QImage poster1 = synthetic_poster(532, 782, 1);
-  QImage framed(2024, 1524, QImage::Format_RGB32);
-  QImage canvas(framed.bits() + 12 * framed.bytesPerLine() + 48, 2000, 1500, framed.bytesPerLine(),
-                QImage::Format_RGB32);
-  std::vector<QRect> covered = {QRect(1320, 50, 610, 975)};
-  for (int i = 0; i < 5; ++i) covered.emplace_back(350 + 266 * i + 20, 1055, 196, 346);
   for (auto _ : state) {
     resize_lanczos_into(crop(poster1, QRect(16, 228, 500, 325)), canvas, {0, 0, 0, 180}, covered);
     benchmark::DoNotOptimize(framed.constBits());
   }
+}
+
+void BM_Imaging_DarkenedBackground(benchmark::State& state) { darkened_background_case(state, {}); }
+
+// As the composite draws it: without what the second poster and five
+// thumbnails cover.
+void BM_Imaging_DarkenedBackgroundUncovered(benchmark::State& state) {
+  std::vector<QRect> covered = {QRect(1320, 50, 610, 975)};
+  for (int i = 0; i < 5; ++i) covered.emplace_back(350 + 266 * i + 20, 1055, 196, 346);
+  darkened_background_case(state, covered);
 }
 
 // The same in two passes, as a resize and then an overlay of the canvas.

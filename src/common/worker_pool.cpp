@@ -7,16 +7,20 @@ namespace vidorel::common {
 
 namespace pool_detail {
 
-bool Job::run_if_unclaimed() {
+bool Job::run_if_unclaimed() { return claim_and_end(&Job::execute, Stage::done); }
+
+// A queued job is claimed, handed to work outside the lock and then marked
+// end; false when another claimed it first.
+bool Job::claim_and_end(void (Job::*work)() noexcept, Stage end) {
   {
     std::lock_guard lock(mutex_);
     if (stage_ != Stage::queued) return false;
     stage_ = Stage::running;
   }
-  execute();
+  (this->*work)();
   {
     std::lock_guard lock(mutex_);
-    stage_ = Stage::done;
+    stage_ = end;
   }
   ended_.notify_all();
   return true;
@@ -37,20 +41,7 @@ bool Job::dropped() const {
   return stage_ == Stage::dropped;
 }
 
-bool Job::drop() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stage_ != Stage::queued) return false;
-    stage_ = Stage::running;
-  }
-  discard();
-  {
-    std::lock_guard lock(mutex_);
-    stage_ = Stage::dropped;
-  }
-  ended_.notify_all();
-  return true;
-}
+bool Job::drop() { return claim_and_end(&Job::discard, Stage::dropped); }
 
 }  // namespace pool_detail
 

@@ -39,6 +39,7 @@ class Job {
 
  private:
   enum class Stage { queued, running, done, dropped };
+  bool claim_and_end(void (Job::*work)() noexcept, Stage end);
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   Stage stage_ = Stage::queued;
